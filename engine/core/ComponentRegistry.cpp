@@ -1,0 +1,41 @@
+#include "engine/core/ComponentRegistry.h"
+
+#include <cassert>
+#include <cstdio>
+
+namespace pel {
+
+ComponentRegistry& ComponentRegistry::Get() {
+  static ComponentRegistry* registry = new ComponentRegistry();
+  return *registry;
+}
+
+const std::vector<FieldInfo>& ComponentRegistry::Empty() {
+  static const std::vector<FieldInfo> empty;
+  return empty;
+}
+
+bool ComponentRegistry::Add(std::type_index index, ComponentType type) {
+  if (byName_.count(type.name)) {
+    std::fprintf(stderr, "component type '%s' registered twice; give one of them another name\n",
+                 type.name.c_str());
+    assert(false && "duplicate component type name");
+    return false;
+  }
+  byName_.emplace(type.name, index);
+  byType_.emplace(index, std::move(type));
+  return true;
+}
+
+const ComponentType* ComponentRegistry::Find(std::string_view name) const {
+  auto it = byName_.find(std::string(name));
+  if (it == byName_.end()) return nullptr;
+  return &byType_.at(it->second);
+}
+
+const ComponentType* ComponentRegistry::Find(const Component& component) const {
+  auto it = byType_.find(std::type_index(typeid(component)));
+  return it == byType_.end() ? nullptr : &it->second;
+}
+
+}  // namespace pel

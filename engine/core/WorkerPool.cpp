@@ -1,0 +1,42 @@
+#include "engine/core/WorkerPool.h"
+
+namespace pel {
+
+WorkerPool::WorkerPool(int threads, Post postToMain) : post_(std::move(postToMain)) {
+  for (int i = 0; i < (threads < 1 ? 1 : threads); ++i) threads_.emplace_back([this] { Run(); });
+}
+
+WorkerPool::~WorkerPool() {
+  {
+    std::lock_guard lock(mutex_);
+    stopping_ = true;
+    std::queue<std::pair<std::function<void()>, std::function<void()>>>().swap(jobs_);
+  }
+  cv_.notify_all();
+  for (auto& t : threads_) t.join();
+}
+
+void WorkerPool::Submit(std::function<void()> job, std::function<void()> onMainThread) {
+  {
+    std::lock_guard lock(mutex_);
+    jobs_.emplace(std::move(job), std::move(onMainThread));
+  }
+  cv_.notify_one();
+}
+
+void WorkerPool::Run() {
+  for (;;) {
+    std::pair<std::function<void()>, std::function<void()>> item;
+    {
+      std::unique_lock lock(mutex_);
+      cv_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
+      if (stopping_) return;
+      item = std::move(jobs_.front());
+      jobs_.pop();
+    }
+    if (item.first) item.first();
+    if (item.second) post_(std::move(item.second));
+  }
+}
+
+}  // namespace pel
