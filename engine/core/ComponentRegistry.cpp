@@ -33,6 +33,12 @@ const ComponentType* ComponentRegistry::Find(std::string_view name) const {
   return &byType_.at(it->second);
 }
 
+const FieldInfo* ComponentRegistry::FindMethod(const ComponentType& type, std::string_view method) {
+  for (auto& f : *type.fields)
+    if (f.invoke && f.name == method) return &f;
+  return nullptr;
+}
+
 const ComponentType* ComponentRegistry::Find(const Component& component) const {
   auto it = byType_.find(std::type_index(typeid(component)));
   return it == byType_.end() ? nullptr : &it->second;

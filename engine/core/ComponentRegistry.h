@@ -41,6 +41,8 @@ class ComponentRegistry {
   }
 
   const ComponentType* Find(std::string_view name) const;
+  // A method registered with Fields::Method on the type, or null.
+  static const FieldInfo* FindMethod(const ComponentType& type, std::string_view method);
   const ComponentType* Find(const Component& component) const;
 
  private:

@@ -15,7 +15,8 @@ void LoadFields(void* owner, const std::vector<FieldInfo>& fields, const Json& j
   for (auto it = j.begin(); it != j.end(); ++it) {
     const std::string& key = it.key();
     if (std::find(ignored.begin(), ignored.end(), key) != ignored.end()) continue;
-    auto f = std::find_if(fields.begin(), fields.end(), [&](const FieldInfo& fi) { return fi.name == key; });
+    auto f = std::find_if(fields.begin(), fields.end(),
+                          [&](const FieldInfo& fi) { return fi.name == key && !fi.invoke; });
     ctx.Push(key);
     if (f == fields.end()) ctx.Error("unknown field '" + key + "' of " + std::string(typeName));
     else f->load(owner, it.value(), ctx);

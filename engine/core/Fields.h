@@ -44,10 +44,20 @@ class RemapTable {
 template <class T, class = void>
 struct FieldCodec;
 
+// The argument a bound method (a button's click) is called with.
+struct MethodArg {
+  enum class Kind { None, Int, Bool } kind = Kind::None;
+  int intValue = 0;
+  bool boolValue = false;
+};
+
 struct FieldInfo {
   std::string name;
   std::function<void(void* owner, const Json& value, LoadContext& ctx)> load;
   std::function<void(void* owner, const RemapTable& table)> remap;  // empty when no references
+  // Set for methods that scene files may bind by name (buttons); such entries load nothing.
+  std::function<void(void* owner, const MethodArg& arg)> invoke;
+  MethodArg::Kind argKind = MethodArg::Kind::None;
 };
 
 template <class C>
@@ -71,6 +81,38 @@ class Fields {
     list_->push_back(std::move(info));
     return *this;
   }
+
+  // Methods callable by name from scene files: void(), void(int) or void(bool).
+  template <class B>
+    requires std::is_base_of_v<B, C>
+  Fields& Method(std::string name, void (B::*fn)()) {
+    return AddMethod(std::move(name), MethodArg::Kind::None,
+                     [fn](void* o, const MethodArg&) { (static_cast<C*>(o)->*fn)(); });
+  }
+  template <class B>
+    requires std::is_base_of_v<B, C>
+  Fields& Method(std::string name, void (B::*fn)(int)) {
+    return AddMethod(std::move(name), MethodArg::Kind::Int,
+                     [fn](void* o, const MethodArg& a) { (static_cast<C*>(o)->*fn)(a.intValue); });
+  }
+  template <class B>
+    requires std::is_base_of_v<B, C>
+  Fields& Method(std::string name, void (B::*fn)(bool)) {
+    return AddMethod(std::move(name), MethodArg::Kind::Bool,
+                     [fn](void* o, const MethodArg& a) { (static_cast<C*>(o)->*fn)(a.boolValue); });
+  }
+
+ private:
+  Fields& AddMethod(std::string name, MethodArg::Kind kind, std::function<void(void*, const MethodArg&)> fn) {
+    FieldInfo info;
+    info.name = std::move(name);
+    info.invoke = std::move(fn);
+    info.argKind = kind;
+    list_->push_back(std::move(info));
+    return *this;
+  }
+
+ public:
 
  private:
   std::vector<FieldInfo>* list_;

@@ -11,6 +11,7 @@
 #include "engine/core/Component.h"
 #include "engine/core/ComponentRegistry.h"
 #include "engine/core/Debug.h"
+#include "engine/core/Input.h"
 #include "engine/core/Template.h"
 #include "engine/core/WorkerPool.h"
 
@@ -35,6 +36,7 @@ Runtime::Runtime(RuntimeOptions options)
     assert(false && "one Runtime at a time");
   }
   g_current = this;
+  Input::Reset();
   if (!options_.dataDir.empty()) {
     std::error_code ec;
     std::filesystem::create_directories(options_.dataDir, ec);
@@ -80,6 +82,7 @@ void Runtime::Frame(double dt) {
   time_ += deltaTime_;
 
   // (1) input
+  Input::Sample();
   for (FrameSystem* s : systems_) s->SampleInput();
 
   // (2) fixed physics steps, each followed by its contact messages

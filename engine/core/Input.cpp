@@ -1,0 +1,59 @@
+#include "engine/core/Input.h"
+
+#include <set>
+#include <string>
+#include <vector>
+
+namespace pel {
+namespace {
+
+struct RawEvent {
+  enum Kind { Press, Move, Release } kind;
+  Vec2 position;
+};
+
+struct InputState {
+  std::vector<RawEvent> queue;
+  PointerState state;
+  std::set<std::string> keysQueued, keysThisFrame;
+};
+
+InputState& S() {
+  static InputState s;
+  return s;
+}
+
+}  // namespace
+
+void Input::Press(Vec2 p) { S().queue.push_back({RawEvent::Press, p}); }
+void Input::Move(Vec2 p) { S().queue.push_back({RawEvent::Move, p}); }
+void Input::Release(Vec2 p) { S().queue.push_back({RawEvent::Release, p}); }
+
+void Input::Sample() {
+  InputState& s = S();
+  s.state.downThisFrame = false;
+  s.state.upThisFrame = false;
+  // A press and release between two frames still give one frame of "down" and "up".
+  for (const RawEvent& e : s.queue) {
+    s.state.position = e.position;
+    if (e.kind == RawEvent::Press && !s.state.held) {
+      s.state.held = true;
+      s.state.downThisFrame = true;
+    } else if (e.kind == RawEvent::Release && s.state.held) {
+      s.state.held = false;
+      s.state.upThisFrame = true;
+    }
+  }
+  s.queue.clear();
+  s.keysThisFrame.swap(s.keysQueued);
+  s.keysQueued.clear();
+}
+
+void Input::Reset() { S() = InputState{}; }
+
+const PointerState& Input::pointer() { return S().state; }
+
+void Input::KeyDown(const char* name) { S().keysQueued.insert(name); }
+bool Input::GetKeyDown(const char* name) { return S().keysThisFrame.count(name) > 0; }
+
+}  // namespace pel

@@ -1,0 +1,37 @@
+#pragma once
+// The primary pointer (mouse or first touch) as the game sees it in a frame. The app feeds
+// raw events (window or script) with Press/Move/Release; the input phase of the frame turns
+// them into this frame's state, so "down this frame" and "up this frame" last one frame.
+#include "engine/core/Math.h"
+
+namespace pel {
+
+struct PointerState {
+  Vec2 position;          // screen pixels, origin top-left
+  bool held = false;      // held at the end of sampling
+  bool downThisFrame = false;
+  bool upThisFrame = false;
+};
+
+class Input {
+ public:
+  // Raw events, in order, between frames.
+  static void Press(Vec2 screen);
+  static void Move(Vec2 screen);
+  static void Release(Vec2 screen);
+  // Called by the frame's input phase.
+  static void Sample();
+  static void Reset();
+
+  static const PointerState& pointer();
+  static Vec2 mousePosition() { return pointer().position; }
+  static bool GetMouseButton(int button = 0) { return button == 0 && pointer().held; }
+  static bool GetMouseButtonDown(int button = 0) { return button == 0 && pointer().downThisFrame; }
+  static bool GetMouseButtonUp(int button = 0) { return button == 0 && pointer().upThisFrame; }
+
+  // Keys a desktop player uses (Escape, R, Enter, N...), by SDL key name, lower case.
+  static void KeyDown(const char* name);
+  static bool GetKeyDown(const char* name);
+};
+
+}  // namespace pel

@@ -1,0 +1,63 @@
+#pragma once
+// Fixture for engine and game tests: a fresh Runtime per case with a fixed seed, the test
+// resources searched before the project's, an empty data folder, and a log capture.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "engine/core/Debug.h"
+#include "engine/core/Runtime.h"
+
+namespace pel::test {
+
+inline std::string MakeTempDir(const std::string& prefix) {
+  std::string pattern = (std::filesystem::temp_directory_path() / (prefix + "XXXXXX")).string();
+  char* made = mkdtemp(pattern.data());
+  return made ? std::string(made) : std::string();
+}
+
+inline std::vector<std::string> TestResourceRoots() {
+  std::vector<std::string> roots;
+  if (const char* t = std::getenv("PELMORA_TEST_RESOURCES")) roots.emplace_back(t);
+  for (auto& r : Resources::DefaultRoots()) roots.push_back(r);
+  return roots;
+}
+
+class EngineTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dataDir_ = MakeTempDir("pelmora-test-");
+    RuntimeOptions o = Options();
+    runtime_ = std::make_unique<Runtime>(o);
+  }
+  void TearDown() override {
+    runtime_.reset();
+    std::error_code ec;
+    std::filesystem::remove_all(dataDir_, ec);
+  }
+  // Override to change the options of the case's runtime.
+  virtual RuntimeOptions Options() {
+    RuntimeOptions o;
+    o.seed = 12345;
+    o.dataDir = dataDir_;
+    o.resourceRoots = TestResourceRoots();
+    o.virtualClockStart = 1'700'000'000.0;
+    return o;
+  }
+  Runtime& rt() { return *runtime_; }
+  void Frames(int n) { runtime_->RunFrames(n); }
+  // Restarts the runtime on the same data folder, as a second run of the game would.
+  void Restart() {
+    runtime_.reset();
+    runtime_ = std::make_unique<Runtime>(Options());
+  }
+
+  ScopedLogCapture log_;
+  std::string dataDir_;
+  std::unique_ptr<Runtime> runtime_;
+};
+
+}  // namespace pel::test
