@@ -12,6 +12,7 @@
 #include "engine/core/ComponentRegistry.h"
 #include "engine/core/Debug.h"
 #include "engine/core/Input.h"
+#include "engine/core/Screen.h"
 #include "engine/core/Template.h"
 #include "engine/core/WorkerPool.h"
 
@@ -37,6 +38,7 @@ Runtime::Runtime(RuntimeOptions options)
   }
   g_current = this;
   Input::Reset();
+  Screen::SetSize(options_.screenWidth, options_.screenHeight);
   if (!options_.dataDir.empty()) {
     std::error_code ec;
     std::filesystem::create_directories(options_.dataDir, ec);

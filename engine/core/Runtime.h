@@ -38,6 +38,7 @@ struct RuntimeOptions {
   std::optional<double> virtualClockStart;
   bool virtualClock = true;  // false: the wall clock is the system clock
   int workerThreads = 2;
+  int screenWidth = 720, screenHeight = 1280;
 };
 
 // Engine services keyed by type, created on first use and destroyed with the runtime.
