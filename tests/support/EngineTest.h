@@ -19,9 +19,14 @@ inline std::string MakeTempDir(const std::string& prefix) {
   return made ? std::string(made) : std::string();
 }
 
-inline std::vector<std::string> TestResourceRoots() {
+// Search order: tests/resources/<area> (when given), tests/resources, the project's resources.
+// An area lets a test folder ship its own scenes without shadowing the game's.
+inline std::vector<std::string> TestResourceRoots(const std::string& area = "") {
   std::vector<std::string> roots;
-  if (const char* t = std::getenv("PELMORA_TEST_RESOURCES")) roots.emplace_back(t);
+  if (const char* t = std::getenv("PELMORA_TEST_RESOURCES")) {
+    if (!area.empty()) roots.push_back(std::string(t) + "/" + area);
+    roots.emplace_back(t);
+  }
   for (auto& r : Resources::DefaultRoots()) roots.push_back(r);
   return roots;
 }
@@ -43,10 +48,12 @@ class EngineTest : public ::testing::Test {
     RuntimeOptions o;
     o.seed = 12345;
     o.dataDir = dataDir_;
-    o.resourceRoots = TestResourceRoots();
+    o.resourceRoots = TestResourceRoots(ResourceArea());
     o.virtualClockStart = 1'700'000'000.0;
     return o;
   }
+  // A folder under tests/resources searched first, for scenes of this test program.
+  virtual std::string ResourceArea() { return ""; }
   Runtime& rt() { return *runtime_; }
   void Frames(int n) { runtime_->RunFrames(n); }
   // Restarts the runtime on the same data folder, as a second run of the game would.
