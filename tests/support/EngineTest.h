@@ -23,9 +23,14 @@ inline std::string MakeTempDir(const std::string& prefix) {
 // An area lets a test folder ship its own scenes without shadowing the game's.
 inline std::vector<std::string> TestResourceRoots(const std::string& area = "") {
   std::vector<std::string> roots;
-  if (const char* t = std::getenv("PELMORA_TEST_RESOURCES")) {
-    if (!area.empty()) roots.push_back(std::string(t) + "/" + area);
-    roots.emplace_back(t);
+  std::string tests;
+  if (const char* t = std::getenv("PELMORA_TEST_RESOURCES")) tests = t;
+#ifdef PEL_TEST_RESOURCE_DIR
+  if (tests.empty()) tests = PEL_TEST_RESOURCE_DIR;
+#endif
+  if (!tests.empty()) {
+    if (!area.empty()) roots.push_back(tests + "/" + area);
+    roots.push_back(tests);
   }
   for (auto& r : Resources::DefaultRoots()) roots.push_back(r);
   return roots;

@@ -1,0 +1,95 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "Probe.h"
+#include "engine/core/ComponentRegistry.h"
+#include "engine/core/Runtime.h"
+#include "support/EngineTest.h"
+
+namespace pel::test {
+namespace {
+
+class Ticker : public Component {
+ public:
+  int ticks = 0;
+  bool fired = false;
+  Routine FireAfter(double s) {
+    co_await WaitSeconds(s);
+    fired = true;
+  }
+};
+
+class Scenes : public EngineTest {
+ protected:
+  std::string ResourceArea() override { return "core"; }
+  void SetUp() override {
+    EngineTest::SetUp();
+    Journal().clear();
+  }
+};
+
+TEST_F(Scenes, LoadTakesEffectAtTheEndOfTheFrameAndReplacesTheScene) {
+  ASSERT_TRUE(rt().LoadSceneNow(0));
+  EXPECT_EQ(rt().activeSceneIndex(), 0);
+  Handle<GameObject> menu(rt().FindWithTag("menu"));
+  ASSERT_TRUE(menu);
+  rt().LoadScene(1);
+  EXPECT_TRUE(menu) << "a requested load waits for the end of the frame";
+  Frames(1);
+  EXPECT_FALSE(menu);
+  EXPECT_EQ(rt().activeSceneIndex(), 1);
+  GameObject* level = rt().FindWithTag("level");
+  ASSERT_NE(level, nullptr);
+  // References inside the scene file point into the built scene.
+  EXPECT_EQ(level->GetComponent<Probe>()->target.get(), level->transform().Find("Goal")->gameObject());
+  EXPECT_EQ(rt().FindByPath("Camera")->GetComponent<Probe>()->target.get(), level);
+  // Built objects awake at once and start in the next frame.
+  EXPECT_EQ(std::count(Journal().begin(), Journal().end(), "level:Awake"), 1);
+  EXPECT_EQ(std::count(Journal().begin(), Journal().end(), "level:Start"), 0);
+  Frames(1);
+  EXPECT_EQ(std::count(Journal().begin(), Journal().end(), "level:Start"), 1);
+}
+
+TEST_F(Scenes, SurvivingObjectKeepsItsPendingRoutinesAcrossALoad) {
+  ASSERT_TRUE(rt().LoadSceneNow(0));
+  GameObject* keeper = rt().CreateObject("keeper");
+  DontDestroyOnLoad(keeper);
+  auto* t = keeper->AddComponent<Ticker>();
+  t->StartRoutine(t->FireAfter(1.0));
+  GameObject* doomed = rt().CreateObject("doomed");
+  auto* d = doomed->AddComponent<Ticker>();
+  RoutineHandle dh = d->StartRoutine(d->FireAfter(1.0));
+  rt().LoadScene(1);
+  Frames(1);
+  EXPECT_EQ(rt().FindByPath("doomed"), nullptr);
+  EXPECT_FALSE(dh.IsRunning());
+  EXPECT_EQ(rt().FindByPath("keeper"), keeper);
+  Frames(59);
+  EXPECT_TRUE(t->fired);
+  // Survivors are found by tag and type with the new scene's objects.
+  EXPECT_NE(rt().FindObjectOfType<Ticker>(), nullptr);
+}
+
+TEST_F(Scenes, MissingSceneIsLoggedAndTheCurrentSceneStays) {
+  ASSERT_TRUE(rt().LoadSceneNow(0));
+  rt().LoadScene(7);
+  Frames(1);
+  EXPECT_TRUE(log_->Contains("[Scene] Scenes/7.json: missing; the current scene stays"));
+  EXPECT_NE(rt().FindWithTag("menu"), nullptr);
+  EXPECT_EQ(rt().activeSceneIndex(), 0);
+}
+
+TEST_F(Scenes, AFieldErrorInASceneLeavesTheObjectWithoutThatValue) {
+  ASSERT_TRUE(rt().LoadSceneNow(2));
+  GameObject* broken = rt().FindByPath("Broken");
+  ASSERT_NE(broken, nullptr);
+  EXPECT_EQ(broken->GetComponent<Probe>()->value, 0);
+  EXPECT_TRUE(log_->Contains("[Resource] Scenes/2.json at /objects/0/components/0/value: expected an integer"));
+}
+
+PEL_REGISTER_COMPONENT(Ticker);
+
+}  // namespace
+}  // namespace pel::test
+
