@@ -1,0 +1,98 @@
+#pragma once
+// An RGBA8 drawing surface with premultiplied alpha and the software rasterizer's primitives.
+// Every primitive is anti-aliased by exact area coverage: a pixel partly covered by a shape
+// gets that fraction of its paint. Triangles of one call are filled as one shape (their union),
+// so shared edges inside a mesh leave no seams and overlaps are not blended twice.
+//
+// Coordinates are pixels, origin at the top-left corner, y down; pixel (i, j) covers the square
+// [i, i+1) x [j, j+1), its centre is (i + 0.5, j + 0.5). Pixels are packed
+// r | g << 8 | b << 16 | a << 24 (bytes R, G, B, A in memory). Blending is source-over in the
+// stored (sRGB-like) space. Drawing is clipped to the clip rectangle (the whole surface unless
+// set). A surface is used from one thread at a time.
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "engine/core/Math.h"
+#include "engine/render/Affine2.h"
+#include "engine/render/Paint.h"
+#include "engine/render/Rect.h"
+
+namespace pel {
+
+class Texture;
+
+// A stroke along a polyline. Widths are in pixels and, like colours, go linearly from start to
+// end along the line's length. Dashes (dashLength > 0) are measured along the line too; each
+// dash gets the caps of the line.
+struct StrokeStyle {
+  float startWidth = 1, endWidth = 1;
+  Color startColor{1, 1, 1, 1}, endColor{1, 1, 1, 1};
+  bool closed = false;     // join the last point back to the first
+  bool roundJoins = true;  // false: bevelled corners
+  bool roundCaps = true;   // false: flat ends at the end points
+  float dashLength = 0, gapLength = 0;
+};
+
+class Surface {
+ public:
+  Surface() = default;
+  Surface(int width, int height);
+
+  // Resizes and clears to transparent; the clip rectangle is reset.
+  void Resize(int width, int height);
+  int width() const { return width_; }
+  int height() const { return height_; }
+  std::uint32_t* data() { return pixels_.data(); }
+  const std::uint32_t* data() const { return pixels_.data(); }
+  // Packed premultiplied pixel; 0 outside the surface.
+  std::uint32_t PixelAt(int x, int y) const;
+  // Straight (un-premultiplied) colour in 0..1; transparent outside the surface.
+  Color GetPixel(int x, int y) const;
+
+  void Clear(Color color);
+  void SetClipRect(const RectI& clip);
+  void ResetClipRect();
+  const RectI& clipRect() const { return clip_; }
+
+  // ---- primitives ----
+  // A closed outline, any winding, concave or self-touching (non-zero fill).
+  void FillPolygon(std::span<const Vec2> outline, const Paint& paint);
+  // Several closed outlines filled together: an inner outline wound the other way is a hole.
+  void FillContours(const std::vector<std::vector<Vec2>>& contours, const Paint& paint);
+  // Triangles (index triples into positions, either winding) filled as one shape. Optional
+  // per-vertex colours multiply the paint; optional per-vertex uvs (0..1, v = 0 on the top row)
+  // sample the paint's texture instead of its pixel map.
+  void FillTriangles(std::span<const Vec2> positions, std::span<const int> indices, const Paint& paint,
+                     std::span<const Color> colors = {}, std::span<const Vec2> uvs = {});
+  void FillRect(const RectF& rect, const Paint& paint);
+  // feather > 0 softens the edge over that many pixels (soft shadows, glows).
+  void FillRoundedRect(const RectF& rect, float radius, const Paint& paint, float feather = 0);
+  void StrokeRoundedRect(const RectF& rect, float radius, float lineWidth, const Paint& paint);
+  void FillDisc(Vec2 center, float radius, const Paint& paint, float feather = 0);
+  void StrokePolyline(std::span<const Vec2> points, const StrokeStyle& style);
+
+  // An image: the source rectangle in texels (y down) mapped onto dest in pixels, tinted.
+  void DrawImage(const Texture& texture, const RectF& source, const RectF& dest, Color tint = {});
+  // The same with any affine placement: pixelFromSource maps texel coordinates to pixels.
+  void DrawImage(const Texture& texture, const RectF& source, const Affine2& pixelFromSource, Color tint = {});
+  // An 8-bit coverage mask (a glyph) at integer pixel position x, y, in colour.
+  void DrawAlphaMask(const std::uint8_t* mask, int maskWidth, int maskHeight, int pitch, int x, int y, Color color);
+  // Another surface drawn over this one at x, y with an extra opacity.
+  void Composite(const Surface& source, int x, int y, float opacity = 1);
+
+  // ---- output ----
+  // Straight-alpha RGBA bytes, rows top to bottom.
+  std::vector<std::uint8_t> ToStraightRGBA() const;
+  // Writes a PNG; false (and logs "[Render] ...") when the file cannot be written.
+  bool WritePNG(const std::string& file) const;
+
+ private:
+  friend class SurfaceRaster;
+  int width_ = 0, height_ = 0;
+  std::vector<std::uint32_t> pixels_;
+  RectI clip_;
+};
+
+}  // namespace pel
