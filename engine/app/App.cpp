@@ -1,0 +1,260 @@
+#include "engine/app/App.h"
+
+#include <SDL.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <thread>
+
+#include "engine/app/TraceWriter.h"
+#include "engine/app/WindowEvents.h"
+#include "engine/core/Debug.h"
+#include "engine/core/Input.h"
+#include "engine/core/Runtime.h"
+#include "engine/core/Screen.h"
+#include "engine/core/Trace.h"
+
+namespace pel {
+namespace fs = std::filesystem;
+
+namespace {
+
+// A frame in the window never covers more than this much game time; longer gaps (a stall, a
+// minimised window) still advance the wall clock.
+constexpr double kMaxFrameSeconds = 1.0 / 3.0;
+constexpr double kWindowFrameSeconds = 1.0 / 60.0;
+
+double NowSeconds() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+double UnixNow() {
+  return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+}
+
+bool EnvSet(const char* name) {
+  const char* v = std::getenv(name);
+  return v && *v;
+}
+
+std::string MakeTempDataDir() {
+  std::string pattern = (fs::temp_directory_path() / "pelmora-headless-XXXXXX").string();
+  if (!mkdtemp(pattern.data())) return {};
+  return pattern;
+}
+
+}  // namespace
+
+struct App::Session {
+  std::unique_ptr<Runtime> runtime;
+  TraceWriter trace;
+  std::vector<ScriptOp> ops;
+  std::size_t nextOp = 0;
+  std::unique_ptr<WindowEvents> events;
+  bool videoInitialised = false;
+  bool failed = false;
+  bool quitSent = false;
+};
+
+App::App(AppOptions options) : options_(std::move(options)) {}
+
+App::~App() {
+  if (removeDataDir_ && !dataDir_.empty()) {
+    std::error_code ec;
+    fs::remove_all(dataDir_, ec);
+  }
+}
+
+bool App::DisplayAvailable() {
+  if (!EnvSet("DISPLAY") && !EnvSet("WAYLAND_DISPLAY")) return false;
+  if (const char* driver = std::getenv("SDL_VIDEODRIVER"))
+    if (std::string(driver) == "offscreen" || std::string(driver) == "dummy") return false;
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+  const char* current = SDL_GetCurrentVideoDriver();
+  bool real = current && std::string(current) != "offscreen" && std::string(current) != "dummy";
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  return real;
+}
+
+std::string App::DefaultUserDataDir() {
+  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg && fs::path(xdg).is_absolute())
+    return (fs::path(xdg) / "pelmora").string();
+  if (const char* home = std::getenv("HOME"); home && *home)
+    return (fs::path(home) / ".local" / "share" / "pelmora").string();
+  return (fs::temp_directory_path() / "pelmora").string();
+}
+
+int App::Run() {
+  if (options_.help) {
+    std::fputs(AppUsage().c_str(), stdout);
+    return kExitOk;
+  }
+  Session s;
+
+  // Everything that can be wrong with the invocation is found before a frame runs.
+  if (!options_.scriptFile.empty()) {
+    auto parsed = InputScript::Load(options_.scriptFile);
+    if (!parsed.ok()) {
+      Debug::LogError("[App] script " + parsed.error + "; no frame was run");
+      return kExitBadArguments;
+    }
+    s.ops = std::move(parsed.ops);
+  }
+  if (!options_.traceFile.empty()) {
+    std::string why;
+    if (!s.trace.Open(options_.traceFile, why)) {
+      Debug::LogError("[App] trace " + why);
+      return kExitBadArguments;
+    }
+    s.trace.Attach();
+  }
+
+  headless_ = options_.headless || !DisplayAvailable();
+  if (!options_.headless && headless_)
+    Debug::Log("[App] no display: running headless");
+
+  dataDir_ = options_.dataDir;
+  if (dataDir_.empty()) {
+    if (headless_) {
+      dataDir_ = MakeTempDataDir();
+      removeDataDir_ = true;
+    } else {
+      dataDir_ = DefaultUserDataDir();
+    }
+  }
+  if (dataDir_.empty()) {
+    Debug::LogError("[App] no data folder could be made");
+    return kExitRunFailed;
+  }
+
+  int rc = RunSession(s);
+  s.trace.Detach();
+  s.trace.Close();
+  return rc;
+}
+
+int App::RunSession(Session& s) {
+  RuntimeOptions ro;
+  ro.headless = headless_;
+  ro.seed = options_.seedGiven || headless_
+                ? options_.seed
+                : static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+  ro.dataDir = dataDir_;
+  ro.resourceRoots = options_.resourceRoots;
+  if (!ro.resourceRoots.empty())
+    for (auto& r : Resources::DefaultRoots()) ro.resourceRoots.push_back(r);
+  ro.screenWidth = options_.width;
+  ro.screenHeight = options_.height;
+  // Both modes read a virtual wall clock; the window adds the real time its frames leave out.
+  ro.virtualClock = true;
+  ro.virtualClockStart = options_.clock ? *options_.clock : UnixNow();
+
+  s.runtime = std::make_unique<Runtime>(ro);
+  Runtime& rt = *s.runtime;
+  rt.AddSceneLoadedListener([](int index) {
+    TraceRecord r;
+    r.kind = "scene";
+    r.fields.emplace_back("index", static_cast<long long>(index));
+    Trace::Record(std::move(r));
+  });
+
+  if (!rt.LoadSceneNow(options_.scene)) {
+    Debug::LogError("[App] start scene " + std::to_string(options_.scene) + " could not be loaded");
+    s.runtime.reset();
+    return kExitRunFailed;
+  }
+
+  const long long lastFrame = options_.frames ? *options_.frames : (headless_ ? kDefaultHeadlessFrames : -1);
+  double previous = NowSeconds();
+  long long n = 0;
+  while (lastFrame < 0 || n < lastFrame) {
+    const long long frame = n + 1;
+    s.trace.SetFrame(frame);
+
+    while (s.nextOp < s.ops.size() && s.ops[s.nextOp].frame <= frame) {
+      const ScriptOp& op = s.ops[s.nextOp++];
+      if (!ApplyOp(s, op)) s.failed = true;
+      if (s.quitSent) break;
+    }
+    if (s.quitSent || rt.quitRequested()) break;
+
+    double dt = rt.options().fixedDeltaTime;
+    if (s.events) {
+      s.events->Pump();
+      while (s.events->minimised() && !s.events->closeRequested()) s.events->Pump(100);
+      if (s.events->closeRequested()) {
+        s.quitSent = true;
+        break;
+      }
+      double now = NowSeconds();
+      double elapsed = now - previous;
+      previous = now;
+      dt = elapsed < kMaxFrameSeconds ? elapsed : kMaxFrameSeconds;
+      if (elapsed > dt) rt.AdvanceWallClock(elapsed - dt);
+    }
+
+    rt.Frame(dt);
+    n = frame;
+    framesRun_ = n;
+    if (rt.quitRequested()) break;
+
+    if (s.events) {
+      double spent = NowSeconds() - previous;
+      if (spent < kWindowFrameSeconds)
+        std::this_thread::sleep_for(std::chrono::duration<double>(kWindowFrameSeconds - spent));
+    }
+  }
+
+  if (s.nextOp < s.ops.size())
+    Debug::LogWarning("[App] " + std::to_string(s.ops.size() - s.nextOp) +
+                      " script op(s) come after the last frame and were not applied (first at line " +
+                      std::to_string(s.ops[s.nextOp].line) + ")");
+  if (!s.quitSent) {
+    s.quitSent = true;
+    rt.SendApplicationQuit();
+  }
+  s.runtime.reset();
+  s.events.reset();
+  return s.failed ? kExitRunFailed : kExitOk;
+}
+
+bool App::ApplyOp(Session& s, const ScriptOp& op) {
+  Runtime& rt = *s.runtime;
+  auto where = [&] { return "[App] script line " + std::to_string(op.line) + " (" + ScriptOpName(op.kind) + "): "; };
+  switch (op.kind) {
+    case ScriptOp::Kind::Down:
+    case ScriptOp::Kind::Move:
+    case ScriptOp::Kind::Up: {
+      Vec2 p = op.position;
+      if (op.world) {
+        Debug::LogError(where() + "world positions need a main camera");
+        return false;
+      }
+      if (op.kind == ScriptOp::Kind::Down) Input::Press(p);
+      else if (op.kind == ScriptOp::Kind::Move) Input::Move(p);
+      else Input::Release(p);
+      return true;
+    }
+    case ScriptOp::Kind::Press:
+      Debug::LogError(where() + "no UI event system to press '" + op.text + "'");
+      return false;
+    case ScriptOp::Kind::Focus: rt.SendApplicationFocus(op.value); return true;
+    case ScriptOp::Kind::Pause: rt.SendApplicationPause(op.value); return true;
+    case ScriptOp::Kind::Quit:
+      s.quitSent = true;
+      rt.SendApplicationQuit();
+      return true;
+    case ScriptOp::Kind::Away:
+      // A phone in the background: focus goes, wall time passes without frames, focus returns.
+      rt.SendApplicationFocus(false);
+      rt.AdvanceWallClock(op.seconds);
+      rt.SendApplicationFocus(true);
+      return true;
+    case ScriptOp::Kind::Key: Input::KeyDown(op.text.c_str()); return true;
+  }
+  return false;
+}
+
+}  // namespace pel

@@ -1,0 +1,54 @@
+#pragma once
+// The pelmora application: one run of the game from its command-line options, in a window
+// when a display is present, headless otherwise or when asked. Both modes share one frame
+// loop: before frame N the script's ops for N are applied; frame N runs (real time in the
+// window, a fixed 1/60 s headless); screenshots asked for frame N are written after it. The
+// run ends after --frames frames, on a quit op, when the window closes, or when the game
+// requests it; the components then hear OnApplicationQuit (once).
+#include <memory>
+#include <string>
+
+#include "engine/app/AppOptions.h"
+#include "engine/app/InputScript.h"
+
+namespace pel {
+
+class App {
+ public:
+  // Process exit codes of Run.
+  static constexpr int kExitOk = 0;           // the run went as asked
+  static constexpr int kExitRunFailed = 1;    // the start scene, a screenshot or a script op failed
+  static constexpr int kExitBadArguments = 2; // a bad command line, script or trace file; no frame ran
+
+  explicit App(AppOptions options);
+  ~App();
+  App(const App&) = delete;
+  App& operator=(const App&) = delete;
+
+  // Runs the whole app and returns the exit code. Creates (and destroys) the Runtime, so none
+  // may exist when it is called. Call once.
+  int Run();
+
+  // After Run: what happened.
+  bool ranHeadless() const { return headless_; }
+  long long framesRun() const { return framesRun_; }
+  const std::string& dataDir() const { return dataDir_; }
+
+  // True when SDL can open a window on a real display (an X11 or Wayland session).
+  static bool DisplayAvailable();
+  // The data folder a window run uses when --data-dir is not given.
+  static std::string DefaultUserDataDir();
+
+ private:
+  struct Session;
+  int RunSession(Session& s);
+  bool ApplyOp(Session& s, const ScriptOp& op);
+
+  AppOptions options_;
+  bool headless_ = true;
+  long long framesRun_ = 0;
+  std::string dataDir_;
+  bool removeDataDir_ = false;
+};
+
+}  // namespace pel

@@ -1,0 +1,79 @@
+#include <gtest/gtest.h>
+
+#include "engine/app/AppOptions.h"
+
+namespace pel {
+namespace {
+
+TEST(AppOptions, EveryFlagIsReadIntoItsOption) {
+  auto p = ParseAppOptions({"--headless", "--frames", "300", "--seed", "42", "--data-dir", "/tmp/d", "--size",
+                            "480x800", "--scene=1", "--clock", "1700000000.5", "--script", "s.jsonl", "--trace",
+                            "t.jsonl", "--screenshot", "10:a.png", "--screenshot", "300:b/c.png", "--resources",
+                            "r1", "--resources", "r2"});
+  ASSERT_TRUE(p.ok()) << p.error;
+  const AppOptions& o = p.options;
+  EXPECT_TRUE(o.headless);
+  ASSERT_TRUE(o.frames);
+  EXPECT_EQ(*o.frames, 300);
+  EXPECT_EQ(o.seed, 42u);
+  EXPECT_TRUE(o.seedGiven);
+  EXPECT_EQ(o.dataDir, "/tmp/d");
+  EXPECT_EQ(o.width, 480);
+  EXPECT_EQ(o.height, 800);
+  EXPECT_EQ(o.scene, 1);
+  ASSERT_TRUE(o.clock);
+  EXPECT_DOUBLE_EQ(*o.clock, 1700000000.5);
+  EXPECT_EQ(o.scriptFile, "s.jsonl");
+  EXPECT_EQ(o.traceFile, "t.jsonl");
+  ASSERT_EQ(o.screenshots.size(), 2u);
+  EXPECT_EQ(o.screenshots[0].frame, 10);
+  EXPECT_EQ(o.screenshots[0].file, "a.png");
+  EXPECT_EQ(o.screenshots[1].frame, 300);
+  EXPECT_EQ(o.screenshots[1].file, "b/c.png");
+  EXPECT_EQ(o.resourceRoots, (std::vector<std::string>{"r1", "r2"}));
+}
+
+TEST(AppOptions, DefaultsAreAWindowedRunOfTheMenuAtPortraitSize) {
+  auto p = ParseAppOptions(std::vector<std::string>{});
+  ASSERT_TRUE(p.ok());
+  EXPECT_FALSE(p.options.headless);
+  EXPECT_FALSE(p.options.frames);
+  EXPECT_EQ(p.options.scene, 0);
+  EXPECT_EQ(p.options.width, 720);
+  EXPECT_EQ(p.options.height, 1280);
+  EXPECT_FALSE(p.options.clock);
+  EXPECT_FALSE(p.options.seedGiven);
+}
+
+TEST(AppOptions, BadArgumentsAreRefusedWithAReasonNamingThem) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* mentions;
+  };
+  const Case cases[] = {
+      {{"--frames"}, "--frames"},
+      {{"--frames", "ten"}, "ten"},
+      {{"--frames", "-1"}, "-1"},
+      {{"--seed", "-3"}, "-3"},
+      {{"--size", "720"}, "720"},
+      {{"--size", "0x100"}, "0x100"},
+      {{"--size", "100x99999"}, "100x99999"},
+      {{"--scene", "x"}, "x"},
+      {{"--clock", "soon"}, "soon"},
+      {{"--screenshot", "a.png"}, "a.png"},
+      {{"--screenshot", "0:a.png"}, "0:a.png"},
+      {{"--screenshot", "5:"}, "5:"},
+      {{"--frames", "10", "--screenshot", "11:late.png"}, "late.png"},
+      {{"--headless=yes"}, "--headless=yes"},
+      {{"--fly"}, "--fly"},
+      {{"--data-dir"}, "--data-dir"},
+  };
+  for (const Case& c : cases) {
+    auto p = ParseAppOptions(c.args);
+    EXPECT_FALSE(p.ok()) << c.args[0];
+    EXPECT_NE(p.error.find(c.mentions), std::string::npos) << p.error;
+  }
+}
+
+}  // namespace
+}  // namespace pel

@@ -1,0 +1,188 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+#include "engine/core/Component.h"
+#include "engine/core/ComponentRegistry.h"
+#include "engine/core/Input.h"
+#include "engine/core/Time.h"
+#include "tests/engine/app/AppTest.h"
+
+namespace pel {
+
+// Reports what reaches a component, as log lines the trace file carries.
+class AppProbe : public Component {
+ public:
+  void Update() override {
+    char line[160];
+    std::snprintf(line, sizeof line, "[Probe] frame %lld wall %.3f", Time::frameCount(), Time::WallClock());
+    Debug::Log(line);
+    if (Input::GetMouseButtonDown()) Say("down", Input::mousePosition());
+    if (Input::GetMouseButtonUp()) Say("up", Input::mousePosition());
+    for (const char* key : {"r", "escape"})
+      if (Input::GetKeyDown(key)) Debug::Log(std::string("[Probe] key ") + key);
+  }
+  void OnApplicationFocus(bool focused) override {
+    char line[160];
+    std::snprintf(line, sizeof line, "[Probe] focus %s wall %.3f", focused ? "true" : "false", Time::WallClock());
+    Debug::Log(line);
+  }
+  void OnApplicationPause(bool paused) override {
+    Debug::Log(std::string("[Probe] pause ") + (paused ? "true" : "false"));
+  }
+  void OnApplicationQuit() override { Debug::Log("[Probe] quit"); }
+
+ private:
+  static void Say(const char* what, Vec2 p) {
+    char line[160];
+    std::snprintf(line, sizeof line, "[Probe] %s %.1f %.1f", what, p.x, p.y);
+    Debug::Log(line);
+  }
+};
+PEL_REGISTER_COMPONENT(AppProbe);
+
+namespace test {
+namespace {
+
+constexpr int kProbeScene = 91;
+
+std::vector<std::string> Texts(const std::vector<TraceLine>& lines) {
+  std::vector<std::string> out;
+  for (auto& l : lines) out.push_back(l.record.Text("text"));
+  return out;
+}
+
+double WallAt(const std::vector<TraceLine>& probe, long long frame) {
+  char want[64];
+  std::snprintf(want, sizeof want, "[Probe] frame %lld wall ", frame);
+  for (auto& l : probe) {
+    std::string t = l.record.Text("text");
+    if (t.rfind(want, 0) == 0) return std::stod(t.substr(std::string(want).size()));
+  }
+  ADD_FAILURE() << "no frame " << frame;
+  return 0;
+}
+
+TEST_F(AppRunTest, AHeadlessRunRunsItsFramesAndTracesTheSceneLoadBeforeTheFirst) {
+  EXPECT_EQ(RunApp(Headless(kProbeScene, 5)), App::kExitOk);
+  EXPECT_EQ(framesRun_, 5);
+  auto trace = Trace();
+  ASSERT_FALSE(trace.empty());
+  auto scene = std::find_if(trace.begin(), trace.end(), [](auto& t) { return t.record.kind == "scene"; });
+  ASSERT_NE(scene, trace.end());
+  EXPECT_EQ(scene->frame, 0);
+  EXPECT_EQ(scene->record.Text("index"), std::to_string(kProbeScene));
+  auto frames = Logs("[Probe] frame");
+  ASSERT_EQ(frames.size(), 5u);
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(frames[i].frame, i + 1);
+  // Fixed 1/60 s frames on a virtual clock that starts at --clock.
+  EXPECT_NEAR(WallAt(frames, 1), 1'700'000'000.0 + 1.0 / 60, 1e-3);
+  EXPECT_NEAR(WallAt(frames, 5), 1'700'000'000.0 + 5.0 / 60, 1e-3);
+  // The end of the run is the app quitting.
+  EXPECT_EQ(Texts(Logs("[Probe] quit")).size(), 1u);
+}
+
+TEST_F(AppRunTest, ScriptOpsReachComponentsAsApplicationMessagesBeforeTheirFrame) {
+  WriteFile(Path("s.jsonl"),
+            "{\"frame\":2,\"op\":\"focus\",\"value\":false}\n"
+            "{\"frame\":3,\"op\":\"focus\",\"value\":true}\n"
+            "{\"frame\":4,\"op\":\"pause\",\"value\":true}\n"
+            "{\"frame\":5,\"op\":\"pause\",\"value\":false}\n"
+            "{\"frame\":6,\"op\":\"key\",\"key\":\"r\"}\n"
+            "{\"frame\":7,\"op\":\"down\",\"x\":100,\"y\":200}\n"
+            "{\"frame\":8,\"op\":\"up\",\"x\":110,\"y\":210}\n"
+            "{\"frame\":9,\"op\":\"quit\"}\n");
+  AppOptions o = Headless(kProbeScene, 100);
+  o.scriptFile = Path("s.jsonl");
+  EXPECT_EQ(RunApp(o), App::kExitOk);
+  // The quit op ends the run before frame 9.
+  EXPECT_EQ(framesRun_, 8);
+  struct Want {
+    long long frame;
+    const char* text;
+  };
+  const Want wants[] = {{2, "[Probe] focus false"}, {3, "[Probe] focus true"}, {4, "[Probe] pause true"},
+                        {5, "[Probe] pause false"}, {6, "[Probe] key r"},       {7, "[Probe] down 100.0 200.0"},
+                        {8, "[Probe] up 110.0 210.0"}, {9, "[Probe] quit"}};
+  std::vector<TraceLine> events;
+  for (auto& t : Logs("[Probe] "))
+    if (t.record.Text("text").rfind("[Probe] frame", 0) != 0) events.push_back(t);
+  ASSERT_EQ(events.size(), std::size(wants)) << ::testing::PrintToString(Texts(events));
+  for (std::size_t i = 0; i < std::size(wants); ++i) {
+    EXPECT_EQ(events[i].frame, wants[i].frame) << wants[i].text;
+    EXPECT_EQ(events[i].record.Text("text").rfind(wants[i].text, 0), 0u) << events[i].record.Text("text");
+  }
+  // The key and the press were seen in the frame that followed them, and only then.
+  EXPECT_EQ(Texts(Logs("[Probe] key")).size(), 1u);
+}
+
+TEST_F(AppRunTest, AwayLosesFocusAdvancesTheWallClockAndRegainsFocusWithoutFrames) {
+  WriteFile(Path("s.jsonl"), "{\"frame\":4,\"op\":\"away\",\"seconds\":30}\n");
+  AppOptions o = Headless(kProbeScene, 6);
+  o.scriptFile = Path("s.jsonl");
+  EXPECT_EQ(RunApp(o), App::kExitOk);
+  EXPECT_EQ(framesRun_, 6);
+  auto probe = Logs("[Probe] ");
+  // Frame 3, then focus lost, then focus regained 30 s later, then frame 4.
+  std::vector<std::string> texts = Texts(probe);
+  auto at = [&](const std::string& prefix) {
+    for (std::size_t i = 0; i < texts.size(); ++i)
+      if (texts[i].rfind(prefix, 0) == 0) return static_cast<long long>(i);
+    return -1LL;
+  };
+  long long f3 = at("[Probe] frame 3 "), lost = at("[Probe] focus false"), back = at("[Probe] focus true"),
+            f4 = at("[Probe] frame 4 ");
+  ASSERT_GE(f3, 0);
+  EXPECT_LT(f3, lost);
+  EXPECT_LT(lost, back);
+  EXPECT_LT(back, f4);
+  double lostWall = std::stod(texts[lost].substr(std::string("[Probe] focus false wall ").size()));
+  double backWall = std::stod(texts[back].substr(std::string("[Probe] focus true wall ").size()));
+  EXPECT_NEAR(backWall - lostWall, 30.0, 1e-3);
+  EXPECT_NEAR(WallAt(probe, 4) - WallAt(probe, 3), 30.0 + 1.0 / 60, 1e-3);
+  EXPECT_NEAR(WallAt(probe, 6) - WallAt(probe, 5), 1.0 / 60, 1e-3);
+}
+
+TEST_F(AppRunTest, AMalformedScriptStopsTheRunBeforeAnyFrameNamingTheLine) {
+  WriteFile(Path("bad.jsonl"),
+            "{\"frame\":1,\"op\":\"key\",\"key\":\"r\"}\n"
+            "{\"frame\":2,\"op\":\"tap\",\"x\":1,\"y\":2}\n");
+  AppOptions o = Headless(kProbeScene, 10);
+  o.scriptFile = Path("bad.jsonl");
+  EXPECT_NE(RunApp(o), App::kExitOk);
+  EXPECT_EQ(framesRun_, 0);
+  EXPECT_TRUE(log_->Contains(Path("bad.jsonl") + ":2: unknown op \"tap\""));
+  EXPECT_TRUE(Logs("[Probe]").empty());
+}
+
+TEST_F(AppRunTest, AMissingStartSceneFailsTheRun) {
+  EXPECT_EQ(RunApp(Headless(4321, 3)), App::kExitRunFailed);
+  EXPECT_EQ(framesRun_, 0);
+  EXPECT_TRUE(log_->Contains("Scenes/4321"));
+}
+
+TEST_F(AppRunTest, OpsAfterTheLastFrameAreReportedAsNotApplied) {
+  WriteFile(Path("s.jsonl"), "{\"frame\":50,\"op\":\"key\",\"key\":\"r\"}\n");
+  AppOptions o = Headless(kProbeScene, 3);
+  o.scriptFile = Path("s.jsonl");
+  EXPECT_EQ(RunApp(o), App::kExitOk);
+  EXPECT_TRUE(log_->Contains("1 script op(s) come after the last frame"));
+}
+
+TEST_F(AppRunTest, AHeadlessRunWithoutADataFolderUsesATemporaryOneAndRemovesIt) {
+  AppOptions o = Headless(kProbeScene, 1);
+  o.dataDir.clear();
+  std::string used;
+  {
+    App app(o);
+    EXPECT_EQ(app.Run(), App::kExitOk);
+    used = app.dataDir();
+    EXPECT_FALSE(used.empty());
+    EXPECT_TRUE(std::filesystem::is_directory(used));
+  }
+  EXPECT_FALSE(std::filesystem::exists(used));
+}
+
+}  // namespace
+}  // namespace test
+}  // namespace pel
