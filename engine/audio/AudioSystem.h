@@ -64,7 +64,7 @@ class AudioSystem : public FrameSystem {
   void StartSource(AudioSource& source, double offset);
   void PauseSource(AudioSource& source);
   void ResumeSource(AudioSource& source);
-  void StopSource(const AudioSource& source);
+  void StopSource(AudioSource& source);
   Voice* Find(const AudioSource& source);
   const Voice* Find(const AudioSource& source) const;
   float EffectiveVolume(const AudioSource& source) const;
