@@ -39,6 +39,10 @@ struct RuntimeOptions {
   bool virtualClock = true;  // false: the wall clock is the system clock
   int workerThreads = 2;
   int screenWidth = 720, screenHeight = 1280;
+  // Launch requests from the command line that the game reads at start-up: a 1-based level to
+  // open straight away (0: none) and the self-playing demo.
+  int launchLevel = 0;
+  bool autoplay = false;
 };
 
 // Engine services keyed by type, created on first use and destroyed with the runtime.
