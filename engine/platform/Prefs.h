@@ -4,21 +4,36 @@
 // for callers that expect it and flushes nothing further. A file that cannot be opened or is
 // corrupt is moved aside (prefs.sqlite.corrupt-<unix time>) with a warning, and a fresh store
 // is used. Reads of a missing key return the default. Main thread only.
+//
+// Each key holds one value of one type, the type of its last Set; a getter of another type
+// reads it as missing (GetInt of a key set with SetString returns the default). A file locked
+// by another process is not moved aside: the run then keeps its preferences in memory and
+// says so in the log. Needs a live Runtime (PrefsStore is its service).
 #include <string>
 
 namespace pel {
 
 class Prefs {
  public:
+  // Stores value under key, replacing any value of any type; committed before it returns.
   static void SetInt(const std::string& key, int value);
+  // The int stored under key, or defaultValue when absent or not an int.
   static int GetInt(const std::string& key, int defaultValue = 0);
+  // Stores value under key, replacing any value of any type; committed before it returns.
   static void SetFloat(const std::string& key, float value);
+  // The float stored under key, or defaultValue when absent or not a float.
   static float GetFloat(const std::string& key, float defaultValue = 0);
+  // Stores value (any bytes) under key, replacing any value of any type.
   static void SetString(const std::string& key, const std::string& value);
+  // The text stored under key, or defaultValue when absent or not a text.
   static std::string GetString(const std::string& key, const std::string& defaultValue = "");
+  // True when key holds a value of any type.
   static bool HasKey(const std::string& key);
+  // Removes key; nothing happens when it is absent.
   static void DeleteKey(const std::string& key);
+  // Removes every key.
   static void DeleteAll();
+  // Nothing is pending after a Set; this only opens the store if this run has not yet.
   static void Save();
 };
 
