@@ -1,0 +1,40 @@
+#pragma once
+// The self-playing demo (pelmora --autoplay), and the check that every level can be won. It
+// rides on the persistent Globals object. For each level it reads the solution outlines from
+// the level's stage hint templates, draws each one with the pointer one sample per frame as a
+// finger would, waits for the level to complete, taps Next on the level-complete panel and
+// goes on. It stops after the last level (the game returns to the menu) or when a level does
+// not complete within the time allowed.
+#include <string>
+#include <vector>
+
+#include "engine/core/Component.h"
+#include "engine/core/Math.h"
+#include "engine/core/Routine.h"
+
+class Autoplay : public pel::Component {
+ public:
+  struct LevelRun {
+    int levelIndex = 0;
+    bool completed = false;
+    double seconds = 0;  // game time from the level's start to its completion (or giving up)
+  };
+
+  // Game seconds a level may take before the demo gives up.
+  double levelTimeLimit = 30;
+  // Path of the Next button of the level-complete panel in the play scene.
+  std::string nextButtonPath = "Canvas/AfterGameUI/Next";
+
+  const std::vector<LevelRun>& runs() const { return runs_; }
+  bool finished() const { return finished_; }
+
+  void Start() override;
+
+  // The outlines of a level's solution, in world units, in drawing order.
+  static std::vector<std::vector<pel::Vec2>> SolutionOutlines(int levelIndex);
+
+ private:
+  pel::Routine Play();
+  std::vector<LevelRun> runs_;
+  bool finished_ = false;
+};

@@ -1,0 +1,32 @@
+#pragma once
+// What the game keeps across scene loads: the level being played, the level templates in play
+// order and two debug switches. Lives on the menu scene's "Globals" object; the first instance
+// marks its object to survive scene loads and starts the game's services (GameEntry::Init).
+// Copies that come with later loads of the menu scene destroy their object at once.
+// It also reads the launch requests of the command line (open a level, play by itself).
+// Main thread only.
+#include <vector>
+
+#include "engine/core/Component.h"
+#include "engine/core/Fields.h"
+#include "engine/core/Object.h"
+#include "engine/core/Template.h"
+
+class Globals : public pel::Component {
+ public:
+  // The live instance; null before the menu scene has loaded for the first time.
+  static Globals* Instance();
+
+  int levelIndex = 0;                   // 0-based; the player counts levelIndex + 1
+  std::vector<pel::Prefab> levelsList;  // level templates in play order (authored)
+  bool IsInfinityInk = false;           // drawing spends no ink
+  bool IsCustomsDecision = false;       // finish zones never complete a level
+
+  static void Reflect(pel::Fields<Globals>& f);
+
+  void Awake() override;
+  void OnDestroy() override;
+
+ private:
+  static inline pel::Handle<Globals> instance;
+};

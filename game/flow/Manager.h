@@ -1,0 +1,99 @@
+#pragma once
+// Runs one level in the play scene (scene 1): creates the level and its world background from
+// the templates picked in the menu, collects the level's finish zones and answers whether the
+// level is complete; then celebrates, raises the stored progress and shows the level-complete
+// panel. Handles the play scene's buttons (next, home, retry, skip, hints, rating) and owns the
+// ink bar and the notification line that drawn shapes use. A fresh Manager comes with every
+// load of the play scene. Main thread only.
+#include <vector>
+
+#include "engine/core/Component.h"
+#include "engine/core/Fields.h"
+#include "engine/core/Math.h"
+#include "engine/core/Object.h"
+#include "engine/core/Routine.h"
+#include "engine/core/Template.h"
+#include "engine/ui/LocalizationPhrase.h"
+#include "engine/ui/LocalizationToken.h"
+
+namespace pel {
+class Text;
+class Image;
+class LocalizedText;
+}  // namespace pel
+class Globals;
+class FinishTrigger;
+
+class Manager : public pel::Component {
+ public:
+  // The registered instance; null when no play scene runs.
+  static Manager* Instance();
+
+  pel::Handle<pel::Text> notificationText;           // authored: the notification line
+  int levelCounter = 0;                               // levelIndex of the level played
+  pel::Handle<Globals> globals;                       // taken at start
+  pel::Handle<pel::GameObject> barGroup;              // authored: the ink bar
+  pel::Handle<pel::Image> barFill;                    // authored: its fill, 0..1
+  pel::Handle<pel::GameObject> afterGameUI;           // authored: the level-complete panel
+  std::vector<pel::Handle<FinishTrigger>> finalTriggersList;  // collected at start
+  bool gamesHasFinished = false;
+  pel::Prefab celebrationParticlesPrefab;             // authored: one confetti burst
+  std::vector<pel::Prefab> worldList;                 // authored: one background per world
+  pel::LocalizationToken levelNumberToken;            // authored
+  pel::LocalizationPhrase cantCollidePhrase;          // authored
+  pel::LocalizationPhrase redZonePhrase;              // authored
+  pel::Handle<pel::GameObject> hintPanel;             // authored
+  pel::Handle<pel::GameObject> hintbarGroup;          // authored; may be absent
+  pel::Handle<pel::Image> hintBarFill;                // authored
+  pel::Handle<pel::GameObject> hintItem;              // authored: the hint button
+  pel::LocalizationToken hintCountDown;               // authored
+  pel::Handle<pel::LocalizedText> hintCountDownTxt;   // authored
+  pel::Handle<pel::GameObject> promptPanel;           // authored; may be absent
+  pel::Handle<pel::GameObject> scorePanel;            // authored
+  pel::Handle<pel::GameObject> score2Panel;           // authored
+
+  static void Reflect(pel::Fields<Manager>& f);
+
+  // True when every collected zone is full (and for a level without zones).
+  bool CheckIfLevelComplete() const;
+  // The completion sequence; runs once per play scene, later calls return at once.
+  void LevelComplete();
+
+  // Ink bar, driven by the shape being drawn.
+  void ShowBar(pel::Color newColor);
+  void HideBar();
+  void UpdateDrawBar(float currentDrawCounter);
+  // Shows message on the notification line and replays its animation from the start.
+  void ShowANotificationMessage(const pel::LocalizationPhrase& message);
+
+  // Hint displays.
+  void HintBarGroup(bool isShow);
+  void HintItemIsShow(bool isShow);
+  void SetHintCountDown(int value);
+
+  // Bound to the play scene's buttons (and the desktop keys).
+  void GoToNextLevel();
+  void Restart();  // home
+  void Reset();    // retry
+  void SkipLevel();
+  void HintOnClick(bool isActive);
+  void HintOnClick(int index);
+  void LikeOnClick();
+  void OpenScorePanel(bool isActive);
+  void OpenScore2Panel(bool isActive);
+  void OpenScoreURL();
+
+  void Awake() override;
+  void Start() override;
+  void Update() override;
+  void OnDestroy() override;
+
+ private:
+  void CreateALevel();
+  void FindALlFinalTriggers();
+  void SetTheWorld();
+  void CheckIfNewProgressObtained();
+  pel::Routine CreateConfettiCelebration();
+
+  static inline pel::Handle<Manager> instance;
+};
