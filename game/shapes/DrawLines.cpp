@@ -1,0 +1,46 @@
+#include "game/shapes/DrawLines.h"
+
+#include "engine/core/ComponentRegistry.h"
+#include "engine/core/Debug.h"
+#include "engine/core/Input.h"
+#include "engine/core/Random.h"
+#include "engine/core/Runtime.h"
+#include "engine/platform/Haptics.h"
+#include "engine/render/LineRenderer.h"
+#include "engine/render/MeshRenderer.h"
+
+PEL_REGISTER_COMPONENT(DrawLines);
+
+void DrawLines::Reflect(pel::Fields<DrawLines>& f) {
+  f.Add("linePrefab", &DrawLines::linePrefab)
+      .Add("activeShape", &DrawLines::activeShape)
+      .Add("possibleColorsOfShapeList", &DrawLines::possibleColorsOfShapeList);
+}
+
+void DrawLines::Update() {
+  if (!pel::Input::GetMouseButtonDown(0)) return;
+  if (!linePrefab) {
+    pel::Debug::LogError("[Shapes] DrawLines: the line template '" + linePrefab.path + "' is not loaded");
+    return;
+  }
+  // The previous shape stays; it stops following the pointer because it is no longer active.
+  activeShape = pel::Instantiate(linePrefab);
+  SetColorOfNewSHape();
+  pel::Haptics::Impact(pel::HapticImpact::Light);
+}
+
+void DrawLines::SetColorOfNewSHape() {
+  pel::GameObject* shape = activeShape.get();
+  if (!shape) return;
+  if (possibleColorsOfShapeList.empty()) {
+    pel::Debug::LogWarning("[Shapes] DrawLines: the palette is empty; the shape keeps its template colour");
+    return;
+  }
+  const int i = pel::Random::Range(0, static_cast<int>(possibleColorsOfShapeList.size()));
+  const pel::Color c = possibleColorsOfShapeList[static_cast<std::size_t>(i)];
+  if (auto* body = shape->GetComponent<pel::MeshRenderer>()) body->material()->color = c;
+  if (auto* stroke = shape->GetComponent<pel::LineRenderer>()) {
+    stroke->startColor = c;
+    stroke->endColor = c;
+  }
+}

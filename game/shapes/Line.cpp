@@ -1,0 +1,296 @@
+#include "game/shapes/Line.h"
+
+#include "engine/core/ComponentRegistry.h"
+#include "engine/core/Debug.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Input.h"
+#include "engine/core/Runtime.h"
+#include "engine/core/Transform.h"
+#include "engine/physics/PolygonCollider2D.h"
+#include "engine/physics/Rigidbody2D.h"
+#include "engine/platform/Haptics.h"
+#include "engine/render/Camera.h"
+#include "engine/render/LineRenderer.h"
+#include "engine/render/Material.h"
+#include "engine/render/MeshRenderer.h"
+#include "engine/render/ParticleSystem.h"
+#include "engine/ui/EventSystem.h"
+#include "game/flow/GameEntry.h"
+#include "game/flow/Globals.h"
+#include "game/flow/Manager.h"
+#include "game/shapes/DrawLines.h"
+#include "game/shapes/FillPolygon.h"
+#include "game/shapes/KeepPosition.h"
+
+PEL_REGISTER_COMPONENT(Line);
+
+namespace {
+constexpr float kMinSampleDistance = 0.05f;  // world units between two stored points
+constexpr float kInkPerPoint = 0.1f;
+constexpr std::size_t kMinPoints = 6;        // fewer make no shape
+constexpr float kDrawDepth = -3;             // the body's z; its dressing sits behind at 0
+
+pel::Rigidbody2D* BodyOf(const pel::Component& c) { return c.GetComponent<pel::Rigidbody2D>(); }
+
+void Unregister(pel::GameObject* shape) {
+  if (auto* entry = Pelmora::GameEntry::Instance()) entry->RemoveLineObject(shape);
+}
+
+// A dressing copy draws only: no behaviour, no physics, no children of its own.
+void StripToDrawing(pel::GameObject* copy) {
+  if (auto* c = copy->GetComponent<Line>()) pel::Destroy(c);
+  if (auto* c = copy->GetComponent<FillPolygon>()) pel::Destroy(c);
+  if (auto* c = copy->GetComponent<pel::PolygonCollider2D>()) pel::Destroy(c);
+  if (auto* c = copy->GetComponent<pel::Rigidbody2D>()) pel::Destroy(c);
+  for (pel::GameObject* child : copy->transform().children()) pel::Destroy(child);
+}
+}  // namespace
+
+void Line::Reflect(pel::Fields<Line>& f) {
+  f.Add("lineRenderer", &Line::lineRenderer)
+      .Add("edgeCol", &Line::edgeCol)
+      .Add("backLayerOffset", &Line::backLayerOffset)
+      .Add("shadowOffset", &Line::shadowOffset)
+      .Add("appearancePrefab", &Line::appearancePrefab)
+      .Add("drawingCounter", &Line::drawingCounter)
+      .Add("destroyShapeParticles", &Line::destroyShapeParticles)
+      .Add("isPlayParticle", &Line::isPlayParticle);
+}
+
+bool Line::IsFinishOrDetory() const {
+  return lineState == LineState::Finish_State || lineState == LineState::Destory_State;
+}
+
+void Line::Start() {
+  pel::Runtime& rt = pel::Runtime::Current();
+  manager = rt.FindObjectOfType<Manager>();
+  if (auto* body = BodyOf(*this)) body->SetIsKinematic(true);
+  if (auto* collider = GetComponent<pel::PolygonCollider2D>()) collider->SetEnabled(false);
+  drawLines = rt.FindObjectOfType<DrawLines>();
+
+  const pel::Vec3 p = transform().position();
+  transform().SetPosition({p.x, p.y, kDrawDepth});
+
+  if (manager) {
+    auto* body = GetComponent<pel::MeshRenderer>();
+    manager->ShowBar(body ? body->materialColor() : pel::Color());
+  }
+  if (auto* entry = Pelmora::GameEntry::Instance()) {
+    entry->AddLineObject(gameObject());
+    // Faces made from the template later draw above every shape body.
+    entry->ChangeFaceOrderLayer(appearancePrefab.root(), 1);
+    entry->ChangeLineOrderLayer(gameObject(), 0);
+  }
+}
+
+void Line::Update() {
+  if (IsFinishOrDetory()) return;
+  if (auto* body = BodyOf(*this)) isMoving = !body->isKinematic();
+  if (manager && manager->gamesHasFinished) return;
+  // Only the newest shape follows the pointer.
+  if (!drawLines || drawLines->activeShape.get() != gameObject()) return;
+
+  pel::EventSystem* events = pel::EventSystem::current();
+  const bool uiSelected = events && events->currentSelectedGameObject();
+  if (pel::Input::GetMouseButton(0) && !uiSelected) {
+    if (lineState == LineState::Move_State) {
+      UpdateState();
+    } else {
+      lineState = LineState::Move_State;
+      UpdateState();
+      // Starting to draw also ends a running first hint; wired when the hint manager lands.
+    }
+    RaycastHint();
+  }
+
+  if (!pel::Input::GetMouseButtonUp(0)) return;
+  if (lineState == LineState::Move_State) {
+    // With hint 2 on, a released stroke is destroyed instead; wired when the hint manager lands.
+    lineState = LineState::Finish_State;
+    UpdateState();
+  }
+  auto* body = GetComponent<pel::MeshRenderer>();
+  if (body && !body->isVisible()) {
+    Unregister(gameObject());
+    pel::Destroy(gameObject());
+  }
+  // Never finished: the press drew nothing this shape could become.
+  if (edgeCol && !edgeCol->enabled()) {
+    Unregister(gameObject());
+    pel::Destroy(gameObject());
+  }
+}
+
+void Line::SetState(LineState state) {
+  if (state == lineState) return;
+  if (state == LineState::None && IsFinishOrDetory()) return;
+  if (state == LineState::Visible_State && lineState != LineState::Hidden_State) return;
+  lineState = state;
+  UpdateState();
+}
+
+void Line::UpdateState() {
+  switch (lineState) {
+    case LineState::None:
+      break;
+    case LineState::Move_State: {
+      if (isMoving || !(drawingCounter > 0)) break;
+      pel::Camera* camera = pel::Camera::main();
+      if (!camera) break;
+      UpdateLine(camera->ScreenToWorldPoint(pel::Input::mousePosition()));
+      if (auto* body = BodyOf(*this)) body->SetIsKinematic(true);
+      break;
+    }
+    case LineState::Finish_State: {
+      pel::Haptics::Impact(pel::HapticImpact::Light);
+      CheckIfShapeHasLittlePointsAndRemove();
+      OnInstencesPrefab();
+      if (auto* body = BodyOf(*this)) body->SetIsKinematic(false);
+      if (auto* fill = GetComponent<FillPolygon>()) fill->Rellenar();
+      if (auto* collider = GetComponent<pel::PolygonCollider2D>()) collider->SetEnabled(true);
+      StartRoutine(Wait1Frame());
+      if (lineRenderer) lineRenderer->SetEnabled(false);
+      CreateTheBackLayer();
+      CreateTheShadow();
+      if (manager) manager->HideBar();
+      break;
+    }
+    case LineState::Destory_State:
+      pel::Haptics::Impact(pel::HapticImpact::Light);
+      DestroyTheShape();
+      break;
+    case LineState::Hidden_State:
+      gameObject()->SetActive(false);
+      break;
+    case LineState::Visible_State:
+      gameObject()->SetActive(true);
+      break;
+  }
+}
+
+void Line::UpdateLine(pel::Vec2 mousePos) {
+  if (!points) {
+    points.emplace();
+    SetPoint(mousePos);  // the first point is free
+    return;
+  }
+  // Measured to the last stored point, so slow strokes still advance.
+  if (!points->empty() && pel::Vec2::Distance(points->back(), mousePos) > kMinSampleDistance) {
+    SetPoint(mousePos);
+    UpdateDrawCounter();
+  }
+}
+
+void Line::SetPoint(pel::Vec2 point) {
+  points->push_back(point);
+  const int n = static_cast<int>(points->size());
+  if (lineRenderer) {
+    lineRenderer->SetPositionCount(n);
+    lineRenderer->SetPosition(n - 1, {point.x, point.y, 0});
+  }
+  if (n >= 2 && edgeCol) {
+    edgeCol->SetPathCount(1);
+    edgeCol->SetPath(0, *points);
+  }
+}
+
+void Line::UpdateDrawCounter() {
+  Globals* globals = Globals::Instance();
+  if (!(globals && globals->IsInfinityInk)) drawingCounter = drawingCounter - kInkPerPoint;
+  if (manager) manager->UpdateDrawBar(drawingCounter);
+}
+
+void Line::CheckIfShapeHasLittlePointsAndRemove() {
+  // Destroyed at the end of the frame; the rest of the finish still runs and goes with it.
+  if (!points || points->size() < kMinPoints) pel::Destroy(gameObject());
+}
+
+void Line::RaycastHint() {
+  // While hint 2 is on, a stroke that leaves the hint's outline ("hint" colliders) is destroyed
+  // without the burst. Wired when the hint manager lands; until then hint 2 is never on.
+}
+
+void Line::DestroyTheShape() {
+  pel::Haptics::Impact(pel::HapticImpact::Medium);
+  if (isPlayParticle) {
+    // An unfinished stroke has no body to burst from.
+    if (edgeCol && !edgeCol->enabled()) return;
+    if (destroyShapeParticles) {
+      if (pel::GameObject* burst = pel::Instantiate(destroyShapeParticles))
+        if (auto* particles = burst->GetComponent<pel::ParticleSystem>())
+          particles->SetEmissionShape(GetComponent<pel::MeshRenderer>());
+    }
+  }
+  gameObject()->SetActive(false);
+  Unregister(gameObject());
+  // SOUND_Death plays here once the sound service lands.
+}
+
+void Line::AssignAppearance() { OnInstencesPrefab(); }
+
+void Line::OnInstencesPrefab() { StartRoutine(InstencesPrefabTask()); }
+
+pel::Routine Line::InstencesPrefabTask() {
+  // The face comes on a later frame than the finish. A shape destroyed or hidden meanwhile
+  // ends this routine, and the face is silently never made.
+  co_await pel::RunOnWorker([] {});
+  if (appearancePrefab) pel::Instantiate(appearancePrefab, &transform());
+}
+
+pel::Routine Line::Wait1Frame() {
+  // The physics step of the next frame reports what the now solid shape overlaps.
+  co_await pel::NextFrame{};
+  if (isCollidingWithSomething) {
+    DestroyTheShape();
+    if (manager) manager->ShowANotificationMessage(notificationMessage);
+  } else {
+    // SOUND_Create plays here once the sound service lands.
+  }
+}
+
+void Line::OnCollisionEnter2D(const pel::Collision2D& collision) {
+  pel::GameObject* other = collision.gameObject;
+  if (!other) return;
+  const bool spike = other->CompareTag("spike");
+  if (spike || other->CompareTag("obstaculo")) {
+    isCollidingWithSomething = true;
+    if (manager) notificationMessage = manager->cantCollidePhrase;
+  }
+  if (spike) DestroyTheShape();
+}
+
+void Line::OnTriggerEnter2D(pel::Collider2D* other) {
+  if (other && other->CompareTag("redzone")) {
+    isCollidingWithSomething = true;
+    if (manager) notificationMessage = manager->redZonePhrase;
+  }
+}
+
+void Line::OnPointerDown() {
+  if (manager && manager->gamesHasFinished) return;
+  DestroyTheShape();
+}
+
+void Line::CreateTheBackLayer() {
+  pel::GameObject* copy = pel::Instantiate(*gameObject(), &transform());
+  if (!copy) return;
+  if (auto* body = copy->GetComponent<pel::MeshRenderer>()) {
+    float h = 0, s = 0, v = 0;
+    pel::Color::RGBToHSV(body->material()->color, h, s, v);
+    pel::Color darker = pel::Color::HSVToRGB(h, s, v - 0.1f);
+    darker.a = 1;
+    body->material()->color = darker;
+  }
+  copy->transform().SetLocalPosition(backLayerOffset);
+  StripToDrawing(copy);
+  copy->AddComponent<KeepPosition>();
+}
+
+void Line::CreateTheShadow() {
+  pel::GameObject* copy = pel::Instantiate(*gameObject(), &transform());
+  if (!copy) return;
+  StripToDrawing(copy);  // also drops the copied back layer
+  if (auto* body = copy->GetComponent<pel::MeshRenderer>()) body->material()->color = pel::Color(0, 0, 0, 0.12f);
+  copy->transform().SetLocalPosition(shadowOffset);
+  copy->AddComponent<KeepPosition>();
+}
