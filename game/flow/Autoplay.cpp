@@ -1,0 +1,127 @@
+#include "game/flow/Autoplay.h"
+
+#include <string>
+
+#include "engine/core/ComponentRegistry.h"
+#include "engine/core/Debug.h"
+#include "engine/core/Input.h"
+#include "engine/core/Runtime.h"
+#include "engine/core/Template.h"
+#include "engine/core/Time.h"
+#include "engine/render/Camera.h"
+#include "engine/render/LineRenderer.h"
+#include "engine/ui/EventSystem.h"
+#include "game/flow/Globals.h"
+#include "game/flow/Manager.h"
+#include "game/hints/StageHint.h"
+#include "services/PelmoraSetting.h"
+
+PEL_REGISTER_COMPONENT(Autoplay);
+
+namespace {
+
+// A level's objects settle (loose bodies fall onto their ledges) before the first outline.
+constexpr double kSettleSeconds = 0.6;
+// A finished shape falls and comes to rest before the next outline is drawn.
+constexpr double kBetweenOutlinesSeconds = 1.2;
+// The level-complete panel is shown a moment before Next is tapped.
+constexpr double kBeforeNextSeconds = 1.0;
+
+pel::Vec2 ToScreen(pel::Vec2 world) {
+  pel::Camera* camera = pel::Camera::main();
+  return camera ? camera->WorldToScreenPoint(world) : world;
+}
+
+}  // namespace
+
+std::vector<std::vector<pel::Vec2>> Autoplay::SolutionOutlines(int levelIndex) {
+  std::vector<std::vector<pel::Vec2>> outlines;
+  auto& table = Pelmora::PelmoraSetting::instance().StageHint;
+  if (!table) table = StageHint::Load();
+  const StageHintConfig* config = table->GetConfig(std::to_string(levelIndex));
+  if (!config) return outlines;
+  for (const std::string& path : config->prefabPathList) {
+    auto tpl = pel::Template::Load(path);
+    pel::GameObject* root = tpl ? tpl->root() : nullptr;
+    auto* line = root ? root->GetComponentInChildren<pel::LineRenderer>(true) : nullptr;
+    if (!line) {
+      pel::Debug::LogError("[Autoplay] hint template " + path + " has no outline (a LineRenderer)");
+      continue;
+    }
+    std::vector<pel::Vec2> points;
+    const pel::Transform& t = line->gameObject()->transform();
+    for (const pel::Vec3& p : line->positions())
+      points.push_back(line->useWorldSpace ? p.xy() : t.TransformPoint(p.xy()));
+    if (!points.empty()) outlines.push_back(std::move(points));
+  }
+  return outlines;
+}
+
+void Autoplay::Start() {
+  pel::Debug::Log("[Autoplay] playing every level by itself");
+  StartRoutine(Play());
+}
+
+pel::Routine Autoplay::Play() {
+  for (;;) {
+    // A play scene's Manager that has made its level.
+    co_await pel::WaitUntil([] {
+      Manager* m = Manager::Instance();
+      return m && m->globals;
+    });
+    pel::Handle<Manager> manager = Manager::Instance();
+    LevelRun run;
+    run.levelIndex = manager->levelCounter;
+    const double started = pel::Time::timeAsDouble();
+    pel::Debug::Log("[Autoplay] level " + std::to_string(run.levelIndex + 1));
+
+    co_await pel::WaitSeconds(kSettleSeconds);
+    const auto outlines = SolutionOutlines(run.levelIndex);
+    if (outlines.empty())
+      pel::Debug::LogError("[Autoplay] level " + std::to_string(run.levelIndex + 1) + " has no solution outlines");
+    for (const auto& outline : outlines) {
+      if (!manager || manager->gamesHasFinished) break;
+      // A finger: down on the first point, one sample per frame, up on the last.
+      pel::Input::Press(ToScreen(outline.front()));
+      co_await pel::NextFrame{};
+      for (std::size_t i = 1; i < outline.size(); ++i) {
+        pel::Input::Move(ToScreen(outline[i]));
+        co_await pel::NextFrame{};
+      }
+      pel::Input::Release(ToScreen(outline.back()));
+      co_await pel::WaitSeconds(kBetweenOutlinesSeconds);
+    }
+
+    co_await pel::WaitUntil([manager, started, limit = levelTimeLimit] {
+      return !manager || manager->gamesHasFinished || pel::Time::timeAsDouble() - started > limit;
+    });
+    run.completed = manager && manager->gamesHasFinished;
+    run.seconds = pel::Time::timeAsDouble() - started;
+    runs_.push_back(run);
+    if (!run.completed) {
+      pel::Debug::LogError("[Autoplay] level " + std::to_string(run.levelIndex + 1) + " was not completed within " +
+                           std::to_string(static_cast<int>(levelTimeLimit)) + " s");
+      finished_ = true;
+      co_return;
+    }
+    pel::Debug::Log("[Autoplay] level " + std::to_string(run.levelIndex + 1) + " completed after " +
+                    std::to_string(run.seconds) + " s");
+
+    co_await pel::WaitSeconds(kBeforeNextSeconds);
+    Globals* globals = Globals::Instance();
+    const bool last = !globals || run.levelIndex + 1 >= static_cast<int>(globals->levelsList.size());
+    pel::EventSystem* events = pel::EventSystem::current();
+    if (!events || !events->PressPath(nextButtonPath)) {
+      pel::Debug::LogError("[Autoplay] could not tap " + nextButtonPath);
+      finished_ = true;
+      co_return;
+    }
+    if (last) {
+      pel::Debug::Log("[Autoplay] every level completed");
+      finished_ = true;
+      co_return;
+    }
+    // The next level's play scene replaces this one.
+    co_await pel::WaitUntil([manager] { return !manager; });
+  }
+}

@@ -1,0 +1,53 @@
+#include "game/flow/FinishTrigger.h"
+
+#include "engine/core/ComponentRegistry.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Runtime.h"
+#include "engine/core/Time.h"
+#include "engine/physics/Collider2D.h"
+#include "game/flow/Globals.h"
+#include "game/flow/Manager.h"
+
+PEL_REGISTER_COMPONENT(FinishTrigger);
+
+namespace {
+bool IsShape(pel::Collider2D* other) {
+  return other && other->gameObject() && other->gameObject()->CompareTag("shape");
+}
+}  // namespace
+
+void FinishTrigger::Reflect(pel::Fields<FinishTrigger>& f) {
+  f.Add("timeToSucceed", &FinishTrigger::timeToSucceed).Add("fillImage", &FinishTrigger::fillImage);
+}
+
+void FinishTrigger::Start() {
+  manager = pel::Runtime::Current().FindObjectOfType<Manager>();
+  if (fillImage) fillImage->SetActive(false);
+}
+
+void FinishTrigger::OnTriggerStay2D(pel::Collider2D* other) {
+  if (!IsShape(other) || shapeIsTouching) return;
+  shapeIsTouching = true;
+  if (fillImage) fillImage->SetActive(true);
+}
+
+void FinishTrigger::OnTriggerExit2D(pel::Collider2D* other) {
+  // Any shape leaving starts the zone over, even while another one is still inside.
+  if (IsShape(other)) Reset();
+}
+
+void FinishTrigger::Reset() {
+  shapeIsTouching = false;
+  shapeIsFull = false;
+  counter = 0;
+  if (fillImage) fillImage->SetActive(false);
+}
+
+void FinishTrigger::Update() {
+  if (Globals* g = Globals::Instance(); g && g->IsCustomsDecision) return;
+  if (shapeIsTouching) {
+    counter += pel::Time::deltaTime();
+    if (counter >= timeToSucceed) shapeIsFull = true;
+  }
+  if (shapeIsFull && manager && manager->CheckIfLevelComplete()) manager->LevelComplete();
+}

@@ -1,0 +1,56 @@
+#include "game/flow/Globals.h"
+
+#include <string>
+
+#include "engine/core/ComponentRegistry.h"
+#include "engine/core/Debug.h"
+#include "engine/core/Runtime.h"
+#include "game/flow/Autoplay.h"
+#include "game/flow/GameEntry.h"
+
+PEL_REGISTER_COMPONENT(Globals);
+
+Globals* Globals::Instance() { return instance.get(); }
+
+void Globals::Reflect(pel::Fields<Globals>& f) {
+  f.Add("levelIndex", &Globals::levelIndex)
+      .Add("levelsList", &Globals::levelsList)
+      .Add("IsInfinityInk", &Globals::IsInfinityInk)
+      .Add("IsCustomsDecision", &Globals::IsCustomsDecision);
+}
+
+void Globals::Awake() {
+  // The menu scene brings a new copy each time it loads; the first one keeps its levelIndex.
+  if (Globals* live = instance.get(); live && live != this) {
+    pel::Destroy(gameObject());
+    return;
+  }
+  pel::DontDestroyOnLoad(gameObject());
+  instance = this;
+  Pelmora::GameEntry::Init();
+  // The haptics back end has no debug output to switch off.
+
+  pel::Runtime& rt = pel::Runtime::Current();
+  const pel::RuntimeOptions& o = rt.options();
+  if (o.launchLevel <= 0 && !o.autoplay) return;
+  if (levelsList.empty()) {
+    pel::Debug::LogError("[Flow] Globals has no levels to open");
+    return;
+  }
+  if (o.launchLevel > 0) {
+    const int count = static_cast<int>(levelsList.size());
+    int index = o.launchLevel - 1;
+    if (index >= count) {
+      pel::Debug::LogWarning("[Flow] there is no level " + std::to_string(o.launchLevel) + "; opening level " +
+                             std::to_string(count) + ", the last one");
+      index = count - 1;
+    }
+    levelIndex = index;
+  }
+  if (o.autoplay) gameObject()->AddComponent<Autoplay>();
+  rt.LoadScene(1);
+}
+
+void Globals::OnDestroy() {
+  if (instance.get() == this) instance = nullptr;
+}

@@ -1,0 +1,296 @@
+#include "game/flow/Manager.h"
+
+#include <string>
+
+#include "engine/core/ComponentRegistry.h"
+#include "engine/core/Debug.h"
+#include "engine/core/Input.h"
+#include "engine/core/Random.h"
+#include "engine/core/Resources.h"
+#include "engine/core/Runtime.h"
+#include "engine/platform/Haptics.h"
+#include "engine/platform/Prefs.h"
+#include "engine/platform/Url.h"
+#include "engine/ui/Animation.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/LocalizedText.h"
+#include "engine/ui/Text.h"
+#include "game/flow/FinishTrigger.h"
+#include "game/flow/GameEntry.h"
+#include "game/flow/Globals.h"
+#include "services/TimeManager.h"
+
+PEL_REGISTER_COMPONENT(Manager);
+
+namespace {
+
+// Build settings of the play scene that are not authored on the Manager object.
+struct PlaySceneSettings {
+  std::string ratingUrl;
+  static void Reflect(pel::Fields<PlaySceneSettings>& f) { f.Add("ratingUrl", &PlaySceneSettings::ratingUrl); }
+};
+
+void SetActive(const pel::Handle<pel::GameObject>& object, bool active) {
+  if (pel::GameObject* o = object.get()) o->SetActive(active);
+}
+
+void StartStageClock() {
+  if (TimeManager* tm = TimeManager::instance()) tm->StartStageTime();
+}
+
+}  // namespace
+
+Manager* Manager::Instance() { return instance.get(); }
+
+void Manager::Reflect(pel::Fields<Manager>& f) {
+  f.Add("notificationText", &Manager::notificationText)
+      .Add("barGroup", &Manager::barGroup)
+      .Add("barFill", &Manager::barFill)
+      .Add("afterGameUI", &Manager::afterGameUI)
+      .Add("celebrationParticlesPrefab", &Manager::celebrationParticlesPrefab)
+      .Add("worldList", &Manager::worldList)
+      .Add("levelNumberToken", &Manager::levelNumberToken)
+      .Add("cantCollidePhrase", &Manager::cantCollidePhrase)
+      .Add("redZonePhrase", &Manager::redZonePhrase)
+      .Add("hintPanel", &Manager::hintPanel)
+      .Add("hintbarGroup", &Manager::hintbarGroup)
+      .Add("hintBarFill", &Manager::hintBarFill)
+      .Add("hintItem", &Manager::hintItem)
+      .Add("hintCountDown", &Manager::hintCountDown)
+      .Add("hintCountDownTxt", &Manager::hintCountDownTxt)
+      .Add("promptPanel", &Manager::promptPanel)
+      .Add("scorePanel", &Manager::scorePanel)
+      .Add("score2Panel", &Manager::score2Panel);
+  f.Method("GoToNextLevel", &Manager::GoToNextLevel)
+      .Method("Restart", &Manager::Restart)
+      .Method("Reset", &Manager::Reset)
+      .Method("SkipLevel", &Manager::SkipLevel)
+      .Method("HintOnClick", static_cast<void (Manager::*)(bool)>(&Manager::HintOnClick))
+      .Method("HintOnClick", static_cast<void (Manager::*)(int)>(&Manager::HintOnClick))
+      .Method("LikeOnClick", &Manager::LikeOnClick)
+      .Method("OpenScorePanel", &Manager::OpenScorePanel)
+      .Method("OpenScore2Panel", &Manager::OpenScore2Panel)
+      .Method("OpenScoreURL", &Manager::OpenScoreURL);
+}
+
+void Manager::Awake() {
+  if (Manager* live = instance.get(); live && live != this) {
+    pel::Destroy(gameObject());
+    return;
+  }
+  instance = this;
+}
+
+void Manager::OnDestroy() {
+  if (instance.get() == this) instance = nullptr;
+}
+
+void Manager::Start() {
+  globals = Globals::Instance();
+  if (!globals) {
+    pel::Debug::LogError("[Flow] the play scene started without Globals (the menu scene makes it): no level is created");
+    return;
+  }
+  if (notificationText) notificationText->gameObject()->SetActive(false);
+  SetActive(barGroup, false);
+  SetActive(afterGameUI, false);
+  levelCounter = globals->levelIndex;
+  levelNumberToken.SetValue(std::to_string(globals->levelIndex + 1));
+  SetHintCountDown(0);
+  CreateALevel();
+  FindALlFinalTriggers();
+  SetTheWorld();
+  SetActive(hintItem, true);
+}
+
+void Manager::Update() {
+  // Desktop keys for the play scene's buttons.
+  if (pel::Input::GetKeyDown("escape")) Restart();
+  else if (pel::Input::GetKeyDown("r")) Reset();
+  else if (gamesHasFinished && (pel::Input::GetKeyDown("return") || pel::Input::GetKeyDown("keypad enter") ||
+                                pel::Input::GetKeyDown("n")))
+    GoToNextLevel();
+}
+
+void Manager::CreateALevel() {
+  pel::Runtime& rt = pel::Runtime::Current();
+  if (pel::GameObject* old = rt.FindWithTag("level")) pel::Destroy(old);
+  const int count = static_cast<int>(globals->levelsList.size());
+  if (levelCounter < 0 || levelCounter >= count) {
+    pel::Debug::LogError("[Flow] level index " + std::to_string(levelCounter) + " is outside the " +
+                         std::to_string(count) + " levels of Globals: no level is created");
+    return;
+  }
+  const pel::Prefab& level = globals->levelsList[static_cast<std::size_t>(levelCounter)];
+  if (!level) {
+    pel::Debug::LogError("[Flow] level " + std::to_string(levelCounter + 1) + " (" + level.path +
+                         ") could not be loaded: no level is created");
+    return;
+  }
+  pel::Instantiate(level);
+}
+
+void Manager::FindALlFinalTriggers() {
+  for (FinishTrigger* zone : pel::Runtime::Current().FindObjectsOfType<FinishTrigger>())
+    finalTriggersList.emplace_back(zone);
+}
+
+void Manager::SetTheWorld() {
+  int worldIndex = globals->levelIndex / 16;
+  pel::Debug::Log("World index: " + std::to_string(worldIndex));
+  const int count = static_cast<int>(worldList.size());
+  if (count == 0) {
+    pel::Debug::LogError("[Flow] the Manager has no world backgrounds");
+    return;
+  }
+  if (worldIndex > count - 1) worldIndex = count - 1;
+  const pel::Prefab& world = worldList[static_cast<std::size_t>(worldIndex)];
+  if (!world) {
+    pel::Debug::LogError("[Flow] world background " + world.path + " could not be loaded");
+    return;
+  }
+  pel::Instantiate(world);
+}
+
+bool Manager::CheckIfLevelComplete() const {
+  for (const auto& zone : finalTriggersList) {
+    // A zone destroyed with its level counts as not full.
+    if (!zone || !zone->shapeIsFull) return false;
+  }
+  return true;
+}
+
+void Manager::LevelComplete() {
+  if (gamesHasFinished) return;
+  gamesHasFinished = true;
+  pel::Haptics::Impact(pel::HapticImpact::Medium);
+  // The level-passed sound plays here once the sound service is part of the game.
+  SetActive(afterGameUI, true);
+  CheckIfNewProgressObtained();
+  StartRoutine(CreateConfettiCelebration());
+  // The ad policy's checkpoint time and the "end_stage" event are recorded here once the ad
+  // policy is part of the game; the feed ad is shown from here by the ads manager.
+  SetActive(hintItem, true);
+}
+
+void Manager::CheckIfNewProgressObtained() {
+  const int reached = (globals ? globals->levelIndex : levelCounter) + 1;
+  if (pel::Prefs::GetInt("game01", 0) < reached) pel::Prefs::SetInt("game01", reached);
+}
+
+pel::Routine Manager::CreateConfettiCelebration() {
+  for (int i = 0; i < 5; ++i) {
+    co_await pel::WaitSeconds(pel::Random::Range(0.0f, 0.4f));
+    if (celebrationParticlesPrefab) {
+      pel::GameObject* burst = pel::Instantiate(celebrationParticlesPrefab);
+      burst->transform().SetLocalPosition(pel::Vec3(pel::Random::Range(-1.0f, 1.0f), pel::Random::Range(-5.0f, -2.0f), 0));
+      burst->transform().SetLocalRotation(0);
+    }
+    pel::Haptics::Impact(pel::HapticImpact::Light);
+  }
+}
+
+void Manager::ShowBar(pel::Color newColor) {
+  SetActive(barGroup, true);
+  if (barFill) barFill->color = newColor;
+}
+
+void Manager::HideBar() { SetActive(barGroup, false); }
+
+void Manager::UpdateDrawBar(float currentDrawCounter) {
+  if (barFill) barFill->SetFillAmount(currentDrawCounter / 10.0f);
+  if (currentDrawCounter <= 0) pel::Haptics::Impact(pel::HapticImpact::Medium);
+}
+
+void Manager::ShowANotificationMessage(const pel::LocalizationPhrase& message) {
+  if (!notificationText) return;
+  pel::GameObject* line = notificationText->gameObject();
+  line->SetActive(true);
+  if (auto* localized = line->GetComponent<pel::LocalizedText>()) localized->SetPhrase(message.name);
+  if (auto* animation = line->GetComponent<pel::Animation>()) {
+    if (animation->isPlaying()) animation->Stop();
+    animation->Play();
+  }
+}
+
+void Manager::GoToNextLevel() {
+  if (!globals) return;
+  pel::Haptics::Impact(pel::HapticImpact::Light);
+  // The ads manager hides the feed ad here and offers the next-level interstitial; its end
+  // restarts the ad policy's stage time. The "start_stage" event is traced here too.
+  globals->levelIndex = globals->levelIndex + 1;
+  pel::Runtime& rt = pel::Runtime::Current();
+  if (globals->levelIndex < static_cast<int>(globals->levelsList.size())) {
+    rt.LoadScene(1);
+    StartStageClock();
+  } else {
+    globals->levelIndex = 0;
+    rt.LoadScene(0);
+  }
+  // Hints are reset here once the hint manager is part of the game.
+}
+
+void Manager::Restart() {
+  pel::Haptics::Impact(pel::HapticImpact::Light);
+  pel::Runtime::Current().LoadScene(0);
+  // The home interstitial, the ad policy's next-level reset and the home button event are
+  // wired here with the ads subsystem.
+  if (TimeManager* tm = TimeManager::instance()) tm->ResetStageTime();
+}
+
+void Manager::Reset() {
+  pel::Haptics::Impact(pel::HapticImpact::Light);
+  // The retry interstitial and the ad policy's resets are wired here with the ads subsystem.
+  pel::Runtime::Current().LoadScene(1);
+  StartStageClock();
+}
+
+void Manager::SkipLevel() {
+  LevelComplete();
+  StartStageClock();
+}
+
+void Manager::HintOnClick(bool isActive) {
+  SetActive(hintPanel, isActive);
+  if (Pelmora::GameEntry* entry = Pelmora::GameEntry::Instance())
+    entry->PanelEffect(hintPanel.get(), Pelmora::PanelType::PopUp_Type);
+  // Opening the panel ends a running first hint and traces "generalhint_click" once the hint
+  // manager and the ad policy are part of the game.
+}
+
+void Manager::HintOnClick(int) {
+  // Both hints start from the hint manager, behind a rewarded video; until they are part of the
+  // game every choice just closes the panel.
+  HintOnClick(false);
+}
+
+void Manager::HintBarGroup(bool isShow) {
+  SetActive(hintbarGroup, isShow);
+  SetActive(promptPanel, isShow);
+}
+
+void Manager::HintItemIsShow(bool isShow) { SetActive(hintItem, !isShow); }
+
+void Manager::SetHintCountDown(int value) {
+  hintCountDown.SetValue(std::to_string(value));
+  if (hintCountDownTxt) hintCountDownTxt->Refresh();
+}
+
+void Manager::LikeOnClick() {
+  SetActive(scorePanel, false);
+  SetActive(score2Panel, true);
+}
+
+void Manager::OpenScorePanel(bool isActive) { SetActive(scorePanel, isActive); }
+
+void Manager::OpenScore2Panel(bool isActive) { SetActive(score2Panel, isActive); }
+
+void Manager::OpenScoreURL() {
+  PlaySceneSettings settings;
+  pel::LoadSettingsAsset("Settings/PlayScene", settings);
+  if (settings.ratingUrl.empty()) {
+    pel::Debug::LogError("[Flow] Settings/PlayScene has no ratingUrl: the rating page is not opened");
+    return;
+  }
+  pel::OpenUrl(settings.ratingUrl);
+}
