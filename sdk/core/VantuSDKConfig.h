@@ -1,0 +1,51 @@
+#pragma once
+// The SDK's ids and keys: one settings asset, resource "VantuSDKConfig", with one record per
+// platform channel. Every consumer reads the Android record, whatever it runs on. The asset is
+// loaded on first use and kept for the run; a failed load is tried again at the next access.
+// The JSON form (ExportToJson / ImportFromJson) has one member per field below, by name.
+// Main thread only.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/Fields.h"
+#include "sdk/core/RuntimeStatic.h"
+#include "sdk/core/VantuChannelSetting.h"
+
+class VantuSDKConfig {
+ public:
+  // Where the authoring project keeps the asset; not read at run time.
+  static constexpr const char* ConfigPath = "Assets/PelmoraSDK/Resources/VantuSDKConfig.asset";
+  static constexpr const char* kResourcePath = "VantuSDKConfig";
+
+  std::string iOSAppID;                  // app store id; informational
+  bool DebugMode = false;                // informational; an import always clears it
+  std::string vantuServerProject;        // project word of the log server's request path
+  std::string vantuServerAddress;        // scheme, host and port of the log server
+  std::string vantuWebHost;              // host name of the privacy and terms pages
+  std::vector<::VantuChannelSetting> ChannelConfigs;  // in authoring order
+
+  // The loaded asset, loading it when none is held; null when the resource is missing or
+  // unreadable (the reason is logged). Valid until the Runtime ends.
+  static VantuSDKConfig* Instance();
+  // Reads the resource into a new configuration; null when it is missing or not JSON.
+  static std::unique_ptr<VantuSDKConfig> LoadInstance();
+
+  // The Android record (the first in array order), or null when there is none.
+  const ::VantuChannelSetting* VantuChannelSetting() const;
+
+  // The loaded configuration as indented JSON; "" (with an error logged) when none is loaded.
+  static std::string ExportToJson();
+  // Reads jsonString over the loaded configuration: iOSAppID, vantuServerProject and every
+  // channel record are replaced, DebugMode is set to false. The whole text is checked first: on
+  // any error (not JSON, a wrong value type, no "ChannelConfigs" array, no configuration
+  // loaded) the reason is logged, nothing changes and the answer is false.
+  static bool ImportFromJson(const std::string& jsonString);
+
+  static void Reflect(pel::Fields<VantuSDKConfig>& f);
+
+ private:
+  const ::VantuChannelSetting* FindAdConfigByName(AdChannel channel) const;
+
+  static inline pel::RuntimeStatic<std::unique_ptr<VantuSDKConfig>> instance;
+};

@@ -1,0 +1,6 @@
+#include "services/TimerHandler.h"
+
+void TimerHandler::clear() {
+  method = nullptr;
+  args.clear();
+}
