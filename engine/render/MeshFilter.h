@@ -1,8 +1,8 @@
 #pragma once
 // Holds the mesh that a MeshRenderer on the same object draws. Copy on write like materials:
 // mesh() gives this filter a mesh of its own (a copy of a shared one) to modify; a copied
-// filter (Instantiate of a live object) starts with the original's mesh and copies it before
-// its first modification, so neither changes the other.
+// filter (Instantiate of a live object) shares a shared mesh and duplicates an own one, so
+// neither changes the other.
 #include <memory>
 
 #include "engine/core/Component.h"

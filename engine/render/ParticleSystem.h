@@ -7,6 +7,7 @@
 // at a random speed, falls with gravity, spins, shrinks towards endSizeScale and fades out
 // when fadeOut is on. Particles are drawn as soft discs, discs or squares in world space.
 // When the system has played and its last particle has died, stopAction applies.
+#include <cstdint>
 #include <vector>
 
 #include "engine/core/Object.h"
@@ -64,8 +65,13 @@ class ParticleSystem : public Renderer {
   void Draw(const RenderContext& ctx) override;
 
  private:
-  Vec2 RandomEmissionPoint() const;
+  Vec2 RandomEmissionPoint();
   void Simulate(float dt);
+  // In [0, 1). Each system draws from a stream of its own, seeded in Awake from one draw of
+  // the runtime's random source, so the size of a burst does not shift the game's numbers.
+  float NextRandom();
+  float RandomRange(Vec2 range) { return range.x + (range.y - range.x) * NextRandom(); }
+  std::uint64_t rngState_ = 0;
   std::vector<Particle> particles_;
   bool playing_ = false;
   bool burstPending_ = false;

@@ -7,8 +7,8 @@
 //
 // Materials: a renderer holds a shared material. material() gives the renderer a copy of its
 // own on first access (copy on write) and returns that copy from then on; sharedMaterial() is
-// the one it currently uses. A copied renderer (Instantiate) starts out sharing the original's
-// current material and makes its own copy on its first material() call.
+// the one it currently uses. A copied renderer (Instantiate) shares the original's shared
+// material, and gets a duplicate of the original's own material when it had one.
 #include <cstdint>
 #include <memory>
 #include <optional>

@@ -1,0 +1,29 @@
+#pragma once
+// Inside the rasterizer: triangles that cover a stroke (segment quads, round or bevelled
+// joins, round caps, dashes), with a colour per vertex. Filled as one shape, so overlaps of
+// the pieces are not blended twice. Not part of the public API.
+#include <vector>
+
+#include "engine/core/Math.h"
+
+namespace pel {
+struct StrokeStyle;
+}
+
+namespace pel::detail {
+
+struct StrokeGeometry {
+  std::vector<Vec2> positions;
+  std::vector<Color> colors;
+  std::vector<int> indices;
+  bool uniformColor = true;
+};
+
+// Points in pixels; tolerance is the largest gap allowed between a true arc and its polygon.
+void BuildStroke(const Vec2* points, std::size_t count, const StrokeStyle& style, StrokeGeometry& out,
+                 float tolerance = 0.05f);
+
+// Segments for an arc of a circle of radius r (pixels) within tolerance, at least minimum.
+int ArcSegments(float radius, float fullAngle, float tolerance, int minimum);
+
+}  // namespace pel::detail

@@ -1,0 +1,544 @@
+#include "engine/render/Surface.h"
+
+#include <stb_image_write.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+
+#include "engine/core/Debug.h"
+#include "engine/render/CoverageRaster.h"
+#include "engine/render/StrokeGeometry.h"
+#include "engine/render/Texture.h"
+
+namespace pel {
+namespace {
+
+constexpr float kMinCoverage = 1.0f / 1024.0f;
+
+inline std::uint32_t PackPremultiplied(float r, float g, float b, float a) {
+  auto q = [](float v) { return static_cast<std::uint32_t>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f); };
+  return q(r) | (q(g) << 8) | (q(b) << 16) | (q(a) << 24);
+}
+
+// Source-over of a premultiplied colour (0..1) onto a packed premultiplied pixel.
+inline void Blend(std::uint32_t& dst, float r, float g, float b, float a) {
+  if (a >= 0.9995f) {
+    dst = PackPremultiplied(r, g, b, 1.0f);
+    return;
+  }
+  if (a <= 0 && r <= 0 && g <= 0 && b <= 0) return;
+  float inv = (1.0f - a) * (1.0f / 255.0f);
+  std::uint32_t d = dst;
+  float dr = static_cast<float>(d & 0xff), dg = static_cast<float>((d >> 8) & 0xff);
+  float db = static_cast<float>((d >> 16) & 0xff), da = static_cast<float>(d >> 24);
+  dst = PackPremultiplied(r + dr * inv, g + dg * inv, b + db * inv, a + da * inv);
+}
+
+inline Color Mul(Color a, Color b) { return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a}; }
+
+// Evaluates a paint at pixel centres, giving premultiplied colour.
+class PaintSampler {
+ public:
+  explicit PaintSampler(const Paint& p) : paint_(p) {
+    if (p.kind == Paint::Kind::Solid || (p.kind == Paint::Kind::Textured && !p.texture)) {
+      constant_ = true;
+      Color c = p.color;
+      float a = Clamp01(c.a);
+      k_[0] = Clamp01(c.r) * a;
+      k_[1] = Clamp01(c.g) * a;
+      k_[2] = Clamp01(c.b) * a;
+      k_[3] = a;
+    } else if (p.kind == Paint::Kind::LinearGradient) {
+      Vec2 d = p.to - p.from;
+      float l2 = d.SqrLength();
+      gdir_ = l2 > 1e-12f ? d / l2 : Vec2{};
+    } else {
+      const Affine2& m = p.uvFromPixel;
+      float tw = static_cast<float>(p.texture->width()), th = static_cast<float>(p.texture->height());
+      float rx = std::hypot(m.a * tw, m.b * th), ry = std::hypot(m.c * tw, m.d * th);
+      lod_ = std::log2(std::max(1e-6f, std::max(rx, ry)));
+    }
+  }
+  bool constant() const { return constant_; }
+  const float* constantColor() const { return k_; }
+
+  // Premultiplied colour at pixel point (x, y), times the straight colour mul.
+  void At(float x, float y, float out[4]) const {
+    if (constant_) {
+      out[0] = k_[0], out[1] = k_[1], out[2] = k_[2], out[3] = k_[3];
+      return;
+    }
+    if (paint_.kind == Paint::Kind::LinearGradient) {
+      float t = Clamp01(Vec2::Dot(Vec2{x, y} - paint_.from, gdir_));
+      Color c = Color::Lerp(paint_.fromColor, paint_.toColor, t);
+      Premultiply(c, out);
+      return;
+    }
+    Vec2 uv = paint_.uvFromPixel.Apply({x, y});
+    SampleTexture(uv.x, uv.y, lod_, out);
+  }
+  // Texture sample times the tint, premultiplied.
+  void SampleTexture(float u, float v, float lod, float out[4]) const {
+    float t[4];
+    paint_.texture->Sample(u, v, lod, paint_.wrap, t);
+    const Color& c = paint_.color;
+    float a = Clamp01(c.a);
+    out[0] = t[0] * Clamp01(c.r) * a;
+    out[1] = t[1] * Clamp01(c.g) * a;
+    out[2] = t[2] * Clamp01(c.b) * a;
+    out[3] = t[3] * a;
+  }
+  // The paint's straight colour before texturing (solid, gradient at the point, or tint).
+  Color BaseAt(float x, float y) const {
+    if (paint_.kind == Paint::Kind::LinearGradient) {
+      float t = Clamp01(Vec2::Dot(Vec2{x, y} - paint_.from, gdir_));
+      return Color::Lerp(paint_.fromColor, paint_.toColor, t);
+    }
+    return paint_.color;
+  }
+  const Paint& paint() const { return paint_; }
+
+  static void Premultiply(Color c, float out[4]) {
+    float a = Clamp01(c.a);
+    out[0] = Clamp01(c.r) * a;
+    out[1] = Clamp01(c.g) * a;
+    out[2] = Clamp01(c.b) * a;
+    out[3] = a;
+  }
+
+ private:
+  const Paint& paint_;
+  bool constant_ = false;
+  float k_[4] = {0, 0, 0, 0};
+  Vec2 gdir_;
+  float lod_ = 0;
+};
+
+detail::CoverageRaster& Raster() {
+  thread_local detail::CoverageRaster raster;
+  return raster;
+}
+
+// The pixel rectangle around points, one pixel wider, inside clip.
+RectI RegionOf(const Vec2* pts, std::size_t n, const RectI& clip, float pad = 1.0f) {
+  float x0 = 1e30f, y0 = 1e30f, x1 = -1e30f, y1 = -1e30f;
+  for (std::size_t i = 0; i < n; ++i) {
+    if (!std::isfinite(pts[i].x) || !std::isfinite(pts[i].y)) continue;
+    x0 = std::min(x0, pts[i].x), y0 = std::min(y0, pts[i].y);
+    x1 = std::max(x1, pts[i].x), y1 = std::max(y1, pts[i].y);
+  }
+  if (x0 > x1) return {};
+  // Keep far-off points from overflowing int.
+  x0 = std::clamp(x0 - pad, -1e8f, 1e8f), y0 = std::clamp(y0 - pad, -1e8f, 1e8f);
+  x1 = std::clamp(x1 + pad, -1e8f, 1e8f), y1 = std::clamp(y1 + pad, -1e8f, 1e8f);
+  RectI r{static_cast<int>(std::floor(x0)), static_cast<int>(std::floor(y0)), 0, 0};
+  r.width = static_cast<int>(std::ceil(x1)) - r.x;
+  r.height = static_cast<int>(std::ceil(y1)) - r.y;
+  return RectI::Intersection(r, clip);
+}
+
+// Composites the resolved raster with paint.
+void FillResolved(Surface& s, const PaintSampler& ps) {
+  std::uint32_t* px = s.data();
+  const int w = s.width();
+  Raster().Resolve([&](int y, int x0, int count, const float* cov) {
+    std::uint32_t* row = px + static_cast<std::size_t>(y) * w + x0;
+    if (ps.constant()) {
+      const float* k = ps.constantColor();
+      if (k[3] >= 0.9995f) {
+        const std::uint32_t solid = PackPremultiplied(k[0], k[1], k[2], 1);
+        for (int i = 0; i < count; ++i) {
+          float c = cov[i];
+          if (c >= 0.9995f) row[i] = solid;
+          else if (c > kMinCoverage) Blend(row[i], k[0] * c, k[1] * c, k[2] * c, c);
+        }
+      } else {
+        for (int i = 0; i < count; ++i) {
+          float c = cov[i];
+          if (c > kMinCoverage) Blend(row[i], k[0] * c, k[1] * c, k[2] * c, k[3] * c);
+        }
+      }
+      return;
+    }
+    float col[4];
+    for (int i = 0; i < count; ++i) {
+      float c = cov[i];
+      if (c <= kMinCoverage) continue;
+      ps.At(static_cast<float>(x0 + i) + 0.5f, static_cast<float>(y) + 0.5f, col);
+      Blend(row[i], col[0] * c, col[1] * c, col[2] * c, col[3] * c);
+    }
+  });
+}
+
+// Coverage of a shape given by a signed distance (negative inside) at pixel centres.
+template <class Dist>
+void FillByDistance(Surface& s, RectI region, const PaintSampler& ps, float feather, Dist dist) {
+  if (region.IsEmpty()) return;
+  const float width = std::max(1.0f, feather);
+  const bool soft = feather > 1.0f;
+  std::uint32_t* px = s.data();
+  float col[4];
+  for (int y = region.y; y < region.yMax(); ++y) {
+    std::uint32_t* row = px + static_cast<std::size_t>(y) * s.width();
+    float cy = static_cast<float>(y) + 0.5f;
+    for (int x = region.x; x < region.xMax(); ++x) {
+      float cx = static_cast<float>(x) + 0.5f;
+      float c = Clamp01(0.5f - dist(cx, cy) / width);
+      if (soft) c = c * c * (3 - 2 * c);
+      if (c <= kMinCoverage) continue;
+      ps.At(cx, cy, col);
+      Blend(row[x], col[0] * c, col[1] * c, col[2] * c, col[3] * c);
+    }
+  }
+}
+
+float RoundedRectDistance(float px, float py, const RectF& r, float radius) {
+  Vec2 c = r.center();
+  float hx = r.width * 0.5f, hy = r.height * 0.5f;
+  radius = std::clamp(radius, 0.0f, std::min(hx, hy));
+  float qx = std::fabs(px - c.x) - (hx - radius), qy = std::fabs(py - c.y) - (hy - radius);
+  float ox = std::max(qx, 0.0f), oy = std::max(qy, 0.0f);
+  return std::sqrt(ox * ox + oy * oy) + std::min(std::max(qx, qy), 0.0f) - radius;
+}
+
+}  // namespace
+
+Surface::Surface(int width, int height) { Resize(width, height); }
+
+void Surface::Resize(int width, int height) {
+  width_ = std::max(0, width);
+  height_ = std::max(0, height);
+  pixels_.assign(static_cast<std::size_t>(width_) * height_, 0u);
+  ResetClipRect();
+}
+
+std::uint32_t Surface::PixelAt(int x, int y) const {
+  if (x < 0 || y < 0 || x >= width_ || y >= height_) return 0;
+  return pixels_[static_cast<std::size_t>(y) * width_ + x];
+}
+
+Color Surface::GetPixel(int x, int y) const {
+  std::uint32_t p = PixelAt(x, y);
+  float a = static_cast<float>(p >> 24) / 255.0f;
+  if (a <= 0) return {0, 0, 0, 0};
+  auto ch = [&](int shift) { return std::min(1.0f, static_cast<float>((p >> shift) & 0xff) / 255.0f / a); };
+  return {ch(0), ch(8), ch(16), a};
+}
+
+void Surface::Clear(Color color) {
+  float a = Clamp01(color.a);
+  std::uint32_t v = PackPremultiplied(Clamp01(color.r) * a, Clamp01(color.g) * a, Clamp01(color.b) * a, a);
+  std::fill(pixels_.begin(), pixels_.end(), v);
+}
+
+void Surface::SetClipRect(const RectI& clip) { clip_ = RectI::Intersection(clip, {0, 0, width_, height_}); }
+void Surface::ResetClipRect() { clip_ = {0, 0, width_, height_}; }
+
+void Surface::FillPolygon(std::span<const Vec2> outline, const Paint& paint) {
+  if (outline.size() < 3) return;
+  RectI region = RegionOf(outline.data(), outline.size(), clip_);
+  if (region.IsEmpty()) return;
+  auto& r = Raster();
+  r.Begin(region);
+  r.AddPolygon(outline.data(), outline.size());
+  FillResolved(*this, PaintSampler(paint));
+}
+
+void Surface::FillContours(const std::vector<std::vector<Vec2>>& contours, const Paint& paint) {
+  std::vector<Vec2> all;
+  for (auto& c : contours) all.insert(all.end(), c.begin(), c.end());
+  RectI region = RegionOf(all.data(), all.size(), clip_);
+  if (region.IsEmpty()) return;
+  auto& r = Raster();
+  r.Begin(region);
+  for (auto& c : contours) r.AddPolygon(c.data(), c.size());
+  FillResolved(*this, PaintSampler(paint));
+}
+
+void Surface::FillTriangles(std::span<const Vec2> positions, std::span<const int> indices, const Paint& paint,
+                            std::span<const Color> colors, std::span<const Vec2> uvs) {
+  const std::size_t nv = positions.size();
+  const bool hasColors = colors.size() == nv && nv > 0;
+  const bool hasUV = uvs.size() == nv && nv > 0 && paint.kind == Paint::Kind::Textured && paint.texture;
+  // Only the triangles whose indexes are all valid take part.
+  auto valid = [&](std::size_t t) {
+    for (int k = 0; k < 3; ++k) {
+      int i = indices[t * 3 + k];
+      if (i < 0 || static_cast<std::size_t>(i) >= nv) return false;
+    }
+    return true;
+  };
+  const std::size_t nt = indices.size() / 3;
+  float x0 = 1e30f, y0 = 1e30f, x1 = -1e30f, y1 = -1e30f;
+  for (std::size_t t = 0; t < nt; ++t) {
+    if (!valid(t)) continue;
+    for (int k = 0; k < 3; ++k) {
+      Vec2 p = positions[indices[t * 3 + k]];
+      x0 = std::min(x0, p.x), y0 = std::min(y0, p.y), x1 = std::max(x1, p.x), y1 = std::max(y1, p.y);
+    }
+  }
+  if (x0 > x1) return;
+  Vec2 box[2] = {{x0, y0}, {x1, y1}};
+  RectI region = RegionOf(box, 2, clip_);
+  if (region.IsEmpty()) return;
+  auto& r = Raster();
+  r.Begin(region);
+  for (std::size_t t = 0; t < nt; ++t)
+    if (valid(t)) r.AddTriangle(positions[indices[t * 3]], positions[indices[t * 3 + 1]], positions[indices[t * 3 + 2]]);
+  PaintSampler ps(paint);
+  if (!hasColors && !hasUV) {
+    FillResolved(*this, ps);
+    return;
+  }
+
+  // Per-vertex attributes: each pixel takes them from the triangle that holds its centre
+  // deepest (or comes nearest, for edge pixels), as planes over that triangle.
+  struct Plane {
+    Vec2 origin;
+    float v0[6], gx[6], gy[6];  // r, g, b, a, u, v
+    float lod = 0;
+  };
+  std::vector<Plane> planes;
+  planes.reserve(nt);
+  const int rw = region.width, rh = region.height;
+  thread_local std::vector<float> score;
+  thread_local std::vector<int> owner;
+  score.assign(static_cast<std::size_t>(rw) * rh, -1e30f);
+  owner.assign(static_cast<std::size_t>(rw) * rh, -1);
+  const float tw = paint.texture ? static_cast<float>(paint.texture->width()) : 1.0f;
+  const float th = paint.texture ? static_cast<float>(paint.texture->height()) : 1.0f;
+  for (std::size_t t = 0; t < nt; ++t) {
+    if (!valid(t)) continue;
+    int ia = indices[t * 3], ib = indices[t * 3 + 1], ic = indices[t * 3 + 2];
+    Vec2 a = positions[ia], b = positions[ib], c = positions[ic];
+    float area2 = Vec2::Cross(b - a, c - a);
+    if (std::fabs(area2) < 1e-9f) continue;
+    if (area2 < 0) {
+      std::swap(ib, ic);
+      std::swap(b, c);
+      area2 = -area2;
+    }
+    Plane pl;
+    pl.origin = a;
+    auto attr = [&](int vi, float out[6]) {
+      Color col = hasColors ? colors[vi] : Color{1, 1, 1, 1};
+      out[0] = col.r, out[1] = col.g, out[2] = col.b, out[3] = col.a;
+      out[4] = hasUV ? uvs[vi].x : 0.0f;
+      out[5] = hasUV ? uvs[vi].y : 0.0f;
+    };
+    float fa[6], fb[6], fc[6];
+    attr(ia, fa), attr(ib, fb), attr(ic, fc);
+    for (int k = 0; k < 6; ++k) {
+      float d1 = fb[k] - fa[k], d2 = fc[k] - fa[k];
+      pl.v0[k] = fa[k];
+      pl.gx[k] = (d1 * (c.y - a.y) - d2 * (b.y - a.y)) / area2;
+      pl.gy[k] = (d2 * (b.x - a.x) - d1 * (c.x - a.x)) / area2;
+    }
+    if (hasUV) {
+      float rx = std::hypot(pl.gx[4] * tw, pl.gx[5] * th), ry = std::hypot(pl.gy[4] * tw, pl.gy[5] * th);
+      pl.lod = std::log2(std::max(1e-6f, std::max(rx, ry)));
+    }
+    int id = static_cast<int>(planes.size());
+    planes.push_back(pl);
+    // Inward edge distances, in pixels.
+    Vec2 v[3] = {a, b, c};
+    Vec2 en[3];
+    float ec[3];
+    for (int k = 0; k < 3; ++k) {
+      Vec2 e = v[(k + 1) % 3] - v[k];
+      float len = e.Length();
+      en[k] = Vec2{-e.y, e.x} / len;
+      ec[k] = -Vec2::Dot(en[k], v[k]);
+    }
+    int bx0 = std::max(region.x, static_cast<int>(std::floor(std::min({a.x, b.x, c.x}) - 1)));
+    int by0 = std::max(region.y, static_cast<int>(std::floor(std::min({a.y, b.y, c.y}) - 1)));
+    int bx1 = std::min(region.xMax(), static_cast<int>(std::ceil(std::max({a.x, b.x, c.x}) + 1)));
+    int by1 = std::min(region.yMax(), static_cast<int>(std::ceil(std::max({a.y, b.y, c.y}) + 1)));
+    for (int y = by0; y < by1; ++y) {
+      float cy = static_cast<float>(y) + 0.5f;
+      for (int x = bx0; x < bx1; ++x) {
+        float cx = static_cast<float>(x) + 0.5f;
+        float d = std::min({en[0].x * cx + en[0].y * cy + ec[0], en[1].x * cx + en[1].y * cy + ec[1],
+                            en[2].x * cx + en[2].y * cy + ec[2]});
+        if (d < -1.5f) continue;
+        std::size_t idx = static_cast<std::size_t>(y - region.y) * rw + (x - region.x);
+        if (d > score[idx]) {
+          score[idx] = d;
+          owner[idx] = id;
+        }
+      }
+    }
+  }
+  std::uint32_t* px = data();
+  r.Resolve([&](int y, int xs, int count, const float* cov) {
+    std::uint32_t* row = px + static_cast<std::size_t>(y) * width_ + xs;
+    float cy = static_cast<float>(y) + 0.5f;
+    for (int i = 0; i < count; ++i) {
+      float c = cov[i];
+      if (c <= kMinCoverage) continue;
+      float cx = static_cast<float>(xs + i) + 0.5f;
+      int o = owner[static_cast<std::size_t>(y - region.y) * rw + (xs + i - region.x)];
+      float col[4];
+      if (o < 0) {
+        ps.At(cx, cy, col);
+      } else {
+        const Plane& pl = planes[o];
+        float dx = cx - pl.origin.x, dy = cy - pl.origin.y;
+        float f[6];
+        for (int k = 0; k < 6; ++k) f[k] = pl.v0[k] + pl.gx[k] * dx + pl.gy[k] * dy;
+        Color vc{Clamp01(f[0]), Clamp01(f[1]), Clamp01(f[2]), Clamp01(f[3])};
+        if (hasUV) {
+          ps.SampleTexture(f[4], f[5], pl.lod, col);
+          col[0] *= vc.r * vc.a, col[1] *= vc.g * vc.a, col[2] *= vc.b * vc.a, col[3] *= vc.a;
+        } else {
+          PaintSampler::Premultiply(Mul(ps.BaseAt(cx, cy), vc), col);
+        }
+      }
+      Blend(row[i], col[0] * c, col[1] * c, col[2] * c, col[3] * c);
+    }
+  });
+}
+
+void Surface::FillRect(const RectF& rect, const Paint& paint) {
+  if (rect.IsEmpty()) return;
+  Vec2 q[4] = {{rect.xMin(), rect.yMin()}, {rect.xMax(), rect.yMin()}, {rect.xMax(), rect.yMax()}, {rect.xMin(), rect.yMax()}};
+  FillPolygon(q, paint);
+}
+
+void Surface::FillRoundedRect(const RectF& rect, float radius, const Paint& paint, float feather) {
+  if (rect.IsEmpty()) return;
+  if (radius <= 0 && feather <= 0) {
+    FillRect(rect, paint);
+    return;
+  }
+  Vec2 box[2] = {rect.min(), rect.max()};
+  RectI region = RegionOf(box, 2, clip_, 1.0f + std::max(0.0f, feather));
+  PaintSampler ps(paint);
+  FillByDistance(*this, region, ps, feather, [&](float x, float y) { return RoundedRectDistance(x, y, rect, radius); });
+}
+
+void Surface::StrokeRoundedRect(const RectF& rect, float radius, float lineWidth, const Paint& paint) {
+  if (rect.IsEmpty() || lineWidth <= 0) return;
+  Vec2 box[2] = {rect.min(), rect.max()};
+  RectI region = RegionOf(box, 2, clip_, 1.0f);
+  RectF inner = rect.Expanded(-lineWidth);
+  float innerRadius = std::max(0.0f, radius - lineWidth);
+  PaintSampler ps(paint);
+  // Inside the outer shape and outside the inner one.
+  FillByDistance(*this, region, ps, 0, [&](float x, float y) {
+    float outer = RoundedRectDistance(x, y, rect, radius);
+    float in = inner.IsEmpty() ? 1e9f : -RoundedRectDistance(x, y, inner, innerRadius);
+    return std::max(outer, in);
+  });
+}
+
+void Surface::FillDisc(Vec2 center, float radius, const Paint& paint, float feather) {
+  if (!(radius > 0)) return;
+  Vec2 box[2] = {center - Vec2{radius, radius}, center + Vec2{radius, radius}};
+  RectI region = RegionOf(box, 2, clip_, 1.0f);
+  PaintSampler ps(paint);
+  if (feather > 0) {
+    // A soft disc fades over feather pixels inside its radius, so its size stays radius.
+    float f = std::min(feather, radius * 2);
+    FillByDistance(*this, region, ps, f, [&](float x, float y) {
+      return Vec2::Distance({x, y}, center) - radius + 0.5f * f;
+    });
+    return;
+  }
+  FillByDistance(*this, region, ps, 0, [&](float x, float y) { return Vec2::Distance({x, y}, center) - radius; });
+}
+
+void Surface::StrokePolyline(std::span<const Vec2> points, const StrokeStyle& style) {
+  if (points.empty()) return;
+  thread_local detail::StrokeGeometry g;
+  detail::BuildStroke(points.data(), points.size(), style, g);
+  if (g.indices.empty()) return;
+  if (g.uniformColor) FillTriangles(g.positions, g.indices, Paint::Solid(style.startColor));
+  else FillTriangles(g.positions, g.indices, Paint::Solid({1, 1, 1, 1}), g.colors);
+}
+
+void Surface::DrawImage(const Texture& texture, const RectF& source, const RectF& dest, Color tint) {
+  if (source.IsEmpty() || dest.IsEmpty()) return;
+  float sx = dest.width / source.width, sy = dest.height / source.height;
+  Affine2 m{sx, 0, 0, sy, dest.x - source.x * sx, dest.y - source.y * sy};
+  DrawImage(texture, source, m, tint);
+}
+
+void Surface::DrawImage(const Texture& texture, const RectF& source, const Affine2& pixelFromSource, Color tint) {
+  if (source.IsEmpty() || std::fabs(pixelFromSource.Determinant()) < 1e-12f) return;
+  Vec2 q[4] = {pixelFromSource.Apply({source.xMin(), source.yMin()}), pixelFromSource.Apply({source.xMax(), source.yMin()}),
+               pixelFromSource.Apply({source.xMax(), source.yMax()}), pixelFromSource.Apply({source.xMin(), source.yMax()})};
+  Affine2 uvFromTexel = Affine2::Scale(1.0f / static_cast<float>(texture.width()), 1.0f / static_cast<float>(texture.height()));
+  Paint p = Paint::Textured(texture, uvFromTexel * pixelFromSource.Inverse(), tint, texture.wrapMode);
+  FillPolygon(q, p);
+}
+
+void Surface::DrawAlphaMask(const std::uint8_t* mask, int maskWidth, int maskHeight, int pitch, int x, int y,
+                            Color color) {
+  if (!mask) return;
+  RectI r = RectI::Intersection({x, y, maskWidth, maskHeight}, clip_);
+  float k[4];
+  PaintSampler::Premultiply(color, k);
+  for (int j = r.y; j < r.yMax(); ++j) {
+    const std::uint8_t* m = mask + static_cast<std::size_t>(j - y) * pitch;
+    std::uint32_t* row = pixels_.data() + static_cast<std::size_t>(j) * width_;
+    for (int i = r.x; i < r.xMax(); ++i) {
+      std::uint8_t v = m[i - x];
+      if (!v) continue;
+      float c = static_cast<float>(v) / 255.0f;
+      Blend(row[i], k[0] * c, k[1] * c, k[2] * c, k[3] * c);
+    }
+  }
+}
+
+void Surface::Composite(const Surface& source, int x, int y, float opacity) {
+  opacity = Clamp01(opacity);
+  if (opacity <= 0) return;
+  RectI r = RectI::Intersection({x, y, source.width(), source.height()}, clip_);
+  const float s = opacity / 255.0f;
+  for (int j = r.y; j < r.yMax(); ++j) {
+    const std::uint32_t* src = source.data() + static_cast<std::size_t>(j - y) * source.width();
+    std::uint32_t* row = pixels_.data() + static_cast<std::size_t>(j) * width_;
+    for (int i = r.x; i < r.xMax(); ++i) {
+      std::uint32_t p = src[i - x];
+      if (!(p >> 24)) continue;
+      Blend(row[i], static_cast<float>(p & 0xff) * s, static_cast<float>((p >> 8) & 0xff) * s,
+            static_cast<float>((p >> 16) & 0xff) * s, static_cast<float>(p >> 24) * s);
+    }
+  }
+}
+
+std::vector<std::uint8_t> Surface::ToStraightRGBA() const {
+  std::vector<std::uint8_t> out(pixels_.size() * 4);
+  for (std::size_t i = 0; i < pixels_.size(); ++i) {
+    std::uint32_t p = pixels_[i];
+    std::uint32_t a = p >> 24;
+    std::uint8_t* o = &out[i * 4];
+    if (a == 255 || a == 0) {
+      o[0] = p & 0xff, o[1] = (p >> 8) & 0xff, o[2] = (p >> 16) & 0xff, o[3] = static_cast<std::uint8_t>(a);
+      continue;
+    }
+    auto un = [&](std::uint32_t c) { return static_cast<std::uint8_t>(std::min<std::uint32_t>(255, (c * 255 + a / 2) / a)); };
+    o[0] = un(p & 0xff), o[1] = un((p >> 8) & 0xff), o[2] = un((p >> 16) & 0xff), o[3] = static_cast<std::uint8_t>(a);
+  }
+  return out;
+}
+
+bool Surface::WritePNG(const std::string& file) const {
+  if (width_ <= 0 || height_ <= 0) {
+    Debug::LogError("[Render] cannot write '" + file + "': the surface is empty");
+    return false;
+  }
+  std::error_code ec;
+  auto parent = std::filesystem::path(file).parent_path();
+  if (!parent.empty()) std::filesystem::create_directories(parent, ec);
+  std::vector<std::uint8_t> rgba = ToStraightRGBA();
+  if (!stbi_write_png(file.c_str(), width_, height_, 4, rgba.data(), width_ * 4)) {
+    Debug::LogError("[Render] cannot write '" + file + "': the PNG writer failed (folder missing or not writable?)");
+    return false;
+  }
+  return true;
+}
+
+}  // namespace pel

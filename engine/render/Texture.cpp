@@ -1,0 +1,195 @@
+#include "engine/render/Texture.h"
+
+#include <stb_image.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/core/Debug.h"
+#include "engine/core/LoadContext.h"
+#include "engine/render/RenderAssets.h"
+#include "engine/render/Surface.h"
+
+namespace pel {
+namespace {
+
+inline void Unpack(std::uint32_t p, float out[4]) {
+  out[0] = static_cast<float>(p & 0xff);
+  out[1] = static_cast<float>((p >> 8) & 0xff);
+  out[2] = static_cast<float>((p >> 16) & 0xff);
+  out[3] = static_cast<float>(p >> 24);
+}
+
+inline int WrapIndex(int i, int n, Texture::WrapMode wrap) {
+  if (wrap == Texture::WrapMode::Repeat) {
+    i %= n;
+    return i < 0 ? i + n : i;
+  }
+  return i < 0 ? 0 : (i >= n ? n - 1 : i);
+}
+
+std::shared_ptr<Texture> LoadCached(const std::string& path, std::string& error) {
+  RenderAssets* assets = RenderAssets::Get();
+  if (assets) {
+    auto& map = assets->Map<Texture>();
+    if (auto it = map.find(path); it != map.end()) {
+      if (!it->second) error = "the image could not be read earlier";
+      return it->second;
+    }
+  }
+  std::shared_ptr<Texture> tex;
+  auto file = LocateRenderResource(path, ".png");
+  if (!file) error = "no such image resource (" + path + ".png)";
+  else tex = Texture::LoadFile(*file, &error);
+  if (assets) assets->Map<Texture>()[path] = tex;
+  return tex;
+}
+
+}  // namespace
+
+Texture::Texture(int width, int height) : width_(std::max(1, width)), height_(std::max(1, height)) {
+  levels_.emplace_back(static_cast<std::size_t>(width_) * height_, 0u);
+  levelWidth_.push_back(width_);
+  levelHeight_.push_back(height_);
+}
+
+std::shared_ptr<Texture> Texture::FromPixels(int width, int height, const std::uint8_t* rgba, int pitch,
+                                             bool premultiplied) {
+  auto t = std::make_shared<Texture>(width, height);
+  if (!rgba || width <= 0 || height <= 0) return t;
+  std::uint32_t* out = t->mutablePixels();
+  for (int y = 0; y < height; ++y) {
+    const std::uint8_t* row = rgba + static_cast<std::size_t>(y) * pitch;
+    for (int x = 0; x < width; ++x) {
+      std::uint32_t r = row[x * 4], g = row[x * 4 + 1], b = row[x * 4 + 2], a = row[x * 4 + 3];
+      if (!premultiplied && a != 255) {
+        r = (r * a + 127) / 255;
+        g = (g * a + 127) / 255;
+        b = (b * a + 127) / 255;
+      }
+      out[static_cast<std::size_t>(y) * width + x] = r | (g << 8) | (b << 16) | (a << 24);
+    }
+  }
+  t->MarkDirty();
+  return t;
+}
+
+std::shared_ptr<Texture> Texture::FromSurface(const Surface& s) {
+  auto t = std::make_shared<Texture>(s.width(), s.height());
+  if (s.width() > 0 && s.height() > 0) std::copy(s.data(), s.data() + static_cast<std::size_t>(s.width()) * s.height(), t->mutablePixels());
+  t->MarkDirty();
+  return t;
+}
+
+std::shared_ptr<Texture> Texture::LoadFile(const std::string& file, std::string* error) {
+  int w = 0, h = 0, n = 0;
+  stbi_uc* data = stbi_load(file.c_str(), &w, &h, &n, 4);
+  if (!data) {
+    if (error) *error = "cannot read image '" + file + "': " + (stbi_failure_reason() ? stbi_failure_reason() : "unknown error");
+    return nullptr;
+  }
+  auto t = FromPixels(w, h, data, w * 4, false);
+  stbi_image_free(data);
+  t->path_ = file;
+  return t;
+}
+
+std::shared_ptr<Texture> Texture::LoadAsset(const std::string& path, LoadContext& ctx) {
+  std::string error;
+  auto t = LoadCached(path, error);
+  if (!t) ctx.Error("texture '" + path + "': " + error);
+  return t;
+}
+
+std::shared_ptr<Texture> Texture::Load(const std::string& path) {
+  std::string error;
+  auto t = LoadCached(path, error);
+  if (!t) Debug::LogError("[Render] texture '" + path + "': " + error);
+  return t;
+}
+
+void Texture::BuildMips() const {
+  levels_.resize(1);
+  levelWidth_.resize(1);
+  levelHeight_.resize(1);
+  int w = width_, h = height_;
+  while (w > 1 || h > 1) {
+    int nw = std::max(1, w / 2), nh = std::max(1, h / 2);
+    const std::vector<std::uint32_t>& src = levels_.back();
+    std::vector<std::uint32_t> dst(static_cast<std::size_t>(nw) * nh);
+    for (int y = 0; y < nh; ++y) {
+      for (int x = 0; x < nw; ++x) {
+        int sx0 = std::min(w - 1, x * 2), sx1 = std::min(w - 1, x * 2 + 1);
+        int sy0 = std::min(h - 1, y * 2), sy1 = std::min(h - 1, y * 2 + 1);
+        std::uint32_t p[4] = {src[sy0 * w + sx0], src[sy0 * w + sx1], src[sy1 * w + sx0], src[sy1 * w + sx1]};
+        std::uint32_t out = 0;
+        for (int c = 0; c < 4; ++c) {
+          int shift = c * 8;
+          std::uint32_t sum = 0;
+          for (auto v : p) sum += (v >> shift) & 0xff;
+          out |= ((sum + 2) / 4) << shift;
+        }
+        dst[static_cast<std::size_t>(y) * nw + x] = out;
+      }
+    }
+    levels_.push_back(std::move(dst));
+    levelWidth_.push_back(nw);
+    levelHeight_.push_back(nh);
+    w = nw, h = nh;
+  }
+  mipsValid_ = true;
+}
+
+void Texture::Sample(float u, float v, float lod, WrapMode wrap, float out[4]) const {
+  if (!std::isfinite(u) || !std::isfinite(v)) u = v = 0;
+  int level = 0;
+  float blend = 0;
+  if (lod > 0.25f) {
+    if (!mipsValid_) BuildMips();
+    float l = std::min(lod, static_cast<float>(levels_.size() - 1));
+    level = static_cast<int>(std::floor(l));
+    blend = l - static_cast<float>(level);
+  }
+  auto sampleLevel = [&](int lv, float res[4]) {
+    const std::vector<std::uint32_t>& px = levels_[lv];
+    int w = levelWidth_[lv], h = levelHeight_[lv];
+    float x = u * static_cast<float>(w) - 0.5f, y = v * static_cast<float>(h) - 0.5f;
+    if (wrap == WrapMode::Repeat) {
+      // Keep the coordinates small so float precision holds far from the origin.
+      x -= std::floor(x / static_cast<float>(w)) * static_cast<float>(w);
+      y -= std::floor(y / static_cast<float>(h)) * static_cast<float>(h);
+    } else {
+      x = std::clamp(x, -1.0f, static_cast<float>(w));
+      y = std::clamp(y, -1.0f, static_cast<float>(h));
+    }
+    if (!bilinear) {
+      int ix = WrapIndex(static_cast<int>(std::floor(x + 0.5f)), w, wrap);
+      int iy = WrapIndex(static_cast<int>(std::floor(y + 0.5f)), h, wrap);
+      Unpack(px[static_cast<std::size_t>(iy) * w + ix], res);
+      return;
+    }
+    float fx = std::floor(x), fy = std::floor(y);
+    float tx = x - fx, ty = y - fy;
+    int x0 = WrapIndex(static_cast<int>(fx), w, wrap), x1 = WrapIndex(static_cast<int>(fx) + 1, w, wrap);
+    int y0 = WrapIndex(static_cast<int>(fy), h, wrap), y1 = WrapIndex(static_cast<int>(fy) + 1, h, wrap);
+    float a[4], b[4], c[4], d[4];
+    Unpack(px[static_cast<std::size_t>(y0) * w + x0], a);
+    Unpack(px[static_cast<std::size_t>(y0) * w + x1], b);
+    Unpack(px[static_cast<std::size_t>(y1) * w + x0], c);
+    Unpack(px[static_cast<std::size_t>(y1) * w + x1], d);
+    for (int k = 0; k < 4; ++k) {
+      float top = a[k] + (b[k] - a[k]) * tx, bottom = c[k] + (d[k] - c[k]) * tx;
+      res[k] = top + (bottom - top) * ty;
+    }
+  };
+  float s0[4];
+  sampleLevel(level, s0);
+  if (blend > 0.01f && level + 1 < static_cast<int>(levels_.size())) {
+    float s1[4];
+    sampleLevel(level + 1, s1);
+    for (int k = 0; k < 4; ++k) s0[k] += (s1[k] - s0[k]) * blend;
+  }
+  for (int k = 0; k < 4; ++k) out[k] = s0[k] * (1.0f / 255.0f);
+}
+
+}  // namespace pel

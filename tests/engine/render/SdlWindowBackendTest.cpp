@@ -1,0 +1,54 @@
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include "RenderTest.h"
+#include "engine/render/SdlWindowBackend.h"
+#include "engine/render/Surface.h"
+
+namespace pel::test {
+namespace {
+
+class SdlWindow : public RenderTest {};
+
+// Runs on SDL's offscreen video driver (the test environment sets it), so no display is needed.
+TEST_F(SdlWindow, ShowsTheSamePictureTheHeadlessPathWrites) {
+  auto window = std::make_shared<SdlWindowBackend>();
+  if (!window->Open(90, 160, "test")) GTEST_SKIP() << "no SDL window here: " << window->lastError();
+  EXPECT_TRUE(window->isOpen());
+  EXPECT_TRUE(window->wantsFrames());
+  EXPECT_NE(window->window(), nullptr);
+  ASSERT_EQ(window->width(), 90);
+  ASSERT_EQ(window->height(), 160);
+  RuntimeOptions o = Options();
+  o.screenWidth = 90;
+  o.screenHeight = 160;
+  runtime_.reset();
+  runtime_ = std::make_unique<Runtime>(o);
+
+  MakeCamera(5);
+  MakeQuad("Red", {0, 0}, {1, 1}, {1, 0, 0, 1});
+  RenderSystem::Get().SetBackend(window);
+  Frames(2);
+  EXPECT_EQ(window->presentCount(), 2);
+  std::vector<unsigned char> rgba;
+  int w = 0, h = 0;
+  ASSERT_TRUE(window->ReadPixels(rgba, w, h)) << SDL_GetError();
+  ASSERT_EQ(w, 90);
+  ASSERT_EQ(h, 160);
+  auto at = [&](int x, int y) {
+    const unsigned char* p = &rgba[(static_cast<std::size_t>(y) * w + x) * 4];
+    return Rgba{p[0], p[1], p[2], p[3]};
+  };
+  const Surface& frame = RenderSystem::Get().frame();
+  for (auto [x, y] : {std::pair{45, 80}, std::pair{5, 5}, std::pair{60, 100}}) {
+    EXPECT_THAT(at(x, y), IsNear(ToRgba(frame.GetPixel(x, y)), 1)) << x << ", " << y;
+  }
+  EXPECT_THAT(at(45, 80), IsNear((Rgba{255, 0, 0, 255}), 1));
+  RenderSystem::Get().SetBackend(nullptr);
+  window->Close();
+  EXPECT_FALSE(window->isOpen());
+}
+
+}  // namespace
+}  // namespace pel::test
