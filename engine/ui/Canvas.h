@@ -1,0 +1,38 @@
+#pragma once
+// A screen-space overlay canvas: the root of a UI tree, drawn over the world after it. Its
+// rectangle is the whole screen, measured in canvas units: the reference resolution is scaled
+// to the screen with a blend between matching the width (0) and matching the height (1), so a
+// layout authored for 720x1280 keeps its proportions on other screens. Disabling the canvas
+// hides its tree and takes it out of pointer hit tests. Root canvases draw in sortingOrder,
+// then in creation order; a canvas under another canvas is laid out like any element and only
+// adds its enabled switch.
+#include "engine/core/Component.h"
+#include "engine/core/Fields.h"
+
+namespace pel {
+
+class Canvas : public Component {
+ public:
+  Vec2 referenceResolution{720, 1280};
+  float matchWidthOrHeight = 0.5f;
+  int sortingOrder = 0;
+
+  static void Reflect(Fields<Canvas>& f);
+
+  // Screen pixels per canvas unit for the current screen size.
+  float scaleFactor() const;
+  static float ScaleFor(Vec2 reference, float match, int screenWidth, int screenHeight);
+  // The screen's size in canvas units.
+  Vec2 size() const;
+  // No canvas above this one.
+  bool isRootCanvas() const;
+  // This canvas, or the root canvas above it.
+  Canvas* rootCanvas();
+  // Enabled on an active object, with every canvas above it enabled too.
+  bool isShown() const;
+
+  // A canvas starts the UI services of its runtime (event routing and drawing).
+  void Awake() override;
+};
+
+}  // namespace pel

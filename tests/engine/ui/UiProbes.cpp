@@ -1,0 +1,19 @@
+#include "UiProbes.h"
+
+#include "engine/core/ComponentRegistry.h"
+#include "engine/core/Input.h"
+
+namespace pel::test {
+
+PEL_REGISTER_COMPONENT(ClickReceiver);
+PEL_REGISTER_COMPONENT(GamePointerProbe);
+PEL_REGISTER_COMPONENT(UiPointerProbe);
+
+void GamePointerProbe::Update() {
+  const PointerState& p = Input::pointer();
+  if (p.downThisFrame) ++downs;
+  if (p.upThisFrame) ++ups;
+  if (p.held) ++heldFrames;
+}
+
+}  // namespace pel::test
