@@ -13,12 +13,12 @@ class ServicesTest : public EngineTest {
   std::string ResourceArea() override { return "services"; }
 };
 
-// tests/resources/services alone: none of the game's settings are found.
+// No resources at all (the case's empty data folder is the only root): no settings are found.
 class ServicesWithoutSettingsTest : public EngineTest {
  protected:
   RuntimeOptions Options() override {
     RuntimeOptions o = EngineTest::Options();
-    o.resourceRoots = {TestResourceRoots("services").front()};
+    o.resourceRoots = {dataDir_};
     return o;
   }
 };
