@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "UiProbes.h"
 #include "UiTest.h"
 #include "engine/core/Runtime.h"
@@ -13,6 +15,7 @@ struct BoundClick {
   const char* name;
   Vec2 at;
   std::vector<std::string> calls;
+  friend void PrintTo(const BoundClick& c, std::ostream* os) { *os << c.name; }
 };
 
 class ButtonBindings : public UiTest, public ::testing::WithParamInterface<BoundClick> {};

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "UiProbes.h"
 #include "UiTest.h"
 #include "engine/core/Runtime.h"
@@ -139,6 +141,7 @@ struct BadPath {
   const char* name;
   const char* path;
   const char* message;
+  friend void PrintTo(const BadPath& c, std::ostream* os) { *os << c.name; }
 };
 
 class PressPathFailures : public EventSystemPresses, public ::testing::WithParamInterface<BadPath> {};

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <cmath>
 
 #include "UiTest.h"
@@ -42,6 +44,7 @@ struct FillCase {
   float amount;
   Image::FillOrigin origin;
   float shownFrom, shownTo;  // screen columns that show the image
+  friend void PrintTo(const FillCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class ImageFill : public CanvasGraphics, public ::testing::WithParamInterface<FillCase> {};
@@ -159,6 +162,7 @@ struct LayoutCase {
   const char* name;
   Vec2 anchorMin, anchorMax, pivot, position, size;
   Rect expected;  // in the parent's space, y up
+  friend void PrintTo(const LayoutCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class RectLayout : public ::testing::TestWithParam<LayoutCase> {};

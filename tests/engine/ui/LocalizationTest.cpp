@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <cstdlib>
 #include <map>
 #include <optional>
@@ -66,6 +68,7 @@ struct TokenCase {
   const char* firstLevel;
   const char* secondLevel;
   const char* ink;
+  friend void PrintTo(const TokenCase& c, std::ostream* os) { *os << c.language; }
 };
 
 class TokensInBothLanguages : public Localized, public ::testing::WithParamInterface<TokenCase> {};
@@ -142,6 +145,7 @@ struct LocaleCase {
   const char* lcMessages;
   const char* lang;
   const char* expected;
+  friend void PrintTo(const LocaleCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class SystemLocale : public ::testing::TestWithParam<LocaleCase> {};
