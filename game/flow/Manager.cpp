@@ -18,6 +18,7 @@
 #include "game/flow/FinishTrigger.h"
 #include "game/flow/GameEntry.h"
 #include "game/flow/Globals.h"
+#include "services/SoundManager.h"
 #include "services/TimeManager.h"
 
 PEL_REGISTER_COMPONENT(Manager);
@@ -164,7 +165,7 @@ void Manager::LevelComplete() {
   if (gamesHasFinished) return;
   gamesHasFinished = true;
   pel::Haptics::Impact(pel::HapticImpact::Medium);
-  // The level-passed sound plays here once the sound service is part of the game.
+  SoundManager::instance().PlaySound(SoundType::SOUND_PassStage, 1.0f, false);
   SetActive(afterGameUI, true);
   CheckIfNewProgressObtained();
   StartRoutine(CreateConfettiCelebration());
