@@ -8,6 +8,9 @@
 #include "engine/core/Debug.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Input.h"
+#include "engine/physics/Collider2D.h"
+#include "engine/physics/Physics2D.h"
+#include "engine/render/Camera.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/UiTree.h"
@@ -93,9 +96,19 @@ void EventSystem::PointerDown(Vec2 position) {
     Input::ClaimPress();
     button->SetPressed(true);
   }
-  if (!hit) return;
-  PointerEventData e{position, {}, position, hit};
-  Send(hit, [&](Component* c) { c->OnUIPointerDown(e); });
+  if (hit) {
+    PointerEventData e{position, {}, position, hit};
+    Send(hit, [&](Component* c) { c->OnUIPointerDown(e); });
+  }
+  if (!button) WorldPress(position);
+}
+
+void EventSystem::WorldPress(Vec2 position) {
+  Camera* camera = Camera::main();
+  if (!camera) return;
+  Collider2D* nearest = Physics2D::OverlapPoint(camera->ScreenToWorldPoint(position));
+  if (!nearest) return;
+  Send(nearest->gameObject(), [](Component* c) { c->OnPointerDown(); });
 }
 
 void EventSystem::PointerDrag(Vec2 position) {

@@ -7,7 +7,9 @@
 // OnUIPointerUp on release (wherever the pointer is then). A press on a button (the element or
 // its nearest button above it) selects that button and is claimed (Input::ClaimPress): game
 // code sees no down, no hold and no release of it. Releasing over the same button clicks it.
-// A press on anything else clears the selection and stays the game's, UI messages or not.
+// A press on anything else clears the selection and stays the game's, UI messages or not:
+// the object of the collider under it nearest to the camera (the main camera turns the point
+// into world units) gets OnPointerDown, in this phase, before any Update.
 //
 // Game code checks currentSelectedGameObject() before it reacts to the pointer: it stays set
 // after the click, until the next press elsewhere.
@@ -57,6 +59,7 @@ class EventSystem : public FrameSystem {
   void PointerDown(Vec2 position);
   void PointerUp(Vec2 position);
   void PointerDrag(Vec2 position);
+  void WorldPress(Vec2 position);
 
   Handle<GameObject> selected_;
   Handle<GameObject> press_;

@@ -137,6 +137,32 @@ TEST_F(EventSystemPresses, PressPathTapsTheElementInTheNextFrame) {
   EXPECT_EQ(receiver->level, 3);
 }
 
+// The main camera shows 10 world units over the 1280-pixel height: 128 pixels per unit.
+constexpr Vec2 kCrateOnly{462, 640};  // world (0.8, 0)
+
+TEST_F(EventSystemPresses, APressTheGameSeesReachesTheNearestColliderUnderIt) {
+  Tap(kNothing);  // world (0, 0.31): in the crate and, nearer the camera, in the front box
+  EXPECT_EQ(Get<TapProbe>("Front")->taps, 1);
+  EXPECT_EQ(Get<TapProbe>("Crate")->taps, 0) << "only the nearest collider";
+  Tap(kCrateOnly);
+  EXPECT_EQ(Get<TapProbe>("Crate")->taps, 1);
+  // Held and moved over another collider: a press reaches a collider once, where it began.
+  Press(kCrateOnly);
+  Move(kNothing);
+  Release(kNothing);
+  EXPECT_EQ(Get<TapProbe>("Crate")->taps, 2);
+  EXPECT_EQ(Get<TapProbe>("Front")->taps, 1);
+}
+
+TEST_F(EventSystemPresses, APressAButtonTakesNeverReachesTheCollidersUnderIt) {
+  Tap(kButtonCentre);
+  EXPECT_EQ(receiver->level, 3);
+  EXPECT_EQ(Get<TapProbe>("UnderButton")->taps, 0);
+  // A plain element does not take the press from the game.
+  Tap(kPanelBesideButton);
+  EXPECT_EQ(Get<TapProbe>("UnderPanel")->taps, 1);
+}
+
 struct BadPath {
   const char* name;
   const char* path;

@@ -8,6 +8,7 @@ namespace pel::test {
 PEL_REGISTER_COMPONENT(ClickReceiver);
 PEL_REGISTER_COMPONENT(GamePointerProbe);
 PEL_REGISTER_COMPONENT(UiPointerProbe);
+PEL_REGISTER_COMPONENT(TapProbe);
 
 void GamePointerProbe::Update() {
   const PointerState& p = Input::pointer();

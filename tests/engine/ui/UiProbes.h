@@ -47,6 +47,13 @@ class GamePointerProbe : public Component {
   void Update() override;
 };
 
+// Presses that reach an object's collider.
+class TapProbe : public Component {
+ public:
+  int taps = 0;
+  void OnPointerDown() override { ++taps; }
+};
+
 // The UI pointer messages an element receives.
 class UiPointerProbe : public Component {
  public:
