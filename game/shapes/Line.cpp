@@ -21,6 +21,7 @@
 #include "game/shapes/DrawLines.h"
 #include "game/shapes/FillPolygon.h"
 #include "game/shapes/KeepPosition.h"
+#include "services/SoundManager.h"
 
 PEL_REGISTER_COMPONENT(Line);
 
@@ -223,7 +224,7 @@ void Line::DestroyTheShape() {
   }
   gameObject()->SetActive(false);
   Unregister(gameObject());
-  // SOUND_Death plays here once the sound service lands.
+  SoundManager::instance().PlaySound(SoundType::SOUND_Death, 1, false);
 }
 
 void Line::AssignAppearance() { OnInstencesPrefab(); }
@@ -244,7 +245,7 @@ pel::Routine Line::Wait1Frame() {
     DestroyTheShape();
     if (manager) manager->ShowANotificationMessage(notificationMessage);
   } else {
-    // SOUND_Create plays here once the sound service lands.
+    SoundManager::instance().PlaySound(SoundType::SOUND_Create, 1, false);
   }
 }
 

@@ -8,6 +8,10 @@
 // Rejected when it has 5 points or fewer, when it overlaps an "obstaculo" or "spike" body or
 // lies in a "redzone" one frame after it is finished; destroyed when it touches a spike or
 // when the player taps it.
+//
+// The template's body mesh is a transparent, zero-area placeholder spanning the world: the body
+// must count as visible to the camera while the stroke is drawn, because a release removes a
+// shape whose body was not visible in the last rendered frame. The fill replaces it.
 #include <optional>
 #include <vector>
 
