@@ -75,6 +75,9 @@ class Collider2D : public Component {
 
   // The collider's pieces in local space, cached until its geometry changes.
   virtual const std::vector<LocalShape>& LocalShapes() const = 0;
+  // Points the collider was given to outline itself; a collider with points but no usable
+  // piece is reported in the log.
+  virtual int outlinePointCount() const { return 0; }
 
   void OnEnable() override;
   void OnDisable() override;

@@ -319,7 +319,14 @@ void PhysicsWorld::Rebuild(Collider2D* collider, Rigidbody2D* body) {
   Affine m{scratch_[0], scratch_[1], scratch_[2], scratch_[3], scratch_[4], scratch_[5]};
 
   const auto& shapes = collider->LocalShapes();
-  if (shapes.empty()) return;
+  if (shapes.empty()) {
+    if (collider->outlinePointCount() > 0 && !sim.warned) {
+      sim.warned = true;
+      Debug::LogWarning("[Physics] collider on " + NameOf(collider) +
+                        " has no usable piece (its outline encloses no area); it collides nowhere");
+    }
+    return;
+  }
   b2Body* host = body ? body->sim_.body : nullptr;
   if (!host) {
     if (!Finite(sim.ownPosition) || !std::isfinite(sim.ownRotation)) return;

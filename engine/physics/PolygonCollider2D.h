@@ -30,6 +30,7 @@ class PolygonCollider2D final : public Collider2D {
   int GetTotalPointCount() const;
 
   const std::vector<LocalShape>& LocalShapes() const override;
+  int outlinePointCount() const override { return GetTotalPointCount(); }
 
   static void Reflect(Fields<PolygonCollider2D>& f);
 
