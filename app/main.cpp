@@ -1,4 +1,4 @@
-// pelmora: the game, in a window or headless. See engine/app/App.h and app/README-flags.md.
+// pelmora: the game, in a window or headless. See engine/app/App.h and the README.
 #include <cstdio>
 
 #include "engine/app/App.h"

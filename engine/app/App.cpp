@@ -2,7 +2,9 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -10,11 +12,16 @@
 
 #include "engine/app/TraceWriter.h"
 #include "engine/app/WindowEvents.h"
+#include "engine/audio/Audio.h"
 #include "engine/core/Debug.h"
 #include "engine/core/Input.h"
 #include "engine/core/Runtime.h"
 #include "engine/core/Screen.h"
 #include "engine/core/Trace.h"
+#include "engine/render/Camera.h"
+#include "engine/render/RenderSystem.h"
+#include "engine/render/SdlWindowBackend.h"
+#include "engine/ui/EventSystem.h"
 
 namespace pel {
 namespace fs = std::filesystem;
@@ -52,10 +59,21 @@ struct App::Session {
   TraceWriter trace;
   std::vector<ScriptOp> ops;
   std::size_t nextOp = 0;
+  std::shared_ptr<SdlWindowBackend> window;
   std::unique_ptr<WindowEvents> events;
   bool videoInitialised = false;
   bool failed = false;
   bool quitSent = false;
+  int capturesPending = 0;
+
+  ~Session() {
+    // The runtime first: its components may still log into the trace and use the window.
+    runtime.reset();
+    events.reset();
+    if (window) window->Close();
+    window.reset();
+    if (videoInitialised) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  }
 };
 
 App::App(AppOptions options) : options_(std::move(options)) {}
@@ -112,8 +130,8 @@ int App::Run() {
   }
 
   headless_ = options_.headless || !DisplayAvailable();
-  if (!options_.headless && headless_)
-    Debug::Log("[App] no display: running headless");
+  if (!options_.headless && headless_) Debug::Log("[App] no display: running headless");
+  if (!headless_ && !OpenWindow(s)) headless_ = true;
 
   dataDir_ = options_.dataDir;
   if (dataDir_.empty()) {
@@ -147,12 +165,25 @@ int App::RunSession(Session& s) {
     for (auto& r : Resources::DefaultRoots()) ro.resourceRoots.push_back(r);
   ro.screenWidth = options_.width;
   ro.screenHeight = options_.height;
+  ro.launchLevel = options_.level;
+  ro.autoplay = options_.autoplay;
   // Both modes read a virtual wall clock; the window adds the real time its frames leave out.
   ro.virtualClock = true;
   ro.virtualClockStart = options_.clock ? *options_.clock : UnixNow();
 
   s.runtime = std::make_unique<Runtime>(ro);
   Runtime& rt = *s.runtime;
+  if (s.window) {
+    RenderSystem::Get().SetBackend(s.window);
+    Screen::SetSize(s.window->width(), s.window->height());
+    s.events = std::make_unique<WindowEvents>(rt);
+    int ww = 0, wh = 0;
+    SDL_GetWindowSize(s.window->window(), &ww, &wh);
+    if (ww > 0 && wh > 0)
+      s.events->SetPixelScale(static_cast<float>(s.window->width()) / static_cast<float>(ww),
+                              static_cast<float>(s.window->height()) / static_cast<float>(wh));
+    Audio::OpenDevice();
+  }
   rt.AddSceneLoadedListener([](int index) {
     TraceRecord r;
     r.kind = "scene";
@@ -179,6 +210,7 @@ int App::RunSession(Session& s) {
       if (s.quitSent) break;
     }
     if (s.quitSent || rt.quitRequested()) break;
+    RequestScreenshots(s, frame);
 
     double dt = rt.options().fixedDeltaTime;
     if (s.events) {
@@ -198,6 +230,12 @@ int App::RunSession(Session& s) {
     rt.Frame(dt);
     n = frame;
     framesRun_ = n;
+    if (s.capturesPending > 0) {
+      Debug::LogError("[App] " + std::to_string(s.capturesPending) + " screenshot(s) of frame " +
+                      std::to_string(frame) + " were not rendered");
+      s.capturesPending = 0;
+      s.failed = true;
+    }
     if (rt.quitRequested()) break;
 
     if (s.events) {
@@ -216,8 +254,51 @@ int App::RunSession(Session& s) {
     rt.SendApplicationQuit();
   }
   s.runtime.reset();
-  s.events.reset();
   return s.failed ? kExitRunFailed : kExitOk;
+}
+
+bool App::OpenWindow(Session& s) {
+  // The asked size, scaled down to fit the display's usable area with its shape kept.
+  int w = options_.width, h = options_.height;
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    Debug::LogWarning(std::string("[App] video could not be started (") + SDL_GetError() + "): running headless");
+    return false;
+  }
+  s.videoInitialised = true;
+  SDL_Rect usable{};
+  if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > 0) {
+    // Leave room for the window's frame.
+    double k = std::min({1.0, 0.95 * usable.w / w, 0.92 * usable.h / h});
+    w = std::max(1, static_cast<int>(std::lround(w * k)));
+    h = std::max(1, static_cast<int>(std::lround(h * k)));
+  }
+  auto window = std::make_shared<SdlWindowBackend>();
+  if (!window->Open(w, h, "Pelmora")) {
+    Debug::LogWarning("[App] the window could not be opened (" + window->lastError() + "): running headless");
+    return false;
+  }
+  s.window = std::move(window);
+  return true;
+}
+
+void App::RequestScreenshots(Session& s, long long frame) {
+  for (const ScreenshotRequest& shot : options_.screenshots) {
+    if (shot.frame != frame) continue;
+    std::error_code ec;
+    fs::path parent = fs::path(shot.file).parent_path();
+    if (!parent.empty()) fs::create_directories(parent, ec);
+    ++s.capturesPending;
+    std::string file = shot.file;
+    RenderSystem::Get().RequestCapture(file, [&s, file, frame](bool ok) {
+      --s.capturesPending;
+      if (ok) {
+        Debug::Log("[App] screenshot of frame " + std::to_string(frame) + " written to " + file);
+      } else {
+        Debug::LogError("[App] screenshot of frame " + std::to_string(frame) + " could not be written to " + file);
+        s.failed = true;
+      }
+    });
+  }
 }
 
 bool App::ApplyOp(Session& s, const ScriptOp& op) {
@@ -229,17 +310,27 @@ bool App::ApplyOp(Session& s, const ScriptOp& op) {
     case ScriptOp::Kind::Up: {
       Vec2 p = op.position;
       if (op.world) {
-        Debug::LogError(where() + "world positions need a main camera");
-        return false;
+        // Converted when applied: the camera may have moved since the script was written.
+        Camera* camera = Camera::main();
+        if (!camera) {
+          Debug::LogError(where() + "world positions need a main camera, and the scene has none");
+          return false;
+        }
+        p = camera->WorldToScreenPoint(op.position);
       }
       if (op.kind == ScriptOp::Kind::Down) Input::Press(p);
       else if (op.kind == ScriptOp::Kind::Move) Input::Move(p);
       else Input::Release(p);
       return true;
     }
-    case ScriptOp::Kind::Press:
-      Debug::LogError(where() + "no UI event system to press '" + op.text + "'");
-      return false;
+    case ScriptOp::Kind::Press: {
+      EventSystem* events = EventSystem::current();
+      if (!events || !events->PressPath(op.text)) {
+        Debug::LogError(where() + "'" + op.text + "' could not be pressed");
+        return false;
+      }
+      return true;
+    }
     case ScriptOp::Kind::Focus: rt.SendApplicationFocus(op.value); return true;
     case ScriptOp::Kind::Pause: rt.SendApplicationPause(op.value); return true;
     case ScriptOp::Kind::Quit:

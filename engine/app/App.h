@@ -43,6 +43,8 @@ class App {
   struct Session;
   int RunSession(Session& s);
   bool ApplyOp(Session& s, const ScriptOp& op);
+  bool OpenWindow(Session& s);
+  void RequestScreenshots(Session& s, long long frame);
 
   AppOptions options_;
   bool headless_ = true;

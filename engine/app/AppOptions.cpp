@@ -69,6 +69,8 @@ ParsedOptions ParseAppOptions(const std::vector<std::string>& args) {
 
     if (isSwitch("--headless")) {
       o.headless = true;
+    } else if (isSwitch("--autoplay")) {
+      o.autoplay = true;
     } else if (isSwitch("--help") || isSwitch("-h")) {
       o.help = true;
     } else if (name == "--frames") {
@@ -92,6 +94,11 @@ ParsedOptions ParseAppOptions(const std::vector<std::string>& args) {
       if (!takeValue()) return fail("--scene needs a scene index");
       if (!ParseInteger(value, n) || n < 0 || n > 1'000'000) return fail("--scene: '" + value + "' is not a scene index");
       o.scene = static_cast<int>(n);
+    } else if (name == "--level") {
+      long long n = 0;
+      if (!takeValue()) return fail("--level needs a level number");
+      if (!ParseInteger(value, n) || n < 1 || n > 1'000'000) return fail("--level: '" + value + "' is not a level number (from 1)");
+      o.level = static_cast<int>(n);
     } else if (name == "--clock") {
       double t = 0;
       if (!takeValue()) return fail("--clock needs Unix seconds");
@@ -141,6 +148,8 @@ std::string AppUsage() {
          "                           headless default: a fresh temporary folder, removed at exit)\n"
          "  --size WxH               screen size in pixels (default 720x1280)\n"
          "  --scene N                scene index to start in (default 0)\n"
+         "  --level N                open level N (from 1) once the game has started\n"
+         "  --autoplay               the game plays its own levels with their solutions\n"
          "  --clock UNIX_SECONDS     start of the virtual wall clock (default: now)\n"
          "  --script FILE            input script, JSON lines\n"
          "  --trace FILE             write log entries and traced events as JSON lines\n"

@@ -24,6 +24,8 @@ struct AppOptions {
   std::string dataDir;             // --data-dir; empty: the default for the mode
   int width = 720, height = 1280;  // --size WxH
   int scene = 0;                   // --scene
+  int level = 0;                   // --level: 1-based level to open at start (0: none)
+  bool autoplay = false;           // --autoplay
   std::optional<double> clock;     // --clock: Unix seconds the virtual wall clock starts at
   std::string scriptFile;          // --script
   std::string traceFile;           // --trace

@@ -9,7 +9,7 @@ TEST(AppOptions, EveryFlagIsReadIntoItsOption) {
   auto p = ParseAppOptions({"--headless", "--frames", "300", "--seed", "42", "--data-dir", "/tmp/d", "--size",
                             "480x800", "--scene=1", "--clock", "1700000000.5", "--script", "s.jsonl", "--trace",
                             "t.jsonl", "--screenshot", "10:a.png", "--screenshot", "300:b/c.png", "--resources",
-                            "r1", "--resources", "r2"});
+                            "r1", "--resources", "r2", "--level", "8", "--autoplay"});
   ASSERT_TRUE(p.ok()) << p.error;
   const AppOptions& o = p.options;
   EXPECT_TRUE(o.headless);
@@ -31,6 +31,8 @@ TEST(AppOptions, EveryFlagIsReadIntoItsOption) {
   EXPECT_EQ(o.screenshots[1].frame, 300);
   EXPECT_EQ(o.screenshots[1].file, "b/c.png");
   EXPECT_EQ(o.resourceRoots, (std::vector<std::string>{"r1", "r2"}));
+  EXPECT_EQ(o.level, 8);
+  EXPECT_TRUE(o.autoplay);
 }
 
 TEST(AppOptions, DefaultsAreAWindowedRunOfTheMenuAtPortraitSize) {
@@ -43,6 +45,8 @@ TEST(AppOptions, DefaultsAreAWindowedRunOfTheMenuAtPortraitSize) {
   EXPECT_EQ(p.options.height, 1280);
   EXPECT_FALSE(p.options.clock);
   EXPECT_FALSE(p.options.seedGiven);
+  EXPECT_EQ(p.options.level, 0);
+  EXPECT_FALSE(p.options.autoplay);
 }
 
 TEST(AppOptions, BadArgumentsAreRefusedWithAReasonNamingThem) {
@@ -66,6 +70,9 @@ TEST(AppOptions, BadArgumentsAreRefusedWithAReasonNamingThem) {
       {{"--frames", "10", "--screenshot", "11:late.png"}, "late.png"},
       {{"--headless=yes"}, "--headless=yes"},
       {{"--fly"}, "--fly"},
+      {{"--level", "0"}, "0"},
+      {{"--level", "two"}, "two"},
+      {{"--autoplay=1"}, "--autoplay=1"},
       {{"--data-dir"}, "--data-dir"},
   };
   for (const Case& c : cases) {
