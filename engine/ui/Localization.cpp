@@ -118,7 +118,8 @@ std::string Localization::GetTranslation(std::string_view phrase) {
   std::string key = language_ + "/" + std::string(phrase);
   if (!reportedMissing_[key]) {
     reportedMissing_[key] = true;
-    Debug::LogWarning("[Localization] no phrase '" + std::string(phrase) + "' in " + language_ + " or " + kEnglish);
+    std::string searched = language_ == kEnglish ? language_ : language_ + " or " + kEnglish;
+    Debug::LogWarning("[Localization] no phrase '" + std::string(phrase) + "' in " + searched);
   }
   return std::string(phrase);
 }

@@ -121,6 +121,8 @@ TEST_F(Localized, APhraseMissingInChineseFallsBackToEnglishAndAnUnknownOneShowsI
   EXPECT_EQ(Shown(MakeText("B", "NoSuchPhrase")), "NoSuchPhrase");
   MakeText("C", "NoSuchPhrase");
   EXPECT_EQ(log_->Count("[Localization] no phrase 'NoSuchPhrase' in zh-Hans or en"), 1) << "reported once";
+  Localization::Get().SetLanguage("en");
+  EXPECT_EQ(log_->Count("[Localization] no phrase 'NoSuchPhrase' in en"), 1) << "English is searched once";
 }
 
 TEST_F(Localized, ATokenWithoutAValueShowsNothingAndOtherTextsAreLeftAlone) {
