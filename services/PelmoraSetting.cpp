@@ -7,6 +7,7 @@ void PelmoraSetting::Reflect(pel::Fields<PelmoraSetting>& f) {
       .Add("_curDistanceLastRVTime", &PelmoraSetting::_curDistanceLastRVTime)
       .Add("_curDistanceLastFVTime", &PelmoraSetting::_curDistanceLastFVTime)
       .Add("releaseBuild", &PelmoraSetting::releaseBuild)
+      .Add("dottedLineMat", &PelmoraSetting::dottedLineMat)
       .Add("_curHint1RVTime", &PelmoraSetting::_curHint1RVTime)
       .Add("_curChangeBannerTime", &PelmoraSetting::_curChangeBannerTime)
       .Add("_curBlockVanishTime", &PelmoraSetting::_curBlockVanishTime)

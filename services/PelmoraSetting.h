@@ -7,6 +7,7 @@
 
 #include "engine/core/Fields.h"
 #include "engine/core/Template.h"
+#include "engine/render/Material.h"
 #include "services/SingletonSO.h"
 
 class StageHint;
@@ -24,11 +25,15 @@ class PelmoraSetting : public SingletonSO<PelmoraSetting> {
   int GetCurDistanceLastRVTime() const { return _curDistanceLastRVTime; }
   int GetCurDistanceLastFVTime() const { return _curDistanceLastFVTime; }
   bool IsDebugMode() const { return !releaseBuild; }
+  // Shared by every hint's dotted line; null when not authored.
+  const std::shared_ptr<pel::Material>& GetDottedLineMat() const { return dottedLineMat; }
   float GetCurHint1RVTime() const { return _curHint1RVTime; }
   float GetCurChangeBannerTime() const { return _curChangeBannerTime; }
   float GetBlockVanishTime() const { return _curBlockVanishTime; }
   float GetCreateBlockTime() const { return _curCreateBlockTime; }
   float GetCreateBlockHight() const { return _curCreateBlockHight; }
+  // The vanish effect's template. Templates are inert prototypes, so its particle emitter is
+  // reached on a copy: Instantiate it and take the ParticleSystem of the copy.
   const pel::Prefab& GetBlockVanishObject() const { return _curBlockVanishObject; }
   float GetHintBoxColliderSize() const { return _hintBoxColliderSize; }
   int GetAdVideoCDTime() const { return _adVideoCDTime; }
@@ -40,6 +45,7 @@ class PelmoraSetting : public SingletonSO<PelmoraSetting> {
   int _curDistanceLastRVTime = 0;   // s from a rewarded video to the next checkpoint interstitial
   int _curDistanceLastFVTime = 0;   // s before an interstitial on the Home button
   bool releaseBuild = false;
+  std::shared_ptr<pel::Material> dottedLineMat;
   float _curHint1RVTime = 0;        // s hint 1 stays on screen (and the length of its fill bar)
   float _curChangeBannerTime = 0;   // s after the ads manager starts until its banner timer fires
   float _curBlockVanishTime = 0;    // s a falling block lives

@@ -4,6 +4,8 @@
 
 #include "ServicesTest.h"
 #include "engine/core/Runtime.h"
+#include "engine/render/MeshRenderer.h"
+#include "engine/render/ParticleSystem.h"
 #include "services/GameConfig.h"
 #include "services/HintConfig.h"
 #include "services/PelmoraSetting.h"
@@ -57,6 +59,8 @@ TEST_F(SettingsWithoutResource, MissingPelmoraSettingGivesTheEmptyAssetInDebugMo
   EXPECT_EQ(s.GetAdVideoCDTime(), 0);
   EXPECT_FALSE(s.StageHint);
   EXPECT_FALSE(s.mainBlock);
+  EXPECT_FALSE(s.GetDottedLineMat());
+  EXPECT_FALSE(s.GetBlockVanishObject());
   EXPECT_TRUE(log_->Contains("PelmoraSetting"));  // the missing resource is reported
   EXPECT_EQ(&PelmoraSetting::instance(), &s);
 }
@@ -202,6 +206,13 @@ TEST_F(AuthoredSettings, TuningValuesSuitTheirConsumers) {
   EXPECT_GT(s.GetHintBoxColliderSize(), 0.0f);
   EXPECT_GT(s.GetCurChangeBannerTime(), 0.0f);
   EXPECT_GT(s.GetCreateBlockHight(), 0.0f);
+  ASSERT_TRUE(s.GetDottedLineMat());
+  EXPECT_TRUE(s.GetDottedLineMat()->dotted);
+  ASSERT_TRUE(s.GetBlockVanishObject());
+  // Its copies carry the particle emitter the blocks vanish with.
+  GameObject* effect = rt().Instantiate(*s.GetBlockVanishObject().asset);
+  ASSERT_NE(effect, nullptr);
+  EXPECT_NE(effect->GetComponentInChildren<ParticleSystem>(true), nullptr);
 }
 
 TEST_F(AuthoredSettings, SoundTableHasOneRowPerSoundTypeInOrderWithItsClip) {
