@@ -1,0 +1,199 @@
+#include "game/menu/LevelManager.h"
+
+#include <string>
+#include <utility>
+
+#include "engine/core/ComponentRegistry.h"
+#include "engine/core/Debug.h"
+#include "engine/core/Runtime.h"
+#include "engine/platform/Haptics.h"
+#include "engine/platform/Prefs.h"
+#include "game/flow/Globals.h"
+#include "game/shapes/BlockManager.h"
+#include "monetization/Vendor.h"
+#include "sdk/core/VantuSDK.h"
+#include "services/SoundManager.h"
+#include "services/TimeManager.h"
+
+namespace {
+
+constexpr int kPlayScene = 1;
+constexpr float kHealthNoticeSeconds = 1.5f;
+
+void SetShown(const pel::Handle<pel::GameObject>& object, bool shown) {
+  if (object) object->SetActive(shown);
+}
+
+void LightHaptic() { pel::Haptics::Impact(pel::HapticImpact::Light); }
+
+// A level asked for on the command line is on its way in on the first visit of the run: the
+// globals already hold its index, which the stored progress must not replace.
+bool LaunchLevelPending() { return !Vendor::IsHealth() && pel::Runtime::Current().options().launchLevel > 0; }
+
+}  // namespace
+
+void LevelManager::Reflect(pel::Fields<LevelManager>& f) {
+  f.Add("levelPanelsList", &LevelManager::levelPanelsList)
+      .Add("levelsButtons01List", &LevelManager::levelsButtons01List)
+      .Add("removeAdsButton", &LevelManager::removeAdsButton)
+      .Add("restrePurchasesButton", &LevelManager::restrePurchasesButton)
+      .Add("settingPanel", &LevelManager::settingPanel)
+      .Add("scoreBtn", &LevelManager::scoreBtn)
+      .Add("isPlayMusic", &LevelManager::isPlayMusic)
+      .Add("isPlaySound", &LevelManager::isPlaySound)
+      .Add("_healthPanel", &LevelManager::_healthPanel)
+      .Add("_privacyPanel", &LevelManager::_privacyPanel)
+      .Method("OpenLevelPanel", &LevelManager::OpenLevelPanel)
+      .Method("CloseLevelPanel", &LevelManager::CloseLevelPanel)
+      .Method("PlayCurrentLevelGame01", &LevelManager::PlayCurrentLevelGame01)
+      .Method("OpenSettingPanel", &LevelManager::OpenSettingPanel)
+      .Method("OpenScorePanel", &LevelManager::OpenScorePanel)
+      .Method("PrivacyOnClick", &LevelManager::PrivacyOnClick)
+      .Method("ServiceOnClick", &LevelManager::ServiceOnClick)
+      .Method("MusicOnClick", &LevelManager::MusicOnClick)
+      .Method("SoundOnClick", &LevelManager::SoundOnClick)
+      .Method("OpenHealthPanel", &LevelManager::OpenHealthPanel)
+      .Method("OpenPrivacyPanel", &LevelManager::OpenPrivacyPanel)
+      .Method("Btn_ContinueClick", &LevelManager::Btn_ContinueClick)
+      .Method("Btn_PromptClick", &LevelManager::Btn_PromptClick);
+}
+
+void LevelManager::Awake() {
+  // The surviving instance first: a copy that came with this load of the menu is on its way out.
+  Globals* found = Globals::Instance();
+  if (!found) found = pel::Runtime::Current().FindObjectOfType<Globals>();
+  globals = found;
+  if (!globals) {
+    pel::Debug::LogError("[Menu] LevelManager: no Globals object in the scene; levels cannot start");
+  } else if (!LaunchLevelPending()) {
+    globals->levelIndex = pel::Prefs::GetInt(kProgressKey, 0);
+  }
+  OpenHealthPanel();
+}
+
+void LevelManager::OnEnable() {
+  if (hidPagesOnce_) return;
+  hidPagesOnce_ = true;
+  for (auto& page : levelPanelsList) SetShown(page, false);
+  SetShown(scoreBtn, false);
+}
+
+void LevelManager::OnDestroy() { Pelmora::BlockManager::instance().Exit(); }
+
+pel::GameObject* LevelManager::Page(int index, const char* caller) const {
+  if (index < 0 || index >= static_cast<int>(levelPanelsList.size()) || !levelPanelsList[index]) {
+    pel::Debug::LogError(std::string("[Menu] ") + caller + ": no level page " + std::to_string(index) + " (the menu has " +
+                         std::to_string(levelPanelsList.size()) + ")");
+    return nullptr;
+  }
+  return levelPanelsList[index].get();
+}
+
+void LevelManager::OpenLevelPanel(int index) {
+  pel::GameObject* page = Page(index, "OpenLevelPanel");
+  if (!page) return;
+  LightHaptic();
+  page->SetActive(true);
+  Vendor::ButtonOnClickEvnt(ButtonType::levelpanel);
+}
+
+void LevelManager::CloseLevelPanel(int index) {
+  pel::GameObject* page = Page(index, "CloseLevelPanel");
+  if (!page) return;
+  LightHaptic();
+  page->SetActive(false);
+}
+
+void LevelManager::StartLevel() {
+  pel::Runtime::Current().LoadScene(kPlayScene);
+  Vendor::ResetAdsConfig();
+  Vendor::TraceEvent(TraceEvent::start_stage, {{"stageid", std::to_string(globals->levelIndex + 1)}});
+  if (TimeManager* timers = TimeManager::instance()) timers->StartStageTime();
+}
+
+void LevelManager::SelectALevel(pel::GameObject* levelButton) {
+  if (!globals || !levelButton) return;
+  for (std::size_t i = 0; i < levelsButtons01List.size(); ++i) {
+    if (levelsButtons01List[i] != levelButton) continue;
+    globals->levelIndex = static_cast<int>(i);
+    StartLevel();
+  }
+}
+
+void LevelManager::PlayCurrentLevelGame01() {
+  LightHaptic();
+  if (!globals) return;
+  // The first Play of an install shows the title banner ("FirstShowBanner") once the ads
+  // manager joins the build; until then the key is left for it untouched.
+  const int levelCount = static_cast<int>(globals->levelsList.size());
+  if (globals->levelIndex > levelCount - 1) globals->levelIndex = 0;
+  StartLevel();
+  Vendor::ButtonOnClickEvnt(ButtonType::start);
+}
+
+void LevelManager::OpenSettingPanel(bool isActive) {
+  SetShown(settingPanel, isActive);
+  if (!isActive) return;
+  const SoundManager& sound = SoundManager::instance();
+  SetShown(isPlayMusic, !sound.MusicState());
+  SetShown(isPlaySound, !sound.SoundState());
+}
+
+void LevelManager::OpenScorePanel(bool /*isActive*/) { VantuSDK::ShowStoreReview(); }
+
+void LevelManager::PrivacyOnClick() { VantuSDK::OpenPrivacyUrl(); }
+
+void LevelManager::ServiceOnClick() { VantuSDK::OpenTermsUrl(); }
+
+void LevelManager::MusicOnClick() {
+  SoundManager& sound = SoundManager::instance();
+  sound.MusicState(!sound.MusicState());
+  SetShown(isPlayMusic, !sound.MusicState());
+}
+
+void LevelManager::SoundOnClick() {
+  SoundManager& sound = SoundManager::instance();
+  sound.SoundState(!sound.SoundState());
+  SetShown(isPlaySound, !sound.SoundState());
+}
+
+void LevelManager::OpenHealthPanel() {
+  if (Vendor::IsHealth()) {
+    Pelmora::BlockManager::instance().Begin();
+    return;
+  }
+  SetShown(_healthPanel, true);
+  Vendor::IsHealth(true);
+  StartRoutine(DelayAction(kHealthNoticeSeconds, [this] {
+    OpenPrivacyPanel();
+    SetShown(_healthPanel, false);
+  }));
+}
+
+void LevelManager::OpenPrivacyPanel() {
+  if (Vendor::IsPrivacy()) {
+    SetShown(_privacyPanel, true);
+    return;
+  }
+  Vendor::InitSDK([this] { AntiAddictionCallback(); });
+}
+
+void LevelManager::Btn_ContinueClick() {
+  Vendor::IsPrivacy(false);
+  SetShown(_privacyPanel, false);
+  Vendor::InitSDK([this] { AntiAddictionCallback(); });
+}
+
+void LevelManager::Btn_PromptClick() { Vendor::OnAgePromptEvent(); }
+
+void LevelManager::AntiAddictionCallback() {
+  Pelmora::BlockManager::instance().Begin();
+  SoundManager::instance().PlayBgMusic(SoundType::BGM_Music, 1, true);
+}
+
+pel::Routine LevelManager::DelayAction(float delay, std::function<void()> callback) {
+  co_await pel::WaitSeconds(delay);
+  if (callback) callback();
+}
+
+PEL_REGISTER_COMPONENT(LevelManager);

@@ -1,0 +1,321 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "engine/core/Runtime.h"
+#include "engine/core/Trace.h"
+#include "engine/platform/Haptics.h"
+#include "engine/platform/Prefs.h"
+#include "engine/ui/EventSystem.h"
+#include "engine/ui/Text.h"
+#include "game/flow/Globals.h"
+#include "game/menu/LevelManager.h"
+#include "game/menu/OneLevelButton.h"
+#include "game/shapes/BlockManager.h"
+#include "monetization/Vendor.h"
+#include "services/SoundManager.h"
+#include "services/TimeManager.h"
+#include "support/EngineTest.h"
+
+namespace {
+
+constexpr int kHealthFrames = 95;  // the health notice stays 1.5 s (90 frames)
+
+// The real menu scene (resources/Scenes/0.json) in front of a bare play scene of this folder.
+class MenuTest : public pel::test::EngineTest {
+ protected:
+  std::string ResourceArea() override { return "menu"; }
+  void SetUp() override {
+    setenv("PELMORA_NO_BROWSER", "1", 1);
+    EngineTest::SetUp();
+  }
+
+  // Starts the game as the app does: the menu scene, then the first frame.
+  void Boot() {
+    ASSERT_TRUE(rt().LoadSceneNow(0));
+    Frames(1);
+  }
+  // Boots and gets past the start-of-run panels, accepting the privacy panel when it shows.
+  void BootToReadyMenu() {
+    Boot();
+    Frames(kHealthFrames);
+    if (Shown("Canvas/PrivacyPanel")) Press("Canvas/PrivacyPanel/Card/Continue");
+  }
+  void NewRun() {
+    Restart();
+    Boot();
+  }
+
+  pel::GameObject* Obj(const std::string& path) const { return runtime_->FindByPath(path); }
+  bool Shown(const std::string& path) const {
+    pel::GameObject* o = Obj(path);
+    return o && o->activeInHierarchy();
+  }
+  // A tap on a UI element through the event system, and the frames its click and any scene
+  // load it asks for take.
+  void Press(const std::string& path) {
+    ASSERT_TRUE(pel::EventSystem::current()->PressPath(path)) << path;
+    Frames(2);
+  }
+  static std::string ButtonPath(int levelIndex) {
+    char name[64];
+    std::snprintf(name, sizeof name, "Canvas/LevelPage%d/Card/Grid/Level%02d", levelIndex / 16 + 1, levelIndex + 1);
+    return name;
+  }
+  static int LevelCount() { return static_cast<int>(Globals::Instance()->levelsList.size()); }
+  LevelManager* Manager() const { return runtime_->FindObjectOfType<LevelManager>(); }
+  OneLevelButton* Button(int levelIndex) const {
+    pel::GameObject* o = Obj(ButtonPath(levelIndex));
+    return o ? o->GetComponent<OneLevelButton>() : nullptr;
+  }
+  enum class Look { Completed, Locked, Current };
+  Look LookOf(int levelIndex) const {
+    const std::string path = ButtonPath(levelIndex);
+    const bool completed = Shown(path + "/Completed"), locked = Shown(path + "/Locked"),
+               current = Shown(path + "/Current");
+    EXPECT_EQ(int(completed) + int(locked) + int(current), 1) << path << ": exactly one look";
+    return completed ? Look::Completed : current ? Look::Current : Look::Locked;
+  }
+  static std::vector<pel::TraceRecord> Events(const pel::ScopedTraceCapture& trace, const std::string& name) {
+    std::vector<pel::TraceRecord> out;
+    for (auto& r : trace.OfKind("event"))
+      if (r.Text("name") == name) out.push_back(r);
+    return out;
+  }
+};
+
+TEST_F(MenuTest, FirstRunShowsTheHealthNoticeThenThePrivacyPanelAndStartsOnlyAfterContinue) {
+  Boot();
+  EXPECT_TRUE(Shown("Canvas/HealthPanel"));
+  EXPECT_FALSE(Shown("Canvas/PrivacyPanel"));
+  EXPECT_FALSE(Shown("Canvas/LevelPage1")) << "pages are hidden when the menu starts";
+  EXPECT_FALSE(Shown("Canvas/Menu/ScoreButton"));
+  Frames(80);
+  EXPECT_TRUE(Shown("Canvas/HealthPanel")) << "1.5 s are not over";
+  EXPECT_FALSE(Shown("Canvas/PrivacyPanel"));
+  Frames(kHealthFrames - 80);
+  EXPECT_FALSE(Shown("Canvas/HealthPanel"));
+  EXPECT_TRUE(Shown("Canvas/PrivacyPanel"));
+  EXPECT_FALSE(Pelmora::BlockManager::instance().IsRunning()) << "nothing starts before consent";
+  EXPECT_EQ(SoundManager::instance().MusicSource(), nullptr);
+
+  pel::ScopedTraceCapture trace;
+  Press("Canvas/PrivacyPanel/Card/Continue");
+  EXPECT_FALSE(Shown("Canvas/PrivacyPanel"));
+  EXPECT_EQ(pel::Prefs::GetInt(Vendor::Privacy, -1), 0);
+  EXPECT_TRUE(Pelmora::BlockManager::instance().IsRunning());
+  ASSERT_NE(SoundManager::instance().MusicSource(), nullptr);
+  EXPECT_TRUE(SoundManager::instance().MusicSource()->isPlaying());
+  ASSERT_EQ(trace.OfKind("sound").size(), 1u);
+  EXPECT_EQ(trace.OfKind("sound")[0].Text("clip"), "Sounds/BgMusic");
+}
+
+TEST_F(MenuTest, PrivacyPanelShowsOnEveryRunUntilContinueIsPressedOnce) {
+  for (int run = 0; run < 2; ++run) {
+    SCOPED_TRACE(run);
+    if (run) NewRun();
+    else Boot();
+    Frames(kHealthFrames);
+    EXPECT_TRUE(Shown("Canvas/PrivacyPanel")) << "not accepted yet";
+    EXPECT_FALSE(Pelmora::BlockManager::instance().IsRunning());
+  }
+  Press("Canvas/PrivacyPanel/Card/Continue");
+  NewRun();
+  EXPECT_TRUE(Shown("Canvas/HealthPanel")) << "the health notice opens every run";
+  Frames(kHealthFrames);
+  EXPECT_FALSE(Shown("Canvas/HealthPanel"));
+  EXPECT_FALSE(Shown("Canvas/PrivacyPanel"));
+  EXPECT_TRUE(Pelmora::BlockManager::instance().IsRunning()) << "straight on to the ready menu";
+}
+
+TEST_F(MenuTest, ReturningFromPlayInTheSameRunShowsNeitherPanelAndDropsBlocksAtOnce) {
+  BootToReadyMenu();
+  Press("Canvas/Menu/PlayButton");
+  ASSERT_EQ(rt().activeSceneIndex(), 1);
+  EXPECT_FALSE(Pelmora::BlockManager::instance().IsRunning()) << "leaving the menu stops the spawner";
+  rt().LoadScene(0);
+  Frames(1);
+  ASSERT_EQ(rt().activeSceneIndex(), 0);
+  EXPECT_FALSE(Shown("Canvas/HealthPanel"));
+  EXPECT_FALSE(Shown("Canvas/PrivacyPanel"));
+  EXPECT_TRUE(Pelmora::BlockManager::instance().IsRunning());
+  Frames(kHealthFrames);
+  EXPECT_FALSE(Shown("Canvas/HealthPanel"));
+  EXPECT_FALSE(Shown("Canvas/PrivacyPanel"));
+}
+
+// Stored progress against the looks of the buttons and where Play goes.
+TEST_F(MenuTest, ButtonLooksAndPlayFollowTheStoredProgress) {
+  struct Case {
+    const char* what;
+    int stored;       // -1: nothing stored
+    int allPlus;      // stored = level count + allPlus when stored is -2
+    int playStarts;   // level index Play starts, -1: the stored value
+  };
+  const Case cases[] = {
+      {"fresh install", -1, 0, 0},
+      {"five levels done", 5, 0, 5},
+      {"every level done", -2, 0, 0},
+      {"more stored than there are levels", -2, 3, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Restart();
+    ASSERT_TRUE(rt().LoadSceneNow(0));
+    const int count = LevelCount();
+    ASSERT_GE(count, 8);
+    const int stored = c.stored == -2 ? count + c.allPlus : c.stored;
+    if (stored >= 0) pel::Prefs::SetInt(LevelManager::kProgressKey, stored);
+    Restart();
+    BootToReadyMenu();
+    const int progress = stored < 0 ? 0 : stored;
+    EXPECT_EQ(Globals::Instance()->levelIndex, progress);
+    // A button decides its look when it first shows: open every page.
+    Press("Canvas/Menu/LevelsButton");
+    for (std::size_t p = 1; p < Manager()->levelPanelsList.size(); ++p) Manager()->OpenLevelPanel(static_cast<int>(p));
+    Frames(1);
+    for (int i = 0; i < count; ++i) {
+      SCOPED_TRACE(i);
+      const Look expected = i < progress ? Look::Completed : i == progress ? Look::Current : Look::Locked;
+      EXPECT_EQ(LookOf(i), expected);
+      ASSERT_NE(Button(i), nullptr);
+      EXPECT_EQ(Button(i)->indexOfButton, i);
+      EXPECT_EQ(Button(i)->levelLocked, expected == Look::Locked);
+      const std::string number = std::to_string(i + 1);
+      EXPECT_EQ(Obj(ButtonPath(i) + "/Completed/Number")->GetComponent<pel::Text>()->text, number);
+      EXPECT_EQ(Obj(ButtonPath(i) + "/Current/Number")->GetComponent<pel::Text>()->text, number);
+    }
+    for (std::size_t p = 0; p < Manager()->levelPanelsList.size(); ++p) Manager()->CloseLevelPanel(static_cast<int>(p));
+    Frames(1);
+    pel::ScopedTraceCapture trace;
+    Press("Canvas/Menu/PlayButton");
+    ASSERT_EQ(rt().activeSceneIndex(), 1);
+    EXPECT_NE(Obj("PlayScene"), nullptr);
+    EXPECT_EQ(Globals::Instance()->levelIndex, c.playStarts == -1 ? stored : c.playStarts);
+    const auto starts = Events(trace, "start_stage");
+    ASSERT_EQ(starts.size(), 1u);
+    EXPECT_EQ(starts[0].Text("stageid"), std::to_string(Globals::Instance()->levelIndex + 1));
+    const auto clicks = Events(trace, "button_click");
+    ASSERT_EQ(clicks.size(), 1u);
+    EXPECT_EQ(clicks[0].Text("type"), "start");
+    EXPECT_EQ(*Vendor::RecordCheckPointTime, Vendor::GetTimeStamp()) << "the level's ad state restarted";
+    EXPECT_NE(TimeManager::instance()->Stage_Time(), 0) << "the stage clock runs";
+  }
+}
+
+TEST_F(MenuTest, AfterFiveLevelsALockedButtonOnlyBuzzesAndACompletedOneReplaysItsLevel) {
+  pel::Prefs::SetInt(LevelManager::kProgressKey, 5);
+  BootToReadyMenu();
+  pel::ScopedTraceCapture trace;
+  Press("Canvas/Menu/LevelsButton");
+  ASSERT_TRUE(Shown("Canvas/LevelPage1"));
+  ASSERT_EQ(Events(trace, "button_click").size(), 1u);
+  EXPECT_EQ(Events(trace, "button_click")[0].Text("type"), "levelpanel");
+
+  const int hapticsBefore = pel::Haptics::Count(pel::HapticImpact::Light);
+  Press(ButtonPath(6));
+  Frames(3);
+  EXPECT_EQ(pel::Haptics::Count(pel::HapticImpact::Light), hapticsBefore + 1);
+  EXPECT_EQ(rt().activeSceneIndex(), 0) << "a locked level does not start";
+  EXPECT_TRUE(Events(trace, "start_stage").empty());
+
+  Press(ButtonPath(2));
+  ASSERT_EQ(rt().activeSceneIndex(), 1);
+  EXPECT_EQ(Globals::Instance()->levelIndex, 2);
+  ASSERT_EQ(Events(trace, "start_stage").size(), 1u);
+  EXPECT_EQ(Events(trace, "start_stage")[0].Text("stageid"), "3");
+  EXPECT_EQ(pel::Prefs::GetInt(LevelManager::kProgressKey), 5) << "replaying never lowers the progress";
+}
+
+TEST_F(MenuTest, WithEveryLevelDoneTheLastButtonStartsTheLastLevel) {
+  Boot();
+  const int count = LevelCount();
+  pel::Prefs::SetInt(LevelManager::kProgressKey, count);
+  NewRun();
+  Frames(kHealthFrames);
+  Press("Canvas/PrivacyPanel/Card/Continue");
+  Press("Canvas/Menu/LevelsButton");
+  Press(ButtonPath(count - 1));
+  ASSERT_EQ(rt().activeSceneIndex(), 1);
+  EXPECT_EQ(Globals::Instance()->levelIndex, count - 1);
+}
+
+TEST_F(MenuTest, SoundAndMusicSwitchesShowTheirOffMarkers) {
+  BootToReadyMenu();
+  Press("Canvas/Menu/SettingsButton");
+  ASSERT_TRUE(Shown("Canvas/SettingPanel"));
+  EXPECT_FALSE(Shown("Canvas/SettingPanel/Card/Sound/Off"));
+  EXPECT_FALSE(Shown("Canvas/SettingPanel/Card/Music/Off"));
+
+  Press("Canvas/SettingPanel/Card/Sound");
+  EXPECT_FALSE(SoundManager::instance().SoundState());
+  EXPECT_TRUE(Shown("Canvas/SettingPanel/Card/Sound/Off"));
+  Press("Canvas/SettingPanel/Card/Sound");
+  EXPECT_TRUE(SoundManager::instance().SoundState()) << "twice leaves effects on";
+  EXPECT_FALSE(Shown("Canvas/SettingPanel/Card/Sound/Off"));
+
+  Press("Canvas/SettingPanel/Card/Music");
+  EXPECT_FALSE(SoundManager::instance().MusicState());
+  EXPECT_FALSE(SoundManager::instance().MusicSource()->isPlaying());
+  EXPECT_TRUE(Shown("Canvas/SettingPanel/Card/Music/Off"));
+
+  Press("Canvas/SettingPanel/Card/Done");
+  EXPECT_FALSE(Shown("Canvas/SettingPanel"));
+  Press("Canvas/Menu/SettingsButton");
+  EXPECT_TRUE(Shown("Canvas/SettingPanel/Card/Music/Off")) << "reopening shows the switch as it stands";
+  EXPECT_FALSE(Shown("Canvas/SettingPanel/Card/Sound/Off"));
+}
+
+TEST_F(MenuTest, PrivacyAndTermsLinksOpenTheirPages) {
+  BootToReadyMenu();
+  Press("Canvas/Menu/SettingsButton");
+  pel::ScopedTraceCapture trace;
+  Press("Canvas/SettingPanel/Card/PrivacyLink");
+  Press("Canvas/SettingPanel/Card/TermsLink");
+  const auto urls = trace.OfKind("url");
+  ASSERT_EQ(urls.size(), 2u);
+  EXPECT_NE(urls[0].Text("url"), urls[1].Text("url"));
+  EXPECT_EQ(urls[0].Text("url").rfind("https://", 0), 0u) << urls[0].Text("url");
+}
+
+TEST_F(MenuTest, APageIndexOutsideTheListIsLoggedAndIgnored) {
+  BootToReadyMenu();
+  LevelManager* manager = Manager();
+  ASSERT_NE(manager, nullptr);
+  const int hapticsBefore = pel::Haptics::Count(pel::HapticImpact::Light);
+  const int pages = static_cast<int>(manager->levelPanelsList.size());
+  pel::ScopedTraceCapture trace;
+  manager->OpenLevelPanel(pages);
+  manager->CloseLevelPanel(-1);
+  EXPECT_TRUE(log_->Contains("OpenLevelPanel: no level page " + std::to_string(pages)));
+  EXPECT_TRUE(log_->Contains("CloseLevelPanel: no level page -1"));
+  EXPECT_EQ(pel::Haptics::Count(pel::HapticImpact::Light), hapticsBefore);
+  EXPECT_TRUE(Events(trace, "button_click").empty());
+  Frames(2);
+  EXPECT_EQ(rt().activeSceneIndex(), 0);
+}
+
+TEST_F(MenuTest, PageArrowsAndCloseMoveBetweenPages) {
+  BootToReadyMenu();
+  const int pages = static_cast<int>(Manager()->levelPanelsList.size());
+  Press("Canvas/Menu/LevelsButton");
+  ASSERT_TRUE(Shown("Canvas/LevelPage1"));
+  Press("Canvas/LevelPage1/Card/PrevPage");
+  EXPECT_TRUE(Shown("Canvas/LevelPage1")) << "there is no page before the first";
+  for (int p = 1; p < pages; ++p) {
+    Press("Canvas/LevelPage" + std::to_string(p) + "/Card/NextPage");
+    EXPECT_FALSE(Shown("Canvas/LevelPage" + std::to_string(p)));
+    EXPECT_TRUE(Shown("Canvas/LevelPage" + std::to_string(p + 1)));
+  }
+  const std::string last = "Canvas/LevelPage" + std::to_string(pages);
+  Press(last + "/Card/NextPage");
+  EXPECT_TRUE(Shown(last)) << "there is no page after the last";
+  Press(last + "/Card/Close");
+  EXPECT_FALSE(Shown(last));
+  EXPECT_TRUE(Shown("Canvas/Menu/PlayButton"));
+}
+
+}  // namespace
