@@ -14,7 +14,7 @@ import struct
 import zlib
 
 OUT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "resources", "Sprites", "Faces")
-PIXELS_PER_UNIT = 110  # 128 px eyes are 1.16 units wide before the face group's scale
+PIXELS_PER_UNIT = 90  # 128 px eyes are 1.42 units wide before the face group's scale
 
 INK = (34, 28, 40)          # near-black with a little warmth
 WHITE = (255, 255, 255)

@@ -108,7 +108,10 @@ TEST_P(BackLayerColor, IsTheBodyColourOneTenthDarkerAndOpaqueAndTheShadowIsFaint
 
 INSTANTIATE_TEST_SUITE_P(Shapes, BackLayerColor,
                          ::testing::Values(ColorCase{{1, 0, 0, 1}, {0.9f, 0, 0, 1}},
-                                           ColorCase{{0.5f, 0.5f, 0.5f, 0.5f}, {0.4f, 0.4f, 0.4f, 1}}));
+                                           ColorCase{{0.5f, 0.5f, 0.5f, 0.5f}, {0.4f, 0.4f, 0.4f, 1}}),
+                         [](const ::testing::TestParamInfo<ColorCase>& p) {
+                           return p.index == 0 ? std::string("PureRed") : std::string("HalfGreyHalfAlpha");
+                         });
 
 TEST_F(Dressing, BackLayerAndShadowKeepTheirWorldOffsetsWhileTheBodyTurnsNinetyDegrees) {
   Handle<GameObject> shape = Draw(Circle({0, 0}, 1.0f, 16));

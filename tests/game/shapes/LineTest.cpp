@@ -80,7 +80,10 @@ TEST_P(OutlineLength, SixPointsMakeABodyAndFiveAreRemovedSilentlyAtTheEndOfTheFi
   EXPECT_FALSE(manager()->barGroup->activeSelf()) << "the ink bar hides at the finish";
 }
 
-INSTANTIATE_TEST_SUITE_P(Shapes, OutlineLength, ::testing::Values(LengthCase{5, false}, LengthCase{6, true}));
+INSTANTIATE_TEST_SUITE_P(Shapes, OutlineLength, ::testing::Values(LengthCase{5, false}, LengthCase{6, true}),
+                         [](const ::testing::TestParamInfo<LengthCase>& p) {
+                           return std::to_string(p.param.points) + "Points";
+                         });
 
 // ---- sampling and ink ----
 
