@@ -14,9 +14,7 @@ struct RawEvent {
 
 struct InputState {
   std::vector<RawEvent> queue;
-  PointerState state;  // every press
-  PointerState game;   // what game code sees: claimed presses left out
-  bool claimed = false;
+  PointerState state;
   std::set<std::string> keysQueued, keysThisFrame;
 };
 
@@ -35,27 +33,15 @@ void Input::Sample() {
   InputState& s = S();
   s.state.downThisFrame = false;
   s.state.upThisFrame = false;
-  s.game.downThisFrame = false;
-  s.game.upThisFrame = false;
   // A press and release between two frames still give one frame of "down" and "up".
   for (const RawEvent& e : s.queue) {
     s.state.position = e.position;
-    s.game.position = e.position;
     if (e.kind == RawEvent::Press && !s.state.held) {
       s.state.held = true;
       s.state.downThisFrame = true;
-      s.game.held = true;
-      s.game.downThisFrame = true;
     } else if (e.kind == RawEvent::Release && s.state.held) {
       s.state.held = false;
       s.state.upThisFrame = true;
-      // The release of a claimed press belongs to the UI as well.
-      if (s.claimed) {
-        s.claimed = false;
-      } else {
-        s.game.held = false;
-        s.game.upThisFrame = true;
-      }
     }
   }
   s.queue.clear();
@@ -65,24 +51,7 @@ void Input::Sample() {
 
 void Input::Reset() { S() = InputState{}; }
 
-const PointerState& Input::pointer() { return S().game; }
-const PointerState& Input::rawPointer() { return S().state; }
-
-void Input::ClaimPress() {
-  InputState& s = S();
-  if (s.state.held) {
-    // The press in progress; an earlier press released this frame keeps its "up".
-    s.claimed = true;
-    s.game.held = false;
-    s.game.downThisFrame = false;
-  } else if (s.state.downThisFrame) {
-    // Pressed and released since the last frame: the whole tap is the UI's.
-    s.game.downThisFrame = false;
-    s.game.upThisFrame = false;
-  }
-}
-
-bool Input::pressClaimed() { return S().claimed; }
+const PointerState& Input::pointer() { return S().state; }
 
 void Input::KeyDown(const char* name) { S().keysQueued.insert(name); }
 bool Input::GetKeyDown(const char* name) { return S().keysThisFrame.count(name) > 0; }

@@ -2,9 +2,8 @@
 // The primary pointer (mouse or first touch) as the game sees it in a frame. The app feeds
 // raw events (window or script) with Press/Move/Release; the input phase of the frame turns
 // them into this frame's state, so "down this frame" and "up this frame" last one frame.
-// A press the UI takes (a button) is claimed by the event system in the UI-events phase: from
-// then until its release, game code sees the pointer as not pressed (no down, not held, no up)
-// while its position keeps moving.
+// Presses on the UI reach game code too: the game tells them apart by the event system's
+// selected element, which the UI-events phase sets before any Update runs.
 #include "engine/core/Math.h"
 
 namespace pel {
@@ -26,15 +25,8 @@ class Input {
   static void Sample();
   static void Reset();
 
-  // The pointer as game code sees it: a claimed press is left out.
+  // This frame's pointer; valid from the input phase to the next frame's.
   static const PointerState& pointer();
-  // Every press, claimed or not (the event system reads this one).
-  static const PointerState& rawPointer();
-  // Hides the press in progress (or the one that began and ended this frame) from pointer()
-  // until it is released. Does nothing when no press is in progress this frame.
-  static void ClaimPress();
-  // True while the press in progress is claimed.
-  static bool pressClaimed();
   static Vec2 mousePosition() { return pointer().position; }
   static bool GetMouseButton(int button = 0) { return button == 0 && pointer().held; }
   static bool GetMouseButtonDown(int button = 0) { return button == 0 && pointer().downThisFrame; }

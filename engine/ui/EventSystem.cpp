@@ -55,10 +55,10 @@ EventSystem* EventSystem::current() {
 
 GameObject* EventSystem::RaycastUI(Vec2 screen) { return UiTree::Raycast(screen); }
 
-bool EventSystem::IsPointerOverGameObject() const { return RaycastUI(Input::rawPointer().position) != nullptr; }
+bool EventSystem::IsPointerOverGameObject() const { return RaycastUI(Input::pointer().position) != nullptr; }
 
 void EventSystem::UiEvents() {
-  const PointerState& p = Input::rawPointer();
+  const PointerState& p = Input::pointer();
   if (p.downThisFrame && p.upThisFrame) {
     // Both in one frame: held at the end means the old press ended and a new one began.
     if (p.held) {
@@ -92,10 +92,7 @@ void EventSystem::PointerDown(Vec2 position) {
   if (button && !button->IsInteractable()) button = nullptr;
   pressedButton_ = button;
   selected_ = button ? button->gameObject() : nullptr;
-  if (button) {
-    Input::ClaimPress();
-    button->SetPressed(true);
-  }
+  if (button) button->SetPressed(true);
   if (hit) {
     PointerEventData e{position, {}, position, hit};
     Send(hit, [&](Component* c) { c->OnUIPointerDown(e); });

@@ -5,11 +5,11 @@
 // A press goes to the topmost raycast-target element of the shown canvases under the pointer:
 // its components get OnUIPointerDown, then OnUIDrag each frame the held pointer moves, and
 // OnUIPointerUp on release (wherever the pointer is then). A press on a button (the element or
-// its nearest button above it) selects that button and is claimed (Input::ClaimPress): game
-// code sees no down, no hold and no release of it. Releasing over the same button clicks it.
-// A press on anything else clears the selection and stays the game's, UI messages or not:
-// the object of the collider under it nearest to the camera (the main camera turns the point
-// into world units) gets OnPointerDown, in this phase, before any Update.
+// its nearest button above it) selects that button; releasing over the same button clicks it.
+// Game code still sees every press in Input (a drawing game starts a stroke on any press and
+// leaves it undrawn while a button is selected). A press on anything else clears the selection;
+// unless a button took it, the object of the collider under it nearest to the camera (the main
+// camera turns the point into world units) gets OnPointerDown, in this phase, before any Update.
 //
 // Game code checks currentSelectedGameObject() before it reacts to the pointer: it stays set
 // after the click, until the next press elsewhere.

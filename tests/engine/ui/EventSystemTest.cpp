@@ -29,20 +29,21 @@ class EventSystemPresses : public UiTest {
   ClickReceiver* receiver = nullptr;
 };
 
-TEST_F(EventSystemPresses, PressOnAButtonSelectsItAndTheGameNeverSeesThePress) {
+TEST_F(EventSystemPresses, PressOnAButtonSelectsItWhileTheGameStillSeesThePress) {
   Press(kButtonCentre);
   EXPECT_EQ(events->currentSelectedGameObject(), At("Canvas/Panel/Button"));
   EXPECT_TRUE(Get<Button>("Canvas/Panel/Button")->isPressed());
-  EXPECT_TRUE(Input::rawPointer().held) << "the event system still sees the press";
+  EXPECT_TRUE(Input::pointer().held);
   Move(kButtonCentre + Vec2{10, 5});
   Frames(3);
   EXPECT_EQ(receiver->level, 0) << "a click needs the release";
   Release(kButtonCentre);
   EXPECT_EQ(receiver->level, 3);
   EXPECT_EQ(events->clickCount(), 1);
-  EXPECT_EQ(game->downs, 0);
-  EXPECT_EQ(game->heldFrames, 0);
-  EXPECT_EQ(game->ups, 0);
+  // The game sees the whole press and tells it apart by the selection, set before its Update.
+  EXPECT_EQ(game->downs, 1);
+  EXPECT_EQ(game->downsWithButtonSelected, 1);
+  EXPECT_EQ(game->ups, 1);
   // The selection outlives the click, so game code can still tell the pointer was the UI's.
   Frames(2);
   EXPECT_EQ(events->currentSelectedGameObject(), At("Canvas/Panel/Button"));
@@ -53,11 +54,12 @@ TEST_F(EventSystemPresses, PressElsewhereClearsTheSelectionAndGoesToTheGame) {
   ASSERT_EQ(events->currentSelectedGameObject(), At("Canvas/Panel/Button"));
   Press(kNothing);
   EXPECT_EQ(events->currentSelectedGameObject(), nullptr);
-  EXPECT_EQ(game->downs, 1);
+  EXPECT_EQ(game->downs, 2);
+  EXPECT_EQ(game->downsWithButtonSelected, 1) << "only the tap on the button found it selected";
   Frames(2);
   Release(kNothing);
-  EXPECT_EQ(game->heldFrames, 3);
-  EXPECT_EQ(game->ups, 1);
+  EXPECT_EQ(game->heldFrames, 3) << "a tap is not held at the end of its frame";
+  EXPECT_EQ(game->ups, 2);
   EXPECT_EQ(receiver->level, 3) << "only the first tap clicked";
 }
 
@@ -72,8 +74,7 @@ TEST_F(EventSystemPresses, PressOnAPlainElementGetsUiMessagesClearsTheSelectionA
   EXPECT_EQ(panel->events, (std::vector<std::string>{"down", "drag", "up"}));
   EXPECT_EQ(panel->lastDelta, (Vec2{30, 0}));
   EXPECT_EQ(events->currentSelectedGameObject(), nullptr);
-  EXPECT_EQ(game->downs, 1);
-  EXPECT_EQ(game->ups, 1);
+  EXPECT_EQ(game->downs - game->downsWithButtonSelected, 1);
 }
 
 TEST_F(EventSystemPresses, TheTopmostElementTakesThePress) {
@@ -93,18 +94,17 @@ TEST_F(EventSystemPresses, ReleasingAwayFromTheButtonDoesNotClick) {
   Release(kNothing);
   EXPECT_EQ(receiver->level, 0);
   EXPECT_EQ(events->clickCount(), 0);
-  EXPECT_EQ(game->downs + game->ups + game->heldFrames, 0) << "the whole press stays the UI's";
+  EXPECT_EQ(game->downsWithButtonSelected, 1);
 }
 
-TEST_F(EventSystemPresses, AQuickTapOnAButtonClicksAndIsHiddenFromTheGame) {
+TEST_F(EventSystemPresses, AQuickTapOnAButtonClicksWithTheButtonSelectedForTheGame) {
   Tap(kButtonCentre);
   EXPECT_EQ(receiver->level, 3);
-  EXPECT_EQ(game->downs, 0);
-  EXPECT_EQ(game->ups, 0);
-  // The next press, on the game, is the game's again.
+  EXPECT_EQ(game->downsWithButtonSelected, 1);
+  // The next press, on the game, finds nothing selected.
   Tap(kNothing);
-  EXPECT_EQ(game->downs, 1);
-  EXPECT_EQ(game->ups, 1);
+  EXPECT_EQ(game->downs, 2);
+  EXPECT_EQ(game->downsWithButtonSelected, 1);
 }
 
 TEST_F(EventSystemPresses, AButtonThatIsNotInteractableNeitherSelectsNorClicks) {
@@ -112,7 +112,7 @@ TEST_F(EventSystemPresses, AButtonThatIsNotInteractableNeitherSelectsNorClicks) 
   Tap(kLockedButton);
   EXPECT_EQ(events->currentSelectedGameObject(), nullptr);
   EXPECT_EQ(receiver->level, 3) << "the locked button's call did not run";
-  EXPECT_EQ(game->downs, 1);
+  EXPECT_EQ(game->downs - game->downsWithButtonSelected, 1) << "the locked button selected nothing";
   // It shows the disabled tint.
   EXPECT_FLOAT_EQ(Get<Graphic>("Canvas/Locked")->tint().a, Get<Button>("Canvas/Locked")->disabledColor.a);
 }
@@ -130,7 +130,7 @@ TEST_F(EventSystemPresses, PressPathTapsTheElementInTheNextFrame) {
   Frames(1);
   EXPECT_EQ(receiver->calls.front(), "SetFlag(false)");
   EXPECT_EQ(events->currentSelectedGameObject(), At("Canvas/Switches/Off"));
-  EXPECT_EQ(game->downs, 0);
+  EXPECT_EQ(game->downsWithButtonSelected, 1);
   // A label inside a button presses its button.
   ASSERT_TRUE(events->PressPath("Canvas/Panel/Button/Label"));
   Frames(1);

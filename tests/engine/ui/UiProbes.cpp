@@ -2,6 +2,7 @@
 
 #include "engine/core/ComponentRegistry.h"
 #include "engine/core/Input.h"
+#include "engine/ui/EventSystem.h"
 
 namespace pel::test {
 
@@ -13,6 +14,7 @@ PEL_REGISTER_COMPONENT(TapProbe);
 void GamePointerProbe::Update() {
   const PointerState& p = Input::pointer();
   if (p.downThisFrame) ++downs;
+  if (p.downThisFrame && EventSystem::current() && EventSystem::current()->currentSelectedGameObject()) ++downsWithButtonSelected;
   if (p.upThisFrame) ++ups;
   if (p.held) ++heldFrames;
 }

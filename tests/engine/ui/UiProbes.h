@@ -44,6 +44,7 @@ class ClickReceiver : public Component {
 class GamePointerProbe : public Component {
  public:
   int downs = 0, ups = 0, heldFrames = 0;
+  int downsWithButtonSelected = 0;  // downs seen while the event system had a selection
   void Update() override;
 };
 
