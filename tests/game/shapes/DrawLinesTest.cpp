@@ -8,6 +8,7 @@
 #include "engine/platform/Haptics.h"
 #include "engine/render/LineRenderer.h"
 #include "engine/render/MeshRenderer.h"
+#include "engine/ui/EventSystem.h"
 #include "engine/ui/Image.h"
 
 namespace shapes_test {
@@ -74,6 +75,25 @@ TEST_F(Drawing, APressThatDrawsNothingLeavesNoShapeAtRelease) {
   Frames(1);
   Release({0, 0});
   EXPECT_FALSE(shape) << "one point is no outline: removed";
+}
+
+TEST_F(Drawing, APressOnAButtonMakesAShapeThatNeverDrawsAndIsRemovedAtRelease) {
+  const pel::Vec2 button{110, 60};  // the scene's button, in screen pixels, top left
+  const int light = Haptics::Count(HapticImpact::Light);
+  pel::Input::Press(button);
+  Frames(1);
+  Handle<GameObject> shape = drawLines()->activeShape.get();
+  ASSERT_TRUE(shape) << "presses over the UI make shapes too";
+  EXPECT_EQ(Haptics::Count(HapticImpact::Light), light + 1);
+  ASSERT_NE(pel::EventSystem::current()->currentSelectedGameObject(), nullptr);
+  for (float dy : {10.f, 20.f, 30.f, 40.f}) {
+    pel::Input::Move(button + pel::Vec2{dy * 10, dy * 10});
+    Frames(1);
+  }
+  EXPECT_FALSE(LineOf(shape.get())->points) << "no sample while a button is selected";
+  pel::Input::Release(button + pel::Vec2{400, 400});
+  Frames(1);
+  EXPECT_FALSE(shape);
 }
 
 }  // namespace
