@@ -11,6 +11,7 @@
 #include "engine/platform/DeviceInfo.h"
 #include "engine/platform/Md5.h"
 #include "engine/platform/Prefs.h"
+#include "engine/platform/Reachability.h"
 #include "engine/platform/ScopedEnv.h"
 #include "sdk/core/Log.h"
 #include "sdk/core/StringExtension.h"
@@ -347,6 +348,24 @@ TEST_F(Sdk, AppAndDeviceInformationComeFromThePlatform) {
   EXPECT_EQ(VantuSDK::GetAppVersion(), DeviceInfo::AppVersion());
   EXPECT_FALSE(VantuSDK::GetDeviceModel().empty());
   EXPECT_FALSE(VantuSDK::ShowStoreReview());
+}
+
+TEST_F(Sdk, NetIsAvailableOverCarrierDataOrALocalNetwork) {
+  const std::pair<NetworkReachability, bool> cases[] = {
+      {NotReachable, false}, {ReachableViaCarrierDataNetwork, true}, {ReachableViaLocalAreaNetwork, true}};
+  for (auto [reach, available] : cases) {
+    Reachability::Override(reach);
+    EXPECT_EQ(VantuSDK::NetAvailable(), available) << ReachabilityName(reach);
+  }
+}
+
+TEST_F(Sdk, InitMakesTheSdkObjectOnce) {
+  VantuSDK::Init();
+  GameObject* host = VantuSDK::HostObject();
+  ASSERT_NE(host, nullptr);
+  VantuSDK::Init();
+  EXPECT_EQ(VantuSDK::HostObject(), host);
+  EXPECT_EQ(host->GetComponents<SDKObject>().size(), 1u);
 }
 
 TEST_F(Sdk, PrivacyAndTermsPagesOpenOnTheConfiguredHost) {
