@@ -69,7 +69,8 @@ pel::Routine Autoplay::Play() {
       Manager* m = Manager::Instance();
       return m && m->globals;
     });
-    pel::Handle<Manager> manager = Manager::Instance();
+    current_ = Manager::Instance();
+    pel::Handle<Manager>& manager = current_;
     LevelRun run;
     run.levelIndex = manager->levelCounter;
     const double started = pel::Time::timeAsDouble();
@@ -92,8 +93,10 @@ pel::Routine Autoplay::Play() {
       co_await pel::WaitSeconds(kBetweenOutlinesSeconds);
     }
 
-    co_await pel::WaitUntil([manager, started, limit = levelTimeLimit] {
-      return !manager || manager->gamesHasFinished || pel::Time::timeAsDouble() - started > limit;
+    // Predicates capture only this and plain numbers: the compiler's handling of captured
+    // objects in a co_await operand is not to be trusted.
+    co_await pel::WaitUntil([this, started] {
+      return !current_ || current_->gamesHasFinished || pel::Time::timeAsDouble() - started > levelTimeLimit;
     });
     run.completed = manager && manager->gamesHasFinished;
     run.seconds = pel::Time::timeAsDouble() - started;
@@ -122,6 +125,6 @@ pel::Routine Autoplay::Play() {
       co_return;
     }
     // The next level's play scene replaces this one.
-    co_await pel::WaitUntil([manager] { return !manager; });
+    co_await pel::WaitUntil([this] { return !current_; });
   }
 }

@@ -10,7 +10,10 @@
 
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"
+#include "engine/core/Object.h"
 #include "engine/core/Routine.h"
+
+class Manager;
 
 class Autoplay : public pel::Component {
  public:
@@ -35,6 +38,7 @@ class Autoplay : public pel::Component {
 
  private:
   pel::Routine Play();
+  pel::Handle<Manager> current_;  // the play scene's Manager of the level being played
   std::vector<LevelRun> runs_;
   bool finished_ = false;
 };

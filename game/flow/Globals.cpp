@@ -1,5 +1,6 @@
 #include "game/flow/Globals.h"
 
+#include <memory>
 #include <string>
 
 #include "engine/core/ComponentRegistry.h"
@@ -46,6 +47,15 @@ void Globals::Awake() {
       index = count - 1;
     }
     levelIndex = index;
+    // The menu sets levelIndex from the stored progress when it starts; the play scene that
+    // this request opens gets the asked level back before its Manager starts.
+    pel::Handle<Globals> self = this;
+    auto applied = std::make_shared<bool>(false);
+    rt.AddSceneLoadedListener([self, index, applied](int scene) {
+      if (*applied || scene != 1 || !self) return;
+      *applied = true;
+      self->levelIndex = index;
+    });
   }
   if (o.autoplay) gameObject()->AddComponent<Autoplay>();
   rt.LoadScene(1);

@@ -18,6 +18,7 @@
 #include "game/flow/FinishTrigger.h"
 #include "game/flow/GameEntry.h"
 #include "game/flow/Globals.h"
+#include "monetization/Vendor.h"
 #include "services/SoundManager.h"
 #include "services/TimeManager.h"
 
@@ -37,6 +38,11 @@ void SetActive(const pel::Handle<pel::GameObject>& object, bool active) {
 
 void StartStageClock() {
   if (TimeManager* tm = TimeManager::instance()) tm->StartStageTime();
+}
+
+// Analytics events of the play scene carry the level number the player sees.
+void TraceStage(TraceEvent event, int levelIndex) {
+  Vendor::TraceEvent(event, {{"stageid", std::to_string(levelIndex + 1)}});
 }
 
 }  // namespace
@@ -169,9 +175,14 @@ void Manager::LevelComplete() {
   SetActive(afterGameUI, true);
   CheckIfNewProgressObtained();
   StartRoutine(CreateConfettiCelebration());
-  // The ad policy's checkpoint time and the "end_stage" event are recorded here once the ad
-  // policy is part of the game; the feed ad is shown from here by the ads manager.
+  Vendor::PassCheckPointTime(Vendor::GetTimeStamp());
+  const int levelIndex = globals ? globals->levelIndex : levelCounter;
+  TimeManager* tm = TimeManager::instance();
+  const long long seconds = tm ? tm->GetTimeStamp() - tm->Stage_Time() : 0;
+  Vendor::TraceEvent(TraceEvent::end_stage,
+                     {{"stageid", std::to_string(levelIndex + 1)}, {"time", std::to_string(seconds)}});
   SetActive(hintItem, true);
+  // The feed ad is shown from here by the ads manager.
 }
 
 void Manager::CheckIfNewProgressObtained() {
@@ -217,12 +228,16 @@ void Manager::ShowANotificationMessage(const pel::LocalizationPhrase& message) {
 void Manager::GoToNextLevel() {
   if (!globals) return;
   pel::Haptics::Impact(pel::HapticImpact::Light);
-  // The ads manager hides the feed ad here and offers the next-level interstitial; its end
-  // restarts the ad policy's stage time. The "start_stage" event is traced here too.
+  // The ads manager hides the feed ad here and offers the next-level interstitial (with
+  // Vendor::CanShowPassFullVideo of an odd new level index); its end restarts the ad policy's
+  // stage time.
   globals->levelIndex = globals->levelIndex + 1;
+  TraceStage(TraceEvent::start_stage, globals->levelIndex);
   pel::Runtime& rt = pel::Runtime::Current();
   if (globals->levelIndex < static_cast<int>(globals->levelsList.size())) {
     rt.LoadScene(1);
+    Vendor::ResetAdsConfig();
+    Vendor::StartDistanceLastNLTime();
     StartStageClock();
   } else {
     globals->levelIndex = 0;
@@ -234,15 +249,18 @@ void Manager::GoToNextLevel() {
 void Manager::Restart() {
   pel::Haptics::Impact(pel::HapticImpact::Light);
   pel::Runtime::Current().LoadScene(0);
-  // The home interstitial, the ad policy's next-level reset and the home button event are
-  // wired here with the ads subsystem.
+  // The home interstitial (with Vendor::CanShowHomeFullVideo) is offered here by the ads manager.
+  Vendor::ResetNextLevelConfig();
   if (TimeManager* tm = TimeManager::instance()) tm->ResetStageTime();
+  Vendor::ButtonOnClickEvnt(ButtonType::home);
 }
 
 void Manager::Reset() {
   pel::Haptics::Impact(pel::HapticImpact::Light);
-  // The retry interstitial and the ad policy's resets are wired here with the ads subsystem.
+  // The retry interstitial is offered here by the ads manager.
   pel::Runtime::Current().LoadScene(1);
+  Vendor::ResetAdsConfig();
+  Vendor::StartDistanceLastNLTime();
   StartStageClock();
 }
 
@@ -255,13 +273,15 @@ void Manager::HintOnClick(bool isActive) {
   SetActive(hintPanel, isActive);
   if (Pelmora::GameEntry* entry = Pelmora::GameEntry::Instance())
     entry->PanelEffect(hintPanel.get(), Pelmora::PanelType::PopUp_Type);
-  // Opening the panel ends a running first hint and traces "generalhint_click" once the hint
-  // manager and the ad policy are part of the game.
+  // Opening the panel ends a running first hint here once the hint manager is part of the game.
+  if (isActive && globals) TraceStage(TraceEvent::generalhint_click, globals->levelIndex);
 }
 
-void Manager::HintOnClick(int) {
+void Manager::HintOnClick(int index) {
   // Both hints start from the hint manager, behind a rewarded video; until they are part of the
-  // game every choice just closes the panel.
+  // game every choice is traced and just closes the panel.
+  if ((index == 1 || index == 2) && globals)
+    TraceStage(index == 1 ? TraceEvent::hint1_click : TraceEvent::hint2_click, globals->levelIndex);
   HintOnClick(false);
 }
 

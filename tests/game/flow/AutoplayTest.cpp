@@ -1,0 +1,54 @@
+// The self-playing demo over the game's own World 1: every level in levelsList is drawn from
+// its stage hint outlines and must complete within 30 s of game time.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "engine/core/Runtime.h"
+#include "game/flow/Autoplay.h"
+#include "game/flow/Globals.h"
+#include "game/flow/Manager.h"
+#include "support/EngineTest.h"
+
+namespace pel::test {
+namespace {
+
+class AutoplayOverWorldOne : public EngineTest {
+ protected:
+  RuntimeOptions Options() override {
+    RuntimeOptions o = EngineTest::Options();
+    o.autoplay = true;
+    if (const char* from = std::getenv("PELMORA_AUTOPLAY_FROM")) o.launchLevel = std::atoi(from);
+    return o;
+  }
+};
+
+TEST_F(AutoplayOverWorldOne, CompletesEveryLevelWithinThirtySecondsOfGameTime) {
+  ASSERT_TRUE(rt().LoadSceneNow(0));
+  Globals* globals = Globals::Instance();
+  ASSERT_NE(globals, nullptr);
+  const int levels = static_cast<int>(globals->levelsList.size());
+  ASSERT_EQ(levels, 16) << "World 1 has sixteen levels";
+  Autoplay* autoplay = globals->GetComponent<Autoplay>();
+  ASSERT_NE(autoplay, nullptr) << "the autoplay launch option rides on Globals";
+
+  const int first = rt().options().launchLevel > 0 ? rt().options().launchLevel - 1 : 0;
+  const int frameLimit = (levels - first) * 40 * 60;
+  for (int f = 0; f < frameLimit && !autoplay->finished(); ++f) Frames(1);
+  ASSERT_TRUE(autoplay->finished());
+
+  ASSERT_EQ(static_cast<int>(autoplay->runs().size()), levels - first);
+  for (std::size_t i = 0; i < autoplay->runs().size(); ++i) {
+    const Autoplay::LevelRun& run = autoplay->runs()[i];
+    EXPECT_EQ(run.levelIndex, first + static_cast<int>(i));
+    EXPECT_TRUE(run.completed) << "level " << run.levelIndex + 1;
+    EXPECT_LT(run.seconds, 30.0) << "level " << run.levelIndex + 1;
+  }
+  // Next after the last level goes back to the menu with the first level selected.
+  Frames(2);
+  EXPECT_EQ(rt().activeSceneIndex(), 0);
+  EXPECT_EQ(globals->levelIndex, 0);
+}
+
+}  // namespace
+}  // namespace pel::test

@@ -1,0 +1,596 @@
+#!/usr/bin/env python3
+"""Writes World 1 and the play scene's authored content from the layouts below.
+
+  python3 tools/levels/make_levels.py            # from the repository root
+
+Output (all under resources/): Levels/LevelNN.json, the stage hint table
+Vantu/Hint/StageHint.json with one hint template per solution outline under
+Vantu/Hint/Stage/, Prefabs/Globals.json (levelsList), Worlds/World1.json and World2.json,
+Prefabs/Confetti.json, Materials/Level/*.json, Scenes/1.json and the phrase tables
+Localization/en.json and zh-Hans.json.
+
+World units: the camera sees 8 units above and below the origin; at 9:16 the view is
+x -4.5..4.5. The ground's top is y = -6; the top bar and the bottom buttons cover y > 6.4 and
+y < -6.6, so nothing is drawn there. A solution outline is a list of points one finger sample
+apart (more than 0.05 and at most 100 points), drawn top-left first, clockwise.
+"""
+import json
+import math
+import os
+
+ROOT = os.path.normpath(os.path.join(os.path.dirname(__file__), "..", ".."))
+RES = os.path.join(ROOT, "resources")
+
+GROUND_TOP = -6.0
+WALL_X = 4.5
+
+# ---- colours (bright, told apart by lightness as well as hue) ----
+C_GROUND = [0.39, 0.69, 0.42, 1]
+C_GROUND_DARK = [0.27, 0.52, 0.31, 1]
+C_DIRT = [0.55, 0.40, 0.29, 1]
+C_SHELF = [0.63, 0.47, 0.34, 1]
+C_SHELF_TOP = [0.46, 0.75, 0.44, 1]
+C_OBSTACLE = [0.40, 0.45, 0.56, 1]
+C_OBSTACLE_STRIPE = [0.50, 0.56, 0.67, 1]
+C_SPIKE = [0.33, 0.33, 0.40, 1]
+C_SPIKE_TIP = [0.93, 0.93, 0.96, 1]
+C_RED = [0.95, 0.27, 0.30, 0.22]
+C_RED_EDGE = [0.93, 0.22, 0.25, 0.9]
+C_ZONE = [1.0, 0.84, 0.25, 0.28]
+C_ZONE_EDGE = [1.0, 0.78, 0.10, 1]
+C_ZONE_FILL = [0.30, 0.86, 0.45, 0.55]
+C_LOOSE = [0.85, 0.62, 0.30, 1]
+C_LOOSE_DARK = [0.66, 0.46, 0.22, 1]
+C_HINT = [1, 1, 1, 0.9]
+
+
+def write(rel, data):
+    path = os.path.join(RES, rel)
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "w", encoding="utf-8") as f:
+        json.dump(data, f, ensure_ascii=False, indent=1)
+        f.write("\n")
+
+
+def r3(v):
+    return round(v, 4)
+
+
+# ---- geometry ----
+
+def rounded_rect(w, h, r, seg=4):
+    """Counter-clockwise outline of a w x h rectangle centred on the origin, corners of radius r."""
+    r = max(0.0, min(r, w / 2 - 1e-3, h / 2 - 1e-3))
+    if r <= 0:
+        return [(-w / 2, -h / 2), (w / 2, -h / 2), (w / 2, h / 2), (-w / 2, h / 2)]
+    pts = []
+    corners = [(w / 2 - r, -h / 2 + r, -90), (w / 2 - r, h / 2 - r, 0), (-w / 2 + r, h / 2 - r, 90),
+               (-w / 2 + r, -h / 2 + r, 180)]
+    for cx, cy, a0 in corners:
+        for i in range(seg + 1):
+            a = math.radians(a0 + 90 * i / seg)
+            pts.append((cx + r * math.cos(a), cy + r * math.sin(a)))
+    return pts
+
+
+def fan_mesh(outline, color, z=0.0, offset=(0.0, 0.0)):
+    """A convex outline as a triangle fan around its centre."""
+    cx = sum(p[0] for p in outline) / len(outline) + offset[0]
+    cy = sum(p[1] for p in outline) / len(outline) + offset[1]
+    verts = [[r3(cx), r3(cy), z]] + [[r3(p[0] + offset[0]), r3(p[1] + offset[1]), z] for p in outline]
+    tris = []
+    n = len(outline)
+    for i in range(n):
+        tris += [0, 1 + i, 1 + (i + 1) % n]
+    return {"vertices": verts, "triangles": tris, "colors": [color] * len(verts)}
+
+
+def rect_mesh(w, h, r, color, offset=(0.0, 0.0), step=0.35):
+    """A rounded rectangle as a row of columns (rows when it is tall), so no triangle is long and thin."""
+    if h > w:
+        m = rect_mesh(h, w, r, color, (0.0, 0.0), step)
+        m["vertices"] = [[r3(-v[1] + offset[0]), r3(v[0] + offset[1]), 0] for v in m["vertices"]]
+        return m
+    r = max(0.0, min(r, w / 2 - 1e-3, h / 2 - 1e-3))
+    xs = [-w / 2]
+    if r > 0:
+        for i in range(1, 7):
+            xs.append(-w / 2 + r - r * math.cos(math.pi / 2 * i / 6))
+    k = max(1, int(math.ceil((w - 2 * r) / step)))
+    for i in range(k + 1):
+        xs.append(-w / 2 + r + (w - 2 * r) * i / k)
+    if r > 0:
+        for i in range(5, -1, -1):
+            xs.append(w / 2 - r + r * math.cos(math.pi / 2 * i / 6))
+    xs = sorted(set(round(x, 5) for x in xs))
+
+    def half(x):
+        d = max(0.0, abs(x) - (w / 2 - r))
+        return h / 2 - r + math.sqrt(max(0.0, r * r - d * d)) if r > 0 else h / 2
+
+    verts, tris = [], []
+    for x in xs:
+        hh = half(x)
+        verts += [[r3(x + offset[0]), r3(-hh + offset[1]), 0], [r3(x + offset[0]), r3(hh + offset[1]), 0]]
+    for i in range(len(xs) - 1):
+        a, b, c, d = 2 * i, 2 * i + 1, 2 * i + 2, 2 * i + 3
+        tris += [a, c, d, a, d, b]
+    return {"vertices": verts, "triangles": tris, "colors": [color] * len(verts)}
+
+
+def merge(*meshes):
+    out = {"vertices": [], "triangles": [], "colors": []}
+    for m in meshes:
+        base = len(out["vertices"])
+        out["vertices"] += m["vertices"]
+        out["triangles"] += [base + t for t in m["triangles"]]
+        out["colors"] += m["colors"]
+    return out
+
+
+def layers(*meshes):
+    """Meshes that overlap, bottom first. Each becomes a renderer of its own: one mesh is
+    filled as one coverage, so overlapping triangles inside it would not stack."""
+    return list(meshes)
+
+
+def mesh_obj(name, mesh, order, z=0.0, pos=(0, 0), **extra):
+    stack = mesh if isinstance(mesh, list) else [mesh]
+    o = {"name": name, "position": [r3(pos[0]), r3(pos[1]), z],
+         "components": [{"type": "MeshFilter", "mesh": stack[0]},
+                        {"type": "MeshRenderer", "material": "Materials/Level/Vertex", "sortingOrder": order}]}
+    kids = [{"name": "Layer%d" % i, "position": [0, 0, r3(-0.01 * i)],
+             "components": [{"type": "MeshFilter", "mesh": m},
+                            {"type": "MeshRenderer", "material": "Materials/Level/Vertex", "sortingOrder": order}]}
+            for i, m in enumerate(stack[1:], start=1)]
+    children = extra.pop("children", [])
+    o.update(extra)
+    if kids or children:
+        o["children"] = kids + children
+    return o
+
+
+def sample_polyline(corners, step):
+    """Points along the closed polygon through corners, about step apart, starting at corner 0."""
+    pts = []
+    n = len(corners)
+    for i in range(n):
+        a, b = corners[i], corners[(i + 1) % n]
+        L = math.hypot(b[0] - a[0], b[1] - a[1])
+        k = max(1, int(round(L / step)))
+        for j in range(k):
+            t = j / k
+            pts.append((a[0] + (b[0] - a[0]) * t, a[1] + (b[1] - a[1]) * t))
+    return pts
+
+
+def box_outline(cx, cy, w, h, step=0.16):
+    # Clockwise from the top-left corner, as a finger draws it.
+    corners = [(cx - w / 2, cy + h / 2), (cx + w / 2, cy + h / 2), (cx + w / 2, cy - h / 2), (cx - w / 2, cy - h / 2)]
+    return sample_polyline(corners, step)
+
+
+# ---- level pieces ----
+
+class Level:
+    def __init__(self, number, title):
+        self.number = number
+        self.title = title
+        self.children = []
+        self.solution = []   # outlines in world units
+        self.zones = 0
+        self.ids = 0
+
+    def nid(self, stem):
+        self.ids += 1
+        return "%s%d" % (stem, self.ids)
+
+    def add(self, obj):
+        self.children.append(obj)
+        return obj
+
+    # Solid, untagged ground with a grassy top, from x0 to x1, top at y.
+    def ground(self, x0, x1, top=GROUND_TOP, bottom=-8.6):
+        w, h = x1 - x0, top - bottom
+        cx, cy = (x0 + x1) / 2, (top + bottom) / 2
+        body = rect_mesh(w, h, 0.0, C_DIRT)
+        grass = rect_mesh(w, 0.34, 0.12, C_GROUND, offset=(0, h / 2 - 0.17))
+        lip = rect_mesh(w, 0.12, 0.05, C_GROUND_DARK, offset=(0, h / 2 - 0.36))
+        o = mesh_obj("Ground", layers(body, lip, grass), -5, pos=(cx, cy))
+        o["components"].append({"type": "BoxCollider2D", "size": [r3(w), r3(h)], "friction": 0.6})
+        return self.add(o)
+
+    def walls(self):
+        for side in (-1, 1):
+            self.add({"name": "Wall", "position": [side * (WALL_X + 0.5), 0, 0],
+                      "components": [{"type": "BoxCollider2D", "size": [1.0, 30], "friction": 0.3}]})
+
+    # A static shelf (untagged), centre cx, top at y.
+    def shelf(self, cx, top, w, h=0.5, rot=0.0):
+        body = rect_mesh(w, h, 0.12, C_SHELF)
+        cap = rect_mesh(w, 0.18, 0.09, C_SHELF_TOP, offset=(0, h / 2 - 0.09))
+        o = mesh_obj("Shelf", layers(body, cap), -5, pos=(cx, top - h / 2), rotation=rot)
+        o["components"].append({"type": "BoxCollider2D", "size": [r3(w), r3(h)], "friction": 0.5})
+        return self.add(o)
+
+    # A plank from (x0, y0) to (x1, y1) along its top surface: the ramps and chutes.
+    def ramp(self, x0, y0, x1, y1, h=0.4, friction=0.12):
+        if x1 < x0:  # the grassy side faces up whichever way it slopes
+            x0, y0, x1, y1 = x1, y1, x0, y0
+        L = math.hypot(x1 - x0, y1 - y0)
+        ang = math.degrees(math.atan2(y1 - y0, x1 - x0))
+        nx, ny = -math.sin(math.radians(ang)), math.cos(math.radians(ang))
+        cx, cy = (x0 + x1) / 2 - nx * h / 2, (y0 + y1) / 2 - ny * h / 2
+        body = rect_mesh(L, h, 0.15, C_SHELF)
+        cap = rect_mesh(L, 0.16, 0.08, C_SHELF_TOP, offset=(0, h / 2 - 0.08))
+        o = mesh_obj("Ramp", layers(body, cap), -5, pos=(cx, cy), rotation=r3(ang))
+        o["components"].append({"type": "BoxCollider2D", "size": [r3(L), h], "friction": friction})
+        return self.add(o)
+
+    def obstacle(self, cx, cy, w, h):
+        body = rect_mesh(w, h, 0.14, C_OBSTACLE)
+        stripes = []
+        k = int(w / 0.5)
+        for i in range(k):
+            x = -w / 2 + (i + 0.5) * w / k
+            stripes.append(rect_mesh(0.12, max(0.1, h - 0.3), 0.05, C_OBSTACLE_STRIPE, offset=(x, 0)))
+        o = mesh_obj("Obstacle", layers(body, merge(*stripes)), -4, pos=(cx, cy), tag="obstaculo")
+        o["components"].append({"type": "BoxCollider2D", "size": [r3(w), r3(h)], "friction": 0.5})
+        return self.add(o)
+
+    # A row of spikes standing on y = base from x0 to x1.
+    def spikes(self, x0, x1, base=GROUND_TOP, h=0.55):
+        n = max(1, int(round((x1 - x0) / 0.45)))
+        wd = (x1 - x0) / n
+        cx = (x0 + x1) / 2
+        strip = rect_mesh(x1 - x0, 0.16, 0.06, C_SPIKE, offset=(0, -h / 2 + 0.08))
+        teeth, tips = [], []
+        for i in range(n):
+            lx = -(x1 - x0) / 2 + i * wd
+            tri = [(lx + 0.03, -h / 2), (lx + wd - 0.03, -h / 2), (lx + wd / 2, h / 2)]
+            teeth.append(fan_mesh(tri, C_SPIKE))
+            tip = [(lx + wd / 2 - 0.07, h / 2 - 0.16), (lx + wd / 2 + 0.07, h / 2 - 0.16), (lx + wd / 2, h / 2)]
+            tips.append(fan_mesh(tip, C_SPIKE_TIP))
+        o = mesh_obj("Spikes", layers(strip, merge(*teeth), merge(*tips)), -4, pos=(cx, base + h / 2), tag="spike")
+        o["components"].append({"type": "BoxCollider2D", "size": [r3(x1 - x0), r3(h * 0.8)], "offset": [0, r3(-h * 0.1)]})
+        return self.add(o)
+
+    def redzone(self, x0, y0, x1, y1):
+        w, h = x1 - x0, y1 - y0
+        body = rect_mesh(w, h, 0.2, C_RED)
+        o = mesh_obj("RedZone", body, -6, pos=((x0 + x1) / 2, (y0 + y1) / 2), tag="redzone")
+        edge = rounded_rect(w - 0.06, h - 0.06, 0.18)
+        o["components"] += [
+            {"type": "BoxCollider2D", "size": [r3(w), r3(h)], "isTrigger": True},
+            {"type": "LineRenderer", "useWorldSpace": False, "loop": True, "startWidth": 0.06, "endWidth": 0.06,
+             "startColor": C_RED_EDGE, "endColor": C_RED_EDGE, "sortingOrder": -6, "material": "Materials/Level/Dotted",
+             "positions": [[r3(p[0]), r3(p[1]), 0] for p in edge]}]
+        return self.add(o)
+
+    # A finish zone: a trigger box from x0 to x1, bottom y0, height h; its fill shows while
+    # a shape is in it.
+    def zone(self, x0, x1, y0, h=1.3, time=None):
+        self.zones += 1
+        w = x1 - x0
+        fid = self.nid("fill")
+        frame = rect_mesh(w, h, 0.22, C_ZONE)
+        edge = rounded_rect(w - 0.05, h - 0.05, 0.2)
+        fill = mesh_obj("Fill", rect_mesh(w - 0.16, h - 0.16, 0.16, C_ZONE_FILL), -6, id=fid)
+        flag_pole = rect_mesh(0.06, 0.7, 0.03, [0.95, 0.95, 0.98, 1], offset=(w / 2 - 0.25, h / 2 + 0.2))
+        flag = fan_mesh([(w / 2 - 0.22, h / 2 + 0.52), (w / 2 + 0.2, h / 2 + 0.4), (w / 2 - 0.22, h / 2 + 0.28)],
+                        C_ZONE_EDGE)
+        trig = {"type": "FinishTrigger", "fillImage": "#" + fid}
+        if time is not None:
+            trig["timeToSucceed"] = time
+        o = mesh_obj("FinishZone", layers(frame, flag_pole, flag), -7, pos=(x0 + w / 2, y0 + h / 2),
+                     children=[fill])
+        o["components"] += [
+            {"type": "BoxCollider2D", "size": [r3(w), r3(h)], "isTrigger": True},
+            {"type": "LineRenderer", "useWorldSpace": False, "loop": True, "startWidth": 0.07, "endWidth": 0.07,
+             "startColor": C_ZONE_EDGE, "endColor": C_ZONE_EDGE, "sortingOrder": -6, "material": "Materials/Level/Dotted",
+             "positions": [[r3(p[0]), r3(p[1]), 0] for p in edge]},
+            trig]
+        return self.add(o)
+
+    # A loose body the shapes push around: a crate or a ball.
+    def crate(self, cx, cy, s=0.9):
+        body = rect_mesh(s, s, 0.1, C_LOOSE)
+        inner = rect_mesh(s - 0.24, s - 0.24, 0.06, C_LOOSE_DARK)
+        inner2 = rect_mesh(s - 0.36, s - 0.36, 0.05, C_LOOSE)
+        o = mesh_obj("Crate", layers(body, inner, inner2), -3, pos=(cx, cy))
+        o["components"] += [{"type": "Rigidbody2D", "bodyType": 0, "useAutoMass": True},
+                            {"type": "BoxCollider2D", "size": [s, s], "friction": 0.5, "density": 0.6}]
+        return self.add(o)
+
+    def ball(self, cx, cy, r=0.45):
+        n = 32
+        circ = [(r * math.cos(2 * math.pi * i / n), r * math.sin(2 * math.pi * i / n)) for i in range(n)]
+        inner = [(0.55 * x, 0.55 * y) for x, y in circ]
+        o = mesh_obj("Ball", layers(fan_mesh(circ, C_LOOSE), fan_mesh(inner, C_LOOSE_DARK)), -3, pos=(cx, cy))
+        o["components"] += [{"type": "Rigidbody2D", "bodyType": 0, "useAutoMass": True, "angularDrag": 0.6},
+                            {"type": "CircleCollider2D", "radius": r, "friction": 0.5, "density": 0.5}]
+        return self.add(o)
+
+    def draw_box(self, cx, cy, w, h):
+        self.solution.append(box_outline(cx, cy, w, h))
+
+    def template(self):
+        return {"name": "Level%02d" % self.number, "tag": "level", "children": self.children}
+
+
+def standard(level, floor=True):
+    level.walls()
+    if floor:
+        level.ground(-WALL_X - 0.5, WALL_X + 0.5)
+
+
+def build_levels():
+    L = []
+
+    # 1. A zone on the ground: draw anything above it.
+    l = Level(1, "First drop")
+    standard(l)
+    l.zone(-1.3, 1.3, GROUND_TOP)
+    l.draw_box(0, -1.5, 1.4, 1.0)
+    L.append(l)
+
+    # 2. Two zones, one shape each.
+    l = Level(2, "Side by side")
+    standard(l)
+    l.zone(-4.2, -1.8, GROUND_TOP)
+    l.zone(1.8, 4.2, GROUND_TOP)
+    l.draw_box(-3.0, -2.0, 1.3, 1.0)
+    l.draw_box(3.0, -2.0, 1.3, 1.0)
+    L.append(l)
+
+    # 3. A zone up on a shelf.
+    l = Level(3, "High shelf")
+    standard(l)
+    l.shelf(2.75, 0.0, 3.5)
+    l.zone(1.4, 4.2, 0.0)
+    l.draw_box(2.8, 2.6, 1.3, 1.0)
+    L.append(l)
+
+    # 4. Obstacles reject shapes finished on them.
+    l = Level(4, "Keep off the grey")
+    standard(l)
+    l.obstacle(-1.2, -4.0, 1.2, 4.0)
+    l.obstacle(-3.2, 2.5, 2.4, 0.6)
+    l.zone(0.6, 4.0, GROUND_TOP)
+    l.draw_box(2.3, -1.0, 1.5, 1.1)
+    L.append(l)
+
+    # 5. Spikes on both sides of the zone.
+    l = Level(5, "Sharp neighbours")
+    standard(l)
+    l.spikes(-4.5, -1.1)
+    l.spikes(1.1, 4.5)
+    l.zone(-1.05, 1.05, GROUND_TOP)
+    l.draw_box(0, -2.0, 1.2, 1.0)
+    L.append(l)
+
+    # 6. A red zone over the target: slide in down a ramp.
+    l = Level(6, "Slide")
+    standard(l)
+    l.ramp(-4.6, 1.6, 0.2, -3.2)
+    l.redzone(0.5, -4.3, 4.5, 6.2)
+    l.zone(0.6, 4.5, GROUND_TOP, h=1.5)
+    l.draw_box(-3.4, 2.0, 1.0, 0.8)
+    L.append(l)
+
+    # 7. A gap over spikes: the bridge is the answer.
+    l = Level(7, "Mind the gap")
+    l.walls()
+    l.ground(-5.0, -1.0, top=-2.0)
+    l.ground(1.0, 5.0, top=-2.0)
+    l.ground(-1.0, 1.0, top=-7.0)
+    l.spikes(-1.0, 1.0, base=-7.0)
+    l.zone(-1.0, 1.0, -2.6, h=1.2)
+    l.draw_box(0, -0.9, 3.0, 0.45)
+    L.append(l)
+
+    # 8. Two zones at two heights, an obstacle and spikes between.
+    l = Level(8, "Two floors")
+    standard(l)
+    l.shelf(-2.75, -0.5, 3.5)
+    l.zone(-4.2, -1.4, -0.5)
+    l.obstacle(0.0, -3.0, 0.9, 6.0)
+    l.spikes(0.45, 2.0)
+    l.zone(2.1, 4.4, GROUND_TOP)
+    l.draw_box(-2.8, 2.2, 1.3, 1.0)
+    l.draw_box(3.25, -2.5, 1.2, 1.0)
+    L.append(l)
+
+    # 9. A loose ball lies in the pit under a red zone; slide a shape down on top of it.
+    l = Level(9, "Company")
+    l.walls()
+    l.ground(-5.0, 0.6)
+    l.ground(0.6, 3.4, top=-7.2)
+    l.ground(3.4, 5.0)
+    l.ramp(-4.6, 2.2, -0.6, -2.6)
+    l.redzone(0.5, -5.6, 4.5, 6.2)
+    l.zone(0.6, 3.4, -7.2, h=2.0)
+    l.ball(2.4, -6.7, 0.45)
+    l.draw_box(-3.6, 2.6, 0.9, 0.8)
+    L.append(l)
+
+    # 10. Two zones: one behind a red zone down a ramp on the right, one between spikes.
+    l = Level(10, "Both ways")
+    standard(l)
+    l.ramp(4.6, 1.6, -0.2, -3.2)
+    l.redzone(-4.5, -4.3, -0.5, 6.2)
+    l.zone(-4.5, -0.6, GROUND_TOP, h=1.5)
+    l.spikes(-0.4, 0.6)
+    l.zone(0.8, 2.2, GROUND_TOP)
+    l.draw_box(1.5, -4.0, 1.0, 0.8)
+    l.draw_box(3.4, 2.0, 1.0, 0.8)
+    L.append(l)
+
+    # 11. A narrow shaft between obstacles.
+    l = Level(11, "Shaft")
+    standard(l)
+    l.obstacle(-2.6, -2.5, 3.8, 7.0)
+    l.obstacle(2.6, -2.5, 3.8, 7.0)
+    l.zone(-0.7, 0.7, GROUND_TOP)
+    l.draw_box(0, 2.8, 0.9, 0.9)
+    L.append(l)
+
+    # 12. Two gaps to bridge.
+    l = Level(12, "Stepping stones")
+    l.walls()
+    l.ground(-5.0, -2.6, top=-2.5)
+    l.ground(-1.0, 1.0, top=-2.5)
+    l.ground(2.6, 5.0, top=-2.5)
+    l.ground(-2.6, -1.0, top=-7.0)
+    l.ground(1.0, 2.6, top=-7.0)
+    l.spikes(-2.6, -1.0, base=-7.0)
+    l.spikes(1.0, 2.6, base=-7.0)
+    l.zone(-2.6, -1.0, -3.1, h=1.2)
+    l.zone(1.0, 2.6, -3.1, h=1.2)
+    l.draw_box(-1.8, -1.4, 2.6, 0.4)
+    l.draw_box(1.8, -1.4, 2.6, 0.4)
+    L.append(l)
+
+    # 13. A tight space under an obstacle ceiling.
+    l = Level(13, "Low ceiling")
+    standard(l)
+    l.shelf(2.5, -1.0, 4.0)
+    l.obstacle(2.5, 1.3, 4.0, 0.6)
+    l.zone(1.0, 4.4, -1.0, h=1.2)
+    l.spikes(-4.5, -0.6)
+    l.draw_box(2.6, -0.15, 1.1, 0.9)
+    L.append(l)
+
+    # 14. Two pillars over a field of spikes.
+    l = Level(14, "Pillars")
+    standard(l)
+    l.spikes(-4.5, 4.5)
+    l.shelf(-2.2, -1.5, 1.5, h=4.5)
+    l.shelf(2.2, 0.5, 1.5, h=6.5)
+    l.zone(-2.9, -1.5, -1.5, h=1.1)
+    l.zone(1.5, 2.9, 0.5, h=1.1)
+    l.draw_box(-2.2, 1.2, 0.9, 0.8)
+    l.draw_box(2.2, 3.2, 0.9, 0.8)
+    L.append(l)
+
+    # 15. Loose crates sit in both zones; shapes land on top of them.
+    l = Level(15, "Crowded")
+    standard(l)
+    l.zone(-4.3, -2.3, GROUND_TOP, h=2.2)
+    l.crate(-3.3, -5.5, 0.9)
+    l.ramp(4.6, 1.6, 0.9, -2.1)
+    l.redzone(-0.6, -3.7, 2.6, 6.2)
+    l.zone(-0.4, 2.4, GROUND_TOP, h=2.2)
+    l.crate(1.0, -5.5, 0.9)
+    l.obstacle(-0.9, -4.7, 0.5, 2.6)
+    l.draw_box(-3.3, -1.6, 1.1, 0.9)
+    l.draw_box(3.6, 2.2, 0.9, 0.8)
+    L.append(l)
+
+    # 16. Everything at once: a bridge over spikes and a slide under a red zone.
+    l = Level(16, "Grand finale")
+    l.walls()
+    l.ground(-5.0, -2.2, top=-2.5)
+    l.ground(-0.6, 1.0, top=-2.5)
+    l.ground(-2.2, -0.6, top=-7.0)
+    l.spikes(-2.2, -0.6, base=-7.0)
+    l.ground(1.0, 5.0)
+    l.zone(-2.2, -0.6, -3.1, h=1.2)
+    l.obstacle(-3.6, 3.0, 1.8, 0.6)
+    l.ramp(4.6, 0.6, 2.4, -2.6)
+    l.redzone(1.0, -4.3, 3.3, 6.2)
+    l.zone(1.0, 3.4, GROUND_TOP, h=1.6)
+    l.draw_box(-1.4, -1.9, 2.6, 0.4)
+    l.draw_box(3.95, 1.9, 0.9, 0.8)
+    L.append(l)
+    return L
+
+
+# ---- hints ----
+
+def hint_template(level, k, outline):
+    pts = [[r3(x), r3(y), 0] for x, y in outline]
+    cx = sum(p[0] for p in outline) / len(outline)
+    cy = sum(p[1] for p in outline) / len(outline)
+    # The drawn outline runs clockwise; the fill's fan only needs a convex outline.
+    return {"name": "Hint%02d_%d" % (level.number, k), "tag": "hint",
+            "components": [
+                {"type": "LineRenderer", "useWorldSpace": True, "loop": True, "startWidth": 0.12, "endWidth": 0.12,
+                 "startColor": C_HINT, "endColor": C_HINT, "sortingOrder": 2, "positions": pts},
+                {"type": "MeshFilter", "mesh": fan_mesh(outline, [1, 1, 1, 1])},
+                {"type": "MeshRenderer", "material": "Materials/Level/Hint", "sortingOrder": -2}]}
+
+
+# ---- worlds, confetti, materials ----
+
+def world(n, top, bottom, hills, clouds, cloud):
+    kids = []
+    for i, (cx, cy, rx, ry, col) in enumerate(hills):
+        seg = 40
+        pts = [(rx * math.cos(math.pi * j / seg), ry * math.sin(math.pi * j / seg)) for j in range(seg + 1)]
+        kids.append(mesh_obj("Hill", fan_mesh(pts, col), -90 + i, z=4.0, pos=(cx, cy)))
+    for cx, cy, s in clouds:
+        puffs = []
+        for dx, dy, r in ((-0.5, 0, 0.45), (0, 0.18, 0.6), (0.55, 0.02, 0.42), (0.05, -0.12, 0.5)):
+            seg = 28
+            pts = [(dx * s + r * s * math.cos(2 * math.pi * j / seg), dy * s + r * s * math.sin(2 * math.pi * j / seg))
+                   for j in range(seg)]
+            puffs.append(fan_mesh(pts, cloud))
+        kids.append(mesh_obj("Cloud", layers(*puffs), -95, z=4.5, pos=(cx, cy)))
+    quad = {"vertices": [[-12, -9, 0], [12, -9, 0], [12, 9, 0], [-12, 9, 0]], "triangles": [0, 1, 2, 0, 2, 3],
+            "colors": [[1, 1, 1, 1]] * 4}
+    return {"name": "World%d" % n, "position": [0, 0, 5],
+            "components": [{"type": "MeshFilter", "mesh": quad},
+                           {"type": "MeshRenderer", "material": "Materials/Level/Gradient", "sortingOrder": -100},
+                           {"type": "OneWorld", "bgTopColor": top, "bgBottomColor": bottom,
+                            "bgGradientMat": "Materials/Level/Gradient"}],
+            "children": kids}
+
+
+PALETTE = [[0.98, 0.33, 0.36, 1], [1.0, 0.72, 0.16, 1], [0.22, 0.74, 0.98, 1], [0.40, 0.86, 0.42, 1],
+           [0.68, 0.45, 0.96, 1], [1.0, 0.50, 0.78, 1], [0.16, 0.86, 0.80, 1]]
+
+
+def main():
+    levels = build_levels()
+    hint_table = {"configs": {}}
+    for i, l in enumerate(levels):
+        write("Levels/Level%02d.json" % l.number, l.template())
+        paths = []
+        for k, outline in enumerate(l.solution, start=1):
+            assert 6 <= len(outline) <= 100, (l.number, k, len(outline))
+            for a, b in zip(outline, outline[1:]):
+                assert math.hypot(b[0] - a[0], b[1] - a[1]) > 0.05, (l.number, k)
+            rel = "Vantu/Hint/Stage/Level%02d_%d" % (l.number, k)
+            write(rel + ".json", hint_template(l, k, outline))
+            paths.append(rel)
+        hint_table["configs"][str(i)] = {"stageId": str(i), "prefabPathList": paths}
+    write("Vantu/Hint/StageHint.json", hint_table)
+    write("Prefabs/Globals.json", {"name": "Globals", "components": [
+        {"type": "Globals", "levelsList": ["Levels/Level%02d" % l.number for l in levels]}]})
+
+    write("Worlds/World1.json", world(1, [0.49, 0.78, 0.98, 1], [0.93, 0.97, 1.0, 1],
+                                      [(-3.5, -6.2, 5.0, 3.2, [0.66, 0.86, 0.70, 1]),
+                                       (3.8, -6.2, 4.4, 2.4, [0.56, 0.80, 0.62, 1])],
+                                      [(-2.6, 4.6, 1.0), (2.8, 2.4, 0.8), (0.2, 6.0, 0.7)], [0.94, 0.98, 1.0, 1]))
+    write("Worlds/World2.json", world(2, [0.36, 0.28, 0.62, 1], [1.0, 0.70, 0.52, 1],
+                                      [(-3.2, -6.2, 5.2, 3.6, [0.62, 0.44, 0.62, 1]),
+                                       (3.6, -6.2, 4.6, 2.8, [0.50, 0.36, 0.56, 1])],
+                                      [(-2.2, 4.2, 0.9), (2.6, 5.6, 0.7)], [1.0, 0.86, 0.80, 1]))
+    write("Materials/Level/Vertex.json", {"color": [1, 1, 1, 1]})
+    write("Materials/Level/Gradient.json", {"color": [1, 1, 1, 1]})
+    write("Materials/Level/Dotted.json", {"color": [1, 1, 1, 1], "dotted": True, "dashLength": 0.22, "gapLength": 0.14})
+    write("Materials/Level/Hint.json", {"color": [1, 1, 1, 0.35]})
+    write("Prefabs/Confetti.json", {"name": "Confetti", "components": [
+        {"type": "ParticleSystem", "sortingOrder": 30, "burstCount": 70, "lifetime": [1.4, 2.4],
+         "startSpeed": [5, 11], "startSize": [0.14, 0.26], "startRotation": [0, 360], "angularVelocity": [-540, 540],
+         "startColors": PALETTE, "gravity": [0, -7], "drag": 0.9, "emissionRadius": 0.25, "endSizeScale": 0.7,
+         "fadeOut": True, "shape": 2, "playOnAwake": True, "stopAction": 2}]})
+    write("Settings/PlayScene.json", {"ratingUrl": "https://pelmora.example.com/rate"})
+    import scene1
+    scene1.write_scene(write, PALETTE)
+    print("wrote %d levels" % len(levels))
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,178 @@
+"""The play scene (scene 1), the minimal menu scene (scene 0) and the phrase tables; called by
+make_levels.py."""
+
+WHITE = [1, 1, 1, 1]
+INK = [0.16, 0.18, 0.27, 1]
+DIM = [0.06, 0.07, 0.12, 0.55]
+CARD = [1, 1, 1, 0.97]
+GREEN = [0.26, 0.78, 0.42, 1]
+BLUE = [0.25, 0.55, 0.96, 1]
+ORANGE = [1.0, 0.62, 0.18, 1]
+YELLOW = [1.0, 0.80, 0.20, 1]
+GLASS = [0.12, 0.15, 0.26, 0.55]
+
+
+def rect(amin, amax, pos=(0, 0), size=(100, 100), pivot=(0.5, 0.5)):
+    return {"type": "RectTransform", "anchorMin": list(amin), "anchorMax": list(amax), "pivot": list(pivot),
+            "anchoredPosition": list(pos), "sizeDelta": list(size)}
+
+
+STRETCH = ((0, 0), (1, 1))
+
+
+def image(color, corner=0, raycast=True, fill=None):
+    c = {"type": "Image", "color": color, "cornerRadius": corner, "raycastTarget": raycast}
+    if fill is not None:
+        c["fillAmount"] = fill
+    return c
+
+
+def label(phrase, size, color=WHITE, bold=True, outline=False, align="MiddleCenter", text=None):
+    comps = [{"type": "Text", "text": text or "", "fontSize": size, "bold": bold, "color": color,
+              "alignment": align, "raycastTarget": False, "bestFit": True, "minFontSize": 14}]
+    if outline:
+        comps[0].update({"outline": True, "outlineColor": [0.1, 0.12, 0.2, 0.85], "outlineWidth": 3})
+    if phrase:
+        comps.append({"type": "LocalizedText", "phrase": phrase})
+    return comps
+
+
+def text_obj(name, phrase, size, amin, amax, pos, box, color=WHITE, outline=False, text=None, **extra):
+    o = {"name": name, "components": [rect(amin, amax, pos, box)] + label(phrase, size, color, outline=outline, text=text)}
+    o.update(extra)
+    return o
+
+
+def call(method, arg=None):
+    c = {"target": "#manager", "component": "Manager", "method": method}
+    if arg is not None:
+        c["arg"] = arg
+    return c
+
+
+def button(name, amin, amax, pos, size, color, calls, caption=None, icon=None, corner=28, caption_size=34,
+           caption_color=WHITE):
+    kids = []
+    if icon:
+        kids.append(text_obj("Icon", None, int(size[1] * 0.55), (0, 0), (1, 1), (0, 0), (0, 0), caption_color, text=icon))
+    if caption:
+        kids.append(text_obj("Caption", caption, caption_size, (0, 0), (1, 1), (0, 0), (-16, -8), caption_color))
+    return {"name": name, "components": [rect(amin, amax, pos, size), image(color, corner),
+                                         {"type": "Button", "onClick": calls}],
+            "children": kids}
+
+
+def panel(name, card_size, title, buttons, active=False, id=None):
+    o = {"name": name, "active": active,
+         "components": [rect(*STRETCH, size=(0, 0)), image(DIM)],
+         "children": [{"name": "Card", "components": [rect((0.5, 0.5), (0.5, 0.5), (0, 0), card_size), image(CARD, 36)]},
+                      text_obj("Title", title, 46, (0.5, 0.5), (0.5, 0.5), (0, card_size[1] / 2 - 90),
+                               (card_size[0] - 60, 90), INK)] + buttons}
+    if id:
+        o["id"] = id
+    return o
+
+
+def write_scene(write, palette):
+    C = (0.5, 0.5)
+    TOP = (0.5, 1)
+    canvas_children = [
+        text_obj("LevelLabel", "LevelTitle", 46, TOP, TOP, (0, -64), (380, 76), outline=True),
+        button("HomeButton", (0, 1), (0, 1), (66, -64), (92, 92), GLASS, [call("Restart")], icon="\u2302"),
+        button("RetryButton", (1, 1), (1, 1), (-66, -64), (92, 92), GLASS, [call("Reset")], icon="\u21bb"),
+        {"name": "InkBar", "id": "inkbar",
+         "components": [rect(TOP, TOP, (0, -128), (400, 26)), image(GLASS, 13, raycast=False)],
+         "children": [{"name": "Fill", "id": "inkfill",
+                       "components": [rect(*STRETCH, size=(-8, -8)), image(WHITE, 10, raycast=False, fill=1)]}]},
+        {"name": "HintBar", "id": "hintbar", "active": False,
+         "components": [rect(TOP, TOP, (0, -172), (400, 26)), image(GLASS, 13, raycast=False)],
+         "children": [{"name": "Fill", "id": "hintfill",
+                       "components": [rect(*STRETCH, size=(-8, -8)), image(YELLOW, 10, raycast=False, fill=1)]},
+                      text_obj("Count", "HintCountDown", 30, (1, 0.5), (1, 0.5), (36, 0), (60, 40), id="hintcount")]},
+        text_obj("Prompt", "HintPrompt", 30, TOP, TOP, (0, -214), (600, 44), outline=True, id="prompt", active=False),
+        {"name": "Notification", "id": "notif",
+         "components": [rect(C, C, (0, 330), (660, 96))] + label("CantCollide", 38, WHITE, outline=True) + [
+             {"type": "Animation", "defaultClip": "Show", "clips": [
+                 {"name": "Show",
+                  "scale": [{"t": 0, "v": [0.6, 0.6], "ease": "EaseOut"}, {"t": 0.16, "v": [1.08, 1.08], "ease": "EaseInOut"},
+                            {"t": 0.28, "v": [1, 1]}],
+                  "alpha": [{"t": 0, "v": 1}, {"t": 1.6, "v": 1, "ease": "EaseIn"}, {"t": 2.2, "v": 0}]}]}]},
+        button("SkipButton", (0, 0), (0, 0), (86, 78), (140, 92), GLASS, [call("SkipLevel")], caption="Skip",
+               caption_size=32),
+        button("HintButton", (1, 0), (1, 0), (-86, 78), (140, 92), YELLOW, [call("HintOnClick", True)], caption="Hint",
+               caption_size=32, caption_color=INK),
+        panel("HintPanel", (580, 500), "HintTitle", [
+            button("Hint1", C, C, (0, 40), (440, 96), BLUE, [call("HintOnClick", 1)], caption="HintShow"),
+            button("Hint2", C, C, (0, -76), (440, 96), ORANGE, [call("HintOnClick", 2)], caption="HintTrace"),
+            button("Close", C, C, (0, -184), (240, 76), [0.85, 0.87, 0.92, 1], [call("HintOnClick", False)],
+                   caption="Close", caption_color=INK, caption_size=30)], id="hintpanel"),
+        panel("AfterGameUI", (600, 560), "LevelComplete", [
+            text_obj("Stars", None, 64, C, C, (0, 90), (400, 90), YELLOW, text="\u2605 \u2605 \u2605"),
+            button("Next", C, C, (0, -40), (420, 110), GREEN, [call("GoToNextLevel")], caption="Next", caption_size=44),
+            button("Home", C, C, (-110, -170), (190, 88), BLUE, [call("Restart")], caption="Home", caption_size=32),
+            button("Retry", C, C, (110, -170), (190, 88), ORANGE, [call("Reset")], caption="Retry", caption_size=32),
+            button("Rate", (0.5, 0.5), (0.5, 0.5), (250, 240), (72, 72), YELLOW, [call("OpenScorePanel", True)],
+                   icon="\u2665", caption_color=[0.95, 0.3, 0.4, 1], corner=36)], id="aftergame"),
+        panel("ScorePanel", (580, 420), "RateTitle", [
+            button("Like", C, C, (0, -10), (400, 100), GREEN, [call("LikeOnClick")], caption="Like"),
+            button("Close", C, C, (0, -130), (240, 76), [0.85, 0.87, 0.92, 1], [call("OpenScorePanel", False)],
+                   caption="Later", caption_color=INK, caption_size=30)], id="score"),
+        panel("Score2Panel", (580, 420), "Rate2", [
+            button("RateNow", C, C, (0, -10), (400, 100), BLUE, [call("OpenScoreURL")], caption="RateNow"),
+            button("Close", C, C, (0, -130), (240, 76), [0.85, 0.87, 0.92, 1], [call("OpenScore2Panel", False)],
+                   caption="Later", caption_color=INK, caption_size=30)], id="score2"),
+    ]
+    scene = {"objects": [
+        {"name": "Main Camera", "tag": "MainCamera", "position": [0, 0, -10],
+         "components": [{"type": "Camera", "orthographicSize": 8, "backgroundColor": [0.49, 0.78, 0.98, 1]},
+                        {"type": "CameraFit", "viewWidth": 9.2, "viewHeight": 16}]},
+        {"name": "Manager", "id": "manager", "components": [{
+            "type": "Manager", "notificationText": "#notif", "barGroup": "#inkbar", "barFill": "#inkfill",
+            "afterGameUI": "#aftergame", "celebrationParticlesPrefab": "Prefabs/Confetti",
+            "worldList": ["Worlds/World1", "Worlds/World2"], "levelNumberToken": "LEVEL",
+            "cantCollidePhrase": "CantCollide", "redZonePhrase": "RedZone", "hintPanel": "#hintpanel",
+            "hintbarGroup": "#hintbar", "hintBarFill": "#hintfill", "hintItem": "#hintbutton",
+            "hintCountDown": "HINTCOUNT", "hintCountDownTxt": "#hintcount", "promptPanel": "#prompt",
+            "scorePanel": "#score", "score2Panel": "#score2"}]},
+        {"name": "DrawLines", "components": [{"type": "DrawLines", "linePrefab": "Prefabs/Line",
+                                              "possibleColorsOfShapeList": palette}]},
+        {"name": "Canvas", "components": [{"type": "Canvas", "referenceResolution": [720, 1280],
+                                           "matchWidthOrHeight": 0.5, "sortingOrder": 0}],
+         "children": canvas_children},
+    ]}
+    for child in canvas_children:
+        if child["name"] == "HintButton":
+            child["id"] = "hintbutton"
+    write("Scenes/1.json", scene)
+    # The menu scene is the menu's own once it exists; until then a camera and the globals.
+    import os
+    if not os.path.exists(os.path.join(os.path.dirname(__file__), "..", "..", "resources", "Scenes", "0.json")):
+      write("Scenes/0.json", {"objects": [
+        {"name": "Main Camera", "tag": "MainCamera", "position": [0, 0, -10],
+         "components": [{"type": "Camera", "orthographicSize": 8, "backgroundColor": [0.49, 0.78, 0.98, 1]}]},
+        {"template": "Prefabs/Globals"}]})
+
+    en = {
+        "LevelTitle": "Level {[LEVEL]}",
+        "CantCollide": "Can't draw on obstacles!",
+        "RedZone": "No drawing in the red zone!",
+        "LevelComplete": "Level complete!",
+        "Next": "Next", "Home": "Home", "Retry": "Retry", "Skip": "Skip", "Hint": "Hint",
+        "HintTitle": "Need a hand?", "HintShow": "Show the answer", "HintTrace": "Trace the answer",
+        "HintPrompt": "Watch closely!", "HintCountDown": "{[HINTCOUNT]}", "Close": "Close",
+        "RateTitle": "Enjoying Pelmora?", "Like": "I love it!", "Rate2": "Would you rate us?",
+        "RateNow": "Rate now", "Later": "Later",
+    }
+    zh = {
+        "LevelTitle": "第 {[LEVEL]} 关",
+        "CantCollide": "不能画在障碍物上！",
+        "RedZone": "红色区域里不能画！",
+        "LevelComplete": "过关啦！",
+        "Next": "下一关", "Home": "主页", "Retry": "重玩", "Skip": "跳过", "Hint": "提示",
+        "HintTitle": "需要帮忙吗？", "HintShow": "显示答案", "HintTrace": "描出答案",
+        "HintPrompt": "看仔细哦！", "HintCountDown": "{[HINTCOUNT]}", "Close": "关闭",
+        "RateTitle": "喜欢 Pelmora 吗？", "Like": "超喜欢！", "Rate2": "给我们评个分吧？",
+        "RateNow": "去评分", "Later": "以后再说",
+    }
+    write("Localization/en.json", en)
+    write("Localization/zh-Hans.json", zh)
