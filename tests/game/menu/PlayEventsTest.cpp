@@ -1,0 +1,103 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/core/Runtime.h"
+#include "engine/core/Trace.h"
+#include "engine/ui/EventSystem.h"
+#include "game/flow/Globals.h"
+#include "monetization/Vendor.h"
+#include "support/EngineTest.h"
+
+namespace {
+
+// The whole game as shipped: the real menu and play scenes, driven through their buttons, and
+// what the ad policy and the analytics see of a run.
+class PlayEventsTest : public pel::test::EngineTest {
+ protected:
+  void Press(const std::string& path) {
+    ASSERT_TRUE(pel::EventSystem::current()->PressPath(path)) << path;
+    Frames(2);
+  }
+  void Wait(double seconds) {
+    // Time spent playing: frames, so the wall clock moves with game time.
+    Frames(static_cast<int>(seconds * 60));
+  }
+  // Boots, accepts the privacy panel and plays the first level.
+  void StartFirstLevel() {
+    ASSERT_TRUE(rt().LoadSceneNow(0));
+    Frames(96);
+    Press("Canvas/PrivacyPanel/Card/Continue");
+    Press("Canvas/Menu/PlayButton");
+    ASSERT_EQ(rt().activeSceneIndex(), 1);
+    Frames(2);
+  }
+  static std::vector<pel::TraceRecord> Events(const pel::ScopedTraceCapture& trace, const std::string& name) {
+    std::vector<pel::TraceRecord> out;
+    for (auto& r : trace.OfKind("event"))
+      if (r.Text("name") == name) out.push_back(r);
+    return out;
+  }
+};
+
+TEST_F(PlayEventsTest, ALevelPlayedFromTheMenuTracesItsStartEndAndTheNextLevel) {
+  StartFirstLevel();
+  const auto levelStart = Vendor::GetTimeStamp();
+  EXPECT_EQ(*Vendor::RecordCheckPointTime, levelStart);
+  EXPECT_EQ(*Vendor::RecordDistanceLastNLTime, 0) << "no next-level action yet";
+
+  pel::ScopedTraceCapture trace;
+  Wait(5);
+  Press("Canvas/SkipButton");
+  const auto ends = Events(trace, "end_stage");
+  ASSERT_EQ(ends.size(), 1u);
+  EXPECT_EQ(ends[0].Text("stageid"), "1");
+  const int seconds = std::stoi(ends[0].Text("time"));
+  EXPECT_GE(seconds, 4);
+  EXPECT_LE(seconds, 6);
+  EXPECT_EQ(Vendor::PassCheckPointTime(), Vendor::GetTimeStamp());
+
+  Press("Canvas/AfterGameUI/Next");
+  const auto starts = Events(trace, "start_stage");
+  ASSERT_EQ(starts.size(), 1u);
+  EXPECT_EQ(starts[0].Text("stageid"), "2");
+  EXPECT_EQ(Globals::Instance()->levelIndex, 1);
+  EXPECT_EQ(*Vendor::RecordDistanceLastNLTime, Vendor::GetTimeStamp()) << "the home clock starts";
+  EXPECT_EQ(*Vendor::RecordCheckPointTime, Vendor::GetTimeStamp()) << "the new level's ad state";
+}
+
+TEST_F(PlayEventsTest, HomeClearsTheNextLevelClockTracesItsButtonAndReturnsToAReadyMenu) {
+  StartFirstLevel();
+  Press("Canvas/RetryButton");
+  ASSERT_EQ(rt().activeSceneIndex(), 1);
+  EXPECT_EQ(*Vendor::RecordDistanceLastNLTime, Vendor::GetTimeStamp()) << "a retry starts the home clock";
+  Frames(2);
+
+  pel::ScopedTraceCapture trace;
+  Press("Canvas/HomeButton");
+  ASSERT_EQ(rt().activeSceneIndex(), 0);
+  EXPECT_EQ(*Vendor::RecordDistanceLastNLTime, 0);
+  const auto clicks = Events(trace, "button_click");
+  ASSERT_EQ(clicks.size(), 1u);
+  EXPECT_EQ(clicks[0].Text("type"), "home");
+  EXPECT_FALSE(rt().FindByPath("Canvas/HealthPanel")->activeSelf());
+  EXPECT_FALSE(rt().FindByPath("Canvas/PrivacyPanel")->activeSelf());
+}
+
+TEST_F(PlayEventsTest, OpeningTheHintPanelAndChoosingAHintAreTraced) {
+  StartFirstLevel();
+  pel::ScopedTraceCapture trace;
+  Press("Canvas/HintButton");
+  ASSERT_EQ(Events(trace, "generalhint_click").size(), 1u);
+  EXPECT_EQ(Events(trace, "generalhint_click")[0].Text("stageid"), "1");
+  Press("Canvas/HintPanel/Hint1");
+  ASSERT_EQ(Events(trace, "hint1_click").size(), 1u);
+  EXPECT_EQ(Events(trace, "hint1_click")[0].Text("stageid"), "1");
+  Press("Canvas/HintButton");
+  Press("Canvas/HintPanel/Close");
+  EXPECT_EQ(Events(trace, "generalhint_click").size(), 2u);
+  EXPECT_TRUE(Events(trace, "hint2_click").empty()) << "closing traces no choice";
+}
+
+}  // namespace
