@@ -174,5 +174,14 @@ def write_scene(write, palette):
         "RateTitle": "喜欢 Pelmora 吗？", "Like": "超喜欢！", "Rate2": "给我们评个分吧？",
         "RateNow": "去评分", "Later": "以后再说",
     }
-    write("Localization/en.json", en)
-    write("Localization/zh-Hans.json", zh)
+    # The tables are shared with the menu (tools/menu/make_menu.py): keep the phrases of others.
+    import json
+    for name, mine in (("Localization/en.json", en), ("Localization/zh-Hans.json", zh)):
+        path = os.path.join(os.path.dirname(__file__), "..", "..", "resources", name)
+        try:
+            with open(path, encoding="utf-8") as f:
+                table = json.load(f)
+        except (OSError, ValueError):
+            table = {}
+        table.update(mine)
+        write(name, table)
