@@ -180,6 +180,38 @@ TEST_F(Contacts, TheOtherObjectIsTheOneCarryingTheBody) {
   EXPECT_NEAR(wheel->transform().position().y, 0.5f, 0.05f);
 }
 
+// A drawn shape is checked one frame after it is finished: what it overlaps when its collider
+// comes on must be heard in the next frame's step, before that frame's updates.
+TEST_F(Contacts, AColliderSwitchedOnInsideOthersHearsThemAtTheNextStep) {
+  GameObject* wall = Object("Wall", {0, 0});
+  Box(wall, {2, 2});
+  GameObject* red = Object("RedZone", {3, 0});
+  Box(red, {2, 2}, true);
+  GameObject* shape = Object("Shape", {0, 0});
+  auto* body = Body(shape);
+  body->SetIsKinematic(true);
+  auto* collider = Polygon(shape, {{-0.5f, -0.5f}, {3.5f, -0.5f}, {3.5f, 0.5f}, {-0.5f, 0.5f}});
+  collider->SetEnabled(false);
+  auto* log = shape->AddComponent<ContactLog>();
+  struct Checker : Component {
+    Handle<ContactLog> log;
+    std::vector<std::string> seenInUpdate;
+    void Update() override {
+      for (auto& e : log->entries) seenInUpdate.push_back(e.what);
+    }
+  };
+  auto* checker = rt().CreateObject("Checker")->AddComponent<Checker>();
+  checker->log = log;
+  Frames(2);
+  EXPECT_TRUE(log->entries.empty());
+  body->SetIsKinematic(false);
+  collider->SetEnabled(true);
+  Frames(1);
+  EXPECT_EQ(log->Count("CollisionEnter Wall"), 1);
+  EXPECT_EQ(log->Count("TriggerEnter RedZone"), 1);
+  EXPECT_EQ(checker->seenInUpdate.size(), log->entries.size()) << "heard before the frame's updates";
+}
+
 TEST_F(Contacts, AHandlerMayDeactivateTheOtherObjectMidMessage) {
   MakeZoneAndBall();
   struct Bouncer : Component {
