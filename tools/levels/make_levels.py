@@ -341,6 +341,8 @@ def build_levels():
     l.zone(1.8, 4.2, GROUND_TOP)
     l.draw_box(-3.0, -2.0, 1.3, 1.0)
     l.draw_box(3.0, -2.0, 1.3, 1.0)
+    # The tap-to-remove tutorial (its template belongs to the menu's content), out of the way.
+    l.add({"template": "Prefabs/TutorialLine", "position": [0, 2.5, 0]})
     L.append(l)
 
     # 3. A zone up on a shelf.

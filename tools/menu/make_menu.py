@@ -403,8 +403,8 @@ def tutorial_line():
         "children": [
             {"name": "TutorialCanvas", "id": "text", "components": [
                 {"type": "Canvas", "referenceResolution": [720, 1280], "matchWidthOrHeight": 0.5, "sortingOrder": 5}],
-             "children": [node("Hint", [rect((0, 250), (620, 110), (0.5, 0)), image([1, 1, 1, 0.88], 30, raycast=False)], [
-                 node("Text", [stretch()] + text(size=36, colour=INK, bold=True, phrase="TutorialTapToRemove"))])]}]}
+             "children": [node("Hint", [rect((0, -170), (620, 100), (0.5, 1), pivot=(0.5, 1)), image([1, 1, 1, 0.88], 30, raycast=False)], [
+                 node("Text", [stretch()] + text(size=32, colour=INK, bold=True, phrase="TutorialTapToRemove"))])]}]}
 
 
 PHRASES = {
