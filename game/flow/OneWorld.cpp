@@ -17,6 +17,10 @@ void OneWorld::Reflect(pel::Fields<OneWorld>& f) {
       .Add("bgGradientMat", &OneWorld::bgGradientMat);
 }
 
+// Also on creation: the play scene makes the world during its first update, and the frame it
+// is drawn in comes before any Start of it.
+void OneWorld::Awake() { Start(); }
+
 void OneWorld::Start() {
   // Our materials carry one colour, so the gradient lives in the background mesh's vertex
   // colours, blended from bottom to top by height; the shared material tints all of it.

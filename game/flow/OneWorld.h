@@ -20,5 +20,6 @@ class OneWorld : public pel::Component {
 
   static void Reflect(pel::Fields<OneWorld>& f);
 
+  void Awake() override;
   void Start() override;
 };
