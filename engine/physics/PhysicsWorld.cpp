@@ -349,13 +349,11 @@ void PhysicsWorld::Rebuild(Collider2D* collider, Rigidbody2D* body) {
   def.userData.pointer = reinterpret_cast<uintptr_t>(collider);
   std::vector<Vec2> corners;
   std::string why;
-  int dropped = 0;
   for (const Collider2D::LocalShape& shape : shapes) {
     if (shape.isCircle()) {
       Vec2 c = m.Apply(shape.center);
       float r = shape.radius * radiusScale;
       if (!Finite(c) || !PolygonGuard::RadiusOk(r)) {
-        ++dropped;
         why = "radius out of range";
         continue;
       }
@@ -367,10 +365,7 @@ void PhysicsWorld::Rebuild(Collider2D* collider, Rigidbody2D* body) {
     } else {
       corners.clear();
       for (Vec2 p : shape.polygon) corners.push_back(m.Apply(p));
-      if (!PolygonGuard::Prepare(corners, &why)) {
-        ++dropped;
-        continue;
-      }
+      if (!PolygonGuard::Prepare(corners, &why)) continue;
       b2Vec2 pts[b2_maxPolygonVertices];
       for (std::size_t i = 0; i < corners.size(); ++i) pts[i] = {corners[i].x, corners[i].y};
       b2PolygonShape poly;
@@ -386,11 +381,9 @@ void PhysicsWorld::Rebuild(Collider2D* collider, Rigidbody2D* body) {
     sim.warned = true;
     Debug::LogWarning("[Physics] collider on " + NameOf(collider) + " has no usable piece (" + why +
                       "); it collides nowhere");
-  } else if (dropped > 0 && !sim.warned) {
-    sim.warned = true;
-    Debug::LogWarning("[Physics] collider on " + NameOf(collider) + ": " + std::to_string(dropped) +
-                      " piece(s) too small or thin to collide were left out (" + why + ")");
   }
+  // Slivers among other pieces are left out silently: a hand-drawn outline has some, and the
+  // pieces around them still hold the shape.
   if (sim.ownBody) sim.ownBody->SetAwake(true);
   if (body) body->sim_.body->SetAwake(true);
 }
