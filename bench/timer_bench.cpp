@@ -2,7 +2,7 @@
 // allocations made during the ticks (target: none), counted by the replaced global operator
 // new below. The yardstick is a bare loop over the same number of plain records that do the
 // same arithmetic and make the same calls through std::function. Measured on the development
-// machine (release): 0 allocations per tick, about 10 ns per timer against 3.7 ns for the bare
+// machine (release): 0 allocations per tick, about 9 ns per timer against 2.5 ns for the bare
 // loop; the difference is the reference counts that keep a timer and its callbacks alive while
 // a callback may remove them.
 #include <benchmark/benchmark.h>
