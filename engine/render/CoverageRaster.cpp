@@ -46,7 +46,8 @@ void CoverageRaster::AddLine(Vec2 p0, Vec2 p1) {
       if (t > 0 && t < 1) ts[nt++] = t;
     }
   }
-  std::sort(ts, ts + nt);
+  // ts[0] is 0 and the crossings lie above it: only the two crossings may need ordering.
+  if (nt == 3 && ts[2] < ts[1]) std::swap(ts[1], ts[2]);
   ts[nt] = 1;
   for (int i = 0; i < nt; ++i) {
     float ta = ts[i], tb = ts[i + 1];

@@ -138,6 +138,41 @@ RectI RegionOf(const Vec2* pts, std::size_t n, const RectI& clip, float pad = 1.
   return RectI::Intersection(r, clip);
 }
 
+// The triangles' outline into the raster. Each triangle is wound to add coverage; an edge two
+// triangles share runs both ways and its two halves cancel exactly, so only the edges that do
+// not cancel are rasterised (a fan of n triangles costs its outline, not 3n edges).
+template <class Valid>
+void AddTriangleEdges(detail::CoverageRaster& r, std::span<const Vec2> positions, std::span<const int> indices,
+                      std::size_t nt, Valid valid) {
+  thread_local std::vector<std::pair<std::uint64_t, int>> edges;
+  edges.clear();
+  auto add = [&](int a, int b) {
+    if (a < b) edges.push_back({(static_cast<std::uint64_t>(a) << 32) | static_cast<std::uint32_t>(b), 1});
+    else edges.push_back({(static_cast<std::uint64_t>(b) << 32) | static_cast<std::uint32_t>(a), -1});
+  };
+  for (std::size_t t = 0; t < nt; ++t) {
+    if (!valid(t)) continue;
+    int ia = indices[t * 3], ib = indices[t * 3 + 1], ic = indices[t * 3 + 2];
+    float area = Vec2::Cross(positions[ib] - positions[ia], positions[ic] - positions[ia]);
+    if (area == 0 || !std::isfinite(area)) continue;
+    if (area < 0) std::swap(ib, ic);
+    add(ia, ib);
+    add(ib, ic);
+    add(ic, ia);
+  }
+  std::sort(edges.begin(), edges.end());
+  for (std::size_t i = 0; i < edges.size();) {
+    std::uint64_t key = edges[i].first;
+    int net = 0;
+    for (; i < edges.size() && edges[i].first == key; ++i) net += edges[i].second;
+    if (net == 0) continue;
+    int lo = static_cast<int>(key >> 32), hi = static_cast<int>(key & 0xffffffffu);
+    Vec2 a = positions[lo], b = positions[hi];
+    if (net < 0) std::swap(a, b);
+    for (int k = 0; k < std::abs(net); ++k) r.AddLine(a, b);
+  }
+}
+
 // Composites the resolved raster with paint.
 void FillResolved(Surface& s, const PaintSampler& ps) {
   std::uint32_t* px = s.data();
@@ -284,8 +319,7 @@ void Surface::FillTriangles(std::span<const Vec2> positions, std::span<const int
   if (region.IsEmpty()) return;
   auto& r = Raster();
   r.Begin(region);
-  for (std::size_t t = 0; t < nt; ++t)
-    if (valid(t)) r.AddTriangle(positions[indices[t * 3]], positions[indices[t * 3 + 1]], positions[indices[t * 3 + 2]]);
+  AddTriangleEdges(r, positions, indices, nt, valid);
   PaintSampler ps(paint);
   if (!hasColors && !hasUV) {
     FillResolved(*this, ps);

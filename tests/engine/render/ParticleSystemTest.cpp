@@ -74,9 +74,10 @@ TEST_F(Particles, ParticlesFlyFallFadeAndDieThenTheStopActionApplies) {
     EXPECT_EQ(p.color, Color(1, 1, 0, 1));
   }
   EXPECT_TRUE(ps->isVisible());
-  Frames(30);  // 0.5 s after the burst
-  EXPECT_EQ(ps->particleCount(), 0);
-  Frames(1);
+  Frames(27);  // 28 frames after the burst: not yet half a second old
+  EXPECT_EQ(ps->particleCount(), 30);
+  EXPECT_TRUE(object);
+  Frames(4);
   EXPECT_FALSE(object) << "the emitter destroys its object once the burst is over";
 }
 

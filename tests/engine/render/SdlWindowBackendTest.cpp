@@ -6,15 +6,39 @@
 #include "engine/render/SdlWindowBackend.h"
 #include "engine/render/Surface.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 namespace pel::test {
 namespace {
+
+// SDL's video start-up and its renderer hand system libraries (the session bus among them)
+// allocations that live until the process ends; they are not ours to free, so the leak
+// checker skips what is allocated while a window is open. The render system's own paths are
+// leak-checked by the headless tests.
+struct IgnoreSystemLeaks {
+#if defined(__SANITIZE_ADDRESS__)
+  IgnoreSystemLeaks() { __lsan_disable(); }
+  ~IgnoreSystemLeaks() { __lsan_enable(); }
+#endif
+};
 
 class SdlWindow : public RenderTest {};
 
 // Runs on SDL's offscreen video driver (the test environment sets it), so no display is needed.
+// The software renderer is asked for: it is the path without a GPU, and it loads no graphics
+// driver whose own allocations the leak checker would report.
 TEST_F(SdlWindow, ShowsTheSamePictureTheHeadlessPathWrites) {
+  SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
   auto window = std::make_shared<SdlWindowBackend>();
-  if (!window->Open(90, 160, "test")) GTEST_SKIP() << "no SDL window here: " << window->lastError();
+  // The whole window's life: the graphics back end allocates on first use too.
+  [[maybe_unused]] IgnoreSystemLeaks quiet;
+  bool opened = window->Open(90, 160, "test");
+  SDL_SetHint(SDL_HINT_RENDER_DRIVER, nullptr);
+  if (!opened) GTEST_SKIP() << "no SDL window here: " << window->lastError();
+  EXPECT_FALSE(window->accelerated());
+  EXPECT_EQ(window->rendererName(), "software");
   EXPECT_TRUE(window->isOpen());
   EXPECT_TRUE(window->wantsFrames());
   EXPECT_NE(window->window(), nullptr);
