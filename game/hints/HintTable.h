@@ -32,7 +32,8 @@ class HintTable {
   // The table as JSON text, keys in SortedKeys order.
   std::string ToJsonText() const;
   // Fills the table from JSON text. A text that is not JSON, or whose members have the wrong
-  // types, is logged with sourceName and the reason; what could be read is kept.
+  // types, is logged with sourceName and the reason, and leaves the table as it was: a table
+  // loaded from such a file stays empty.
   bool ReadJsonText(const std::string& text, const std::string& sourceName);
 
   virtual const std::string& filePath() const = 0;
