@@ -268,6 +268,20 @@ TEST_F(VendorTest, AdEventsCarryTypeSourceAndTheZeroBasedLevelIndex) {
   }
 }
 
+TEST_F(VendorTest, AdEventsCarryTheMenusLevelIndexAsItIsZeroBased) {
+  pel::GameObject* object = pel::GameObject::Create("Globals");
+  Globals* globals = object->AddComponent<Globals>();
+  ASSERT_EQ(Globals::Instance(), globals);
+  globals->levelIndex = 4;
+  EXPECT_EQ(Vendor::LevelIndex(), 4);
+  pel::ScopedTraceCapture capture;
+  Vendor::TraceAdShow(AdType::RewardVideo, AdLocation::Hint2);
+  const auto events = Events(capture);
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0].second, (Fields{{"type", "rv"}, {"source", "hint2"}, {"stageid", "4"}}))
+      << "the ad events send the index itself, not the level number";
+}
+
 TEST_F(VendorTest, InitSDKCallsBackOnceThePlayerMayPlay) {
   int calls = 0;
   Vendor::InitSDK([&] { ++calls; });

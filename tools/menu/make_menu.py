@@ -223,9 +223,9 @@ def privacy_panel():
         node("Title", [rect((0, 250), (560, 80))] + text(size=50, colour=INK, bold=True, phrase="MenuPrivacyTitle")),
         node("Body", [rect((0, 40), (540, 320))] + text(size=30, colour=INK_SOFT, align="UpperLeft",
                                                         phrase="MenuPrivacyBody")),
-        link("PrivacyLink", -170, "PrivacyOnClick", "MenuPrivacyLink"),
-        link("TermsLink", -270, "ServiceOnClick", "MenuTermsLink"),
-        button("Continue", (0, -380), (400, 110), GREEN, [call("Btn_ContinueClick")], label="MenuContinue",
+        link("PrivacyLink", -150, "PrivacyOnClick", "MenuPrivacyLink"),
+        link("TermsLink", -248, "ServiceOnClick", "MenuTermsLink"),
+        button("Continue", (0, -360), (400, 110), GREEN, [call("Btn_ContinueClick")], label="MenuContinue",
                label_size=48, radius=40, outline=(GREEN_DARK, 3)),
     ])
     return node("PrivacyPanel", [stretch(), image(BACKDROP)], [card], oid="privacy", active=False)
