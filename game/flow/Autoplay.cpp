@@ -122,6 +122,11 @@ pel::Routine Autoplay::Play() {
     if (last) {
       pel::Debug::Log("[Autoplay] every level completed");
       finished_ = true;
+      // A headless run has nothing more to show: it ends once the menu is back.
+      if (pel::Runtime::Current().options().headless) {
+        co_await pel::NextFrame{};
+        pel::Runtime::Current().RequestQuit();
+      }
       co_return;
     }
     // The next level's play scene replaces this one.

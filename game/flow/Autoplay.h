@@ -3,8 +3,8 @@
 // rides on the persistent Globals object. For each level it reads the solution outlines from
 // the level's stage hint templates, draws each one with the pointer one sample per frame as a
 // finger would, waits for the level to complete, taps Next on the level-complete panel and
-// goes on. It stops after the last level (the game returns to the menu) or when a level does
-// not complete within the time allowed.
+// goes on. It stops after the last level (the game returns to the menu; a headless run then
+// quits) or when a level does not complete within the time allowed (logged as an error).
 #include <string>
 #include <vector>
 
