@@ -5,6 +5,7 @@
 #include <string>
 
 #include "engine/core/Runtime.h"
+#include "engine/platform/Prefs.h"
 #include "game/flow/Autoplay.h"
 #include "game/flow/Globals.h"
 #include "game/flow/Manager.h"
@@ -44,10 +45,10 @@ TEST_F(AutoplayOverWorldOne, CompletesEveryLevelWithinThirtySecondsOfGameTime) {
     EXPECT_TRUE(run.completed) << "level " << run.levelIndex + 1;
     EXPECT_LT(run.seconds, 30.0) << "level " << run.levelIndex + 1;
   }
-  // Next after the last level goes back to the menu with the first level selected.
+  // Next after the last level goes back to the menu, and the progress holds every level.
   Frames(2);
   EXPECT_EQ(rt().activeSceneIndex(), 0);
-  EXPECT_EQ(globals->levelIndex, 0);
+  EXPECT_EQ(Prefs::GetInt("game01", 0), levels);
 }
 
 }  // namespace
