@@ -26,10 +26,6 @@ void SetShown(const pel::Handle<pel::GameObject>& object, bool shown) {
 
 void LightHaptic() { pel::Haptics::Impact(pel::HapticImpact::Light); }
 
-// A level asked for on the command line is on its way in on the first visit of the run: the
-// globals already hold its index, which the stored progress must not replace.
-bool LaunchLevelPending() { return !Vendor::IsHealth() && pel::Runtime::Current().options().launchLevel > 0; }
-
 }  // namespace
 
 void LevelManager::Reflect(pel::Fields<LevelManager>& f) {
@@ -65,7 +61,7 @@ void LevelManager::Awake() {
   globals = found;
   if (!globals) {
     pel::Debug::LogError("[Menu] LevelManager: no Globals object in the scene; levels cannot start");
-  } else if (!LaunchLevelPending()) {
+  } else {
     globals->levelIndex = pel::Prefs::GetInt(kProgressKey, 0);
   }
   OpenHealthPanel();
