@@ -15,6 +15,7 @@
 #include "engine/core/Component.h"
 #include "engine/core/Fields.h"
 #include "engine/core/Math.h"
+#include "engine/core/Object.h"
 
 class b2Body;
 class b2Fixture;
@@ -104,6 +105,9 @@ class Collider2D : public Component {
     bool triggerChanged = false;  // end the contacts before rebuilding
     bool warned = false;          // "no usable piece" was logged for this geometry
     Rigidbody2D* attached = nullptr;
+    // The body the collider was on when that body left the world, until the collider is
+    // rebuilt: its contacts still end as contacts of that body.
+    Handle<Rigidbody2D> formerBody;
     b2Body* host = nullptr;     // the body the fixtures are on
     b2Body* ownBody = nullptr;  // the static body of a collider without a Rigidbody2D
     std::vector<b2Fixture*> fixtures;

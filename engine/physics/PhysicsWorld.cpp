@@ -93,6 +93,7 @@ PhysicsWorld::~PhysicsWorld() {
     c->sim_.fixtures.clear();
     c->sim_.host = c->sim_.ownBody = nullptr;
     c->sim_.attached = nullptr;
+    c->sim_.formerBody = nullptr;
   }
   for (Rigidbody2D* b : bodies_) {
     b->sim_.registered = false;
@@ -173,6 +174,7 @@ void PhysicsWorld::Remove(Rigidbody2D* body) {
       c->sim_.fixtures.clear();  // freed with the body
       c->sim_.host = nullptr;
     }
+    c->sim_.formerBody = body;
     c->sim_.attached = nullptr;
     c->sim_.dirty = true;
   }
@@ -231,6 +233,7 @@ void PhysicsWorld::Remove(Collider2D* collider, bool notify) {
   DestroyFixtures(collider);
   collider->sim_.registered = false;
   collider->sim_.attached = nullptr;
+  collider->sim_.formerBody = nullptr;
   colliders_.erase(std::remove(colliders_.begin(), colliders_.end(), collider), colliders_.end());
   // Exits already decided for it (a trigger switch) are moot now.
   pending_.erase(std::remove_if(pending_.begin(), pending_.end(),
@@ -315,6 +318,7 @@ void PhysicsWorld::Rebuild(Collider2D* collider, Rigidbody2D* body) {
   DestroyFixtures(collider);
   sim.dirty = false;
   sim.attached = body;
+  sim.formerBody = nullptr;
   sim.signature = scratch_;
   Affine m{scratch_[0], scratch_[1], scratch_[2], scratch_[3], scratch_[4], scratch_[5]};
 
@@ -406,8 +410,8 @@ PhysicsWorld::Message PhysicsWorld::MakeMessage(const Pair& p, Message::Kind kin
   m.serial = p.serial;
   m.a = p.a;
   m.b = p.b;
-  m.bodyA = p.a->sim_.attached;
-  m.bodyB = p.b->sim_.attached;
+  m.bodyA = p.a->sim_.attached ? Handle<Rigidbody2D>(p.a->sim_.attached) : p.a->sim_.formerBody;
+  m.bodyB = p.b->sim_.attached ? Handle<Rigidbody2D>(p.b->sim_.attached) : p.b->sim_.formerBody;
   return m;
 }
 

@@ -116,7 +116,6 @@ class PhysicsWorld final : public FrameSystem {
   void SyncCollider(Collider2D* collider);
   void Rebuild(Collider2D* collider, Rigidbody2D* body);
   void DestroyFixtures(Collider2D* collider);
-  void WakeAround(b2Body* body);
   // Pairs of the collider keep their place but restart their count: its fixtures are new, and
   // the next step says whether the pair still touches.
   void CarryPairs(const Collider2D* collider);

@@ -178,6 +178,11 @@ TEST_F(Contacts, TheOtherObjectIsTheOneCarryingTheBody) {
   EXPECT_EQ(cartLog->Count("CollisionEnter Ground"), 1);
   // The wheel moved with the cart's body: the cart fell, the wheel rests on the ground.
   EXPECT_NEAR(wheel->transform().position().y, 0.5f, 0.05f);
+  // Deactivating the cart takes its body out before the wheel: the contact still ends as the
+  // cart's.
+  cart->SetActive(false);
+  EXPECT_EQ(groundLog->Count("CollisionExit Cart"), 1);
+  EXPECT_EQ(groundLog->lastCollision.rigidbody, cart->GetComponent<Rigidbody2D>());
 }
 
 // A drawn shape is checked one frame after it is finished: what it overlaps when its collider

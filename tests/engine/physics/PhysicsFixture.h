@@ -25,7 +25,7 @@ class ContactLog : public Component {
     std::string what;
   };
   std::vector<Entry> entries;
-  Collision2D lastCollision;
+  Collision2D lastCollision;  // of the last enter or exit; its pointers may be stale
   std::string lastCollisionObject;
 
   int Count(const std::string& what) const {
@@ -48,6 +48,7 @@ class ContactLog : public Component {
     Note("CollisionEnter " + lastCollisionObject);
   }
   void OnCollisionExit2D(const Collision2D& c) override {
+    lastCollision = c;
     Note("CollisionExit " + std::string(c.gameObject ? c.gameObject->name() : ""));
   }
 
