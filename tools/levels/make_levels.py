@@ -549,8 +549,10 @@ def world(n, top, bottom, hills, clouds, cloud):
             "children": kids}
 
 
-PALETTE = [[0.98, 0.33, 0.36, 1], [1.0, 0.72, 0.16, 1], [0.22, 0.74, 0.98, 1], [0.40, 0.86, 0.42, 1],
-           [0.68, 0.45, 0.96, 1], [1.0, 0.50, 0.78, 1], [0.16, 0.86, 0.80, 1]]
+# Shape colours after the Okabe-Ito set, which stays apart under every common colour-vision
+# deficiency (each also differs in lightness), brightened for the game; none is close to the sky.
+PALETTE = [[1.0, 0.66, 0.10, 1], [0.10, 0.72, 0.55, 1], [0.98, 0.88, 0.28, 1], [0.16, 0.52, 0.88, 1],
+           [0.92, 0.40, 0.10, 1], [0.86, 0.50, 0.72, 1]]
 
 
 def main():
