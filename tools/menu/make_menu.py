@@ -263,7 +263,7 @@ def menu_root():
 def scene(count):
     pages = max(1, math.ceil(count / PER_PAGE))
     page_nodes = [level_page(p, pages, count) for p in range(pages)]
-    canvas = node("Canvas", [{"type": "Canvas", "referenceResolution": [720, 1280], "matchWidthOrHeight": 0.5}],
+    canvas = node("Canvas", [{"type": "Canvas", "referenceResolution": [720, 1280], "matchWidthOrHeight": 0.75}],
                   [menu_root()] + page_nodes + [setting_panel(), privacy_panel(), health_panel()])
     manager = node("LevelManager", [{
         "type": "LevelManager",
@@ -290,18 +290,18 @@ def quad_mesh(x0, y0, x1, y1, bottom, top):
 
 def ground_node():
     n = node("Ground", [
-        {"type": "MeshFilter", "mesh": quad_mesh(-8, -0.6, 8, 0.6, [0.36, 0.66, 0.33, 1], [0.52, 0.80, 0.42, 1])},
+        {"type": "MeshFilter", "mesh": quad_mesh(-16, -0.6, 16, 0.6, [0.36, 0.66, 0.33, 1], [0.52, 0.80, 0.42, 1])},
         {"type": "MeshRenderer", "material": "Materials/Menu/Block", "sortingOrder": -3},
-        {"type": "BoxCollider2D", "size": [16, 1.2], "friction": 0.7}])
+        {"type": "BoxCollider2D", "size": [32, 1.2], "friction": 0.7}])
     n["position"] = [0, -5.6, 0]
     return n
 
 
 def hills_node():
     pts, tris, cols = [], [], []
-    steps = 48
+    steps = 96
     for k in range(steps + 1):
-        x = -8 + 16 * k / steps
+        x = -16 + 32 * k / steps
         y = -3.7 + 0.55 * math.sin(x * 0.9 + 0.6) + 0.25 * math.sin(x * 2.3)
         pts += [[x, -6, 0], [x, y, 0]]
         cols += [[0.62, 0.84, 0.62, 1], [0.74, 0.91, 0.70, 1]]
