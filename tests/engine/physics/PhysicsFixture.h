@@ -59,8 +59,6 @@ class ContactLog : public Component {
 
 class PhysicsTest : public EngineTest {
  protected:
-  std::string ResourceArea() override { return "physics"; }
-
   GameObject* Object(const std::string& name, Vec2 at, float z = 0) {
     GameObject* o = rt().CreateObject(name);
     o->transform().SetLocalPosition({at.x, at.y, z});
