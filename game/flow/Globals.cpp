@@ -8,6 +8,8 @@
 #include "engine/core/Runtime.h"
 #include "game/flow/Autoplay.h"
 #include "game/flow/GameEntry.h"
+#include "monetization/Vendor.h"
+#include "services/TimeManager.h"
 
 PEL_REGISTER_COMPONENT(Globals);
 
@@ -59,6 +61,10 @@ void Globals::Awake() {
   }
   if (o.autoplay) gameObject()->AddComponent<Autoplay>();
   rt.LoadScene(1);
+  // The level starts as a level picked in the menu does: its ad state, its event, its clock.
+  Vendor::ResetAdsConfig();
+  Vendor::TraceEvent(TraceEvent::start_stage, {{"stageid", std::to_string(levelIndex + 1)}});
+  if (TimeManager* tm = TimeManager::instance()) tm->StartStageTime();
 }
 
 void Globals::OnDestroy() {

@@ -8,6 +8,7 @@
 #include "engine/ui/EventSystem.h"
 #include "game/flow/Globals.h"
 #include "monetization/Vendor.h"
+#include "services/TimeManager.h"
 #include "support/EngineTest.h"
 
 namespace {
@@ -98,6 +99,36 @@ TEST_F(PlayEventsTest, OpeningTheHintPanelAndChoosingAHintAreTraced) {
   Press("Canvas/HintPanel/Close");
   EXPECT_EQ(Events(trace, "generalhint_click").size(), 2u);
   EXPECT_TRUE(Events(trace, "hint2_click").empty()) << "closing traces no choice";
+}
+
+// A level opened from the command line starts like one picked in the menu.
+class LaunchLevelTest : public PlayEventsTest {
+ protected:
+  pel::RuntimeOptions Options() override {
+    pel::RuntimeOptions o = PlayEventsTest::Options();
+    o.launchLevel = 3;
+    return o;
+  }
+};
+
+TEST_F(LaunchLevelTest, StartsItsClockAndTracesItsStartSoTheEndReportsTheLevelsLength) {
+  pel::ScopedTraceCapture trace;
+  ASSERT_TRUE(rt().LoadSceneNow(0));
+  Frames(2);
+  ASSERT_EQ(rt().activeSceneIndex(), 1);
+  EXPECT_EQ(Globals::Instance()->levelIndex, 2);
+  const auto starts = Events(trace, "start_stage");
+  ASSERT_EQ(starts.size(), 1u);
+  EXPECT_EQ(starts[0].Text("stageid"), "3");
+  EXPECT_NE(TimeManager::instance()->Stage_Time(), 0);
+  EXPECT_EQ(*Vendor::RecordCheckPointTime, Vendor::GetTimeStamp());
+
+  Wait(3);
+  Press("Canvas/SkipButton");
+  const auto ends = Events(trace, "end_stage");
+  ASSERT_EQ(ends.size(), 1u);
+  EXPECT_EQ(ends[0].Text("stageid"), "3");
+  EXPECT_LE(std::stoi(ends[0].Text("time")), 4) << "seconds played, not the Unix time";
 }
 
 }  // namespace
