@@ -29,15 +29,30 @@ class Builder {
     out_.colors.push_back(ColorAt(t));
     return static_cast<int>(out_.positions.size()) - 1;
   }
+  // Sides and bevels abut each other exactly and form one piece, whose coverage adds up; each
+  // round join or cap is a piece of its own, laid over the sides by maximum coverage.
   void Tri(int a, int b, int c) {
-    out_.indices.push_back(a);
-    out_.indices.push_back(b);
-    out_.indices.push_back(c);
+    std::vector<int>& list = inDisc_ ? discs_ : out_.indices;
+    list.push_back(a);
+    list.push_back(b);
+    list.push_back(c);
+  }
+  // Puts the round pieces after the sides and records where each piece starts.
+  void Finish() {
+    const int sides = static_cast<int>(out_.indices.size() / 3);
+    out_.pieceStarts.clear();
+    if (sides > 0) out_.pieceStarts.push_back(0);
+    for (int start : discStarts_) out_.pieceStarts.push_back(sides + start);
+    out_.indices.insert(out_.indices.end(), discs_.begin(), discs_.end());
+    discs_.clear();
+    discStarts_.clear();
   }
 
   void Disc(Vec2 c, float t) {
     float r = HalfWidth(t);
     if (r <= 0) return;
+    discStarts_.push_back(static_cast<int>(discs_.size() / 3));
+    inDisc_ = true;
     int n = ArcSegments(r, 2 * kPi, tol_, 8);
     int center = Vertex(c, t);
     int first = -1, prev = -1;
@@ -49,6 +64,7 @@ class Builder {
       prev = v;
     }
     Tri(center, prev, first);
+    inDisc_ = false;
   }
 
   void Segment(const StrokePoint& a, const StrokePoint& b) {
@@ -112,6 +128,9 @@ class Builder {
   const StrokeStyle& style_;
   StrokeGeometry& out_;
   float tol_;
+  bool inDisc_ = false;
+  std::vector<int> discs_;
+  std::vector<int> discStarts_;
 };
 
 }  // namespace
@@ -128,6 +147,7 @@ void BuildStroke(const Vec2* points, std::size_t count, const StrokeStyle& style
   out.positions.clear();
   out.colors.clear();
   out.indices.clear();
+  out.pieceStarts.clear();
   out.uniformColor = style.startColor == style.endColor;
 
   // Drop repeated points; arc length gives each point its place along the line.
@@ -156,6 +176,7 @@ void BuildStroke(const Vec2* points, std::size_t count, const StrokeStyle& style
     std::vector<StrokePoint> run(n);
     for (std::size_t i = 0; i < n; ++i) run[i] = {p[i], tOf(along[i])};
     b.Run(run, closed);
+    b.Finish();
     return;
   }
 
@@ -189,6 +210,7 @@ void BuildStroke(const Vec2* points, std::size_t count, const StrokeStyle& style
     if ((end - run.back().p).SqrLength() > 1e-8f) run.push_back({end, tOf(s1)});
     b.Run(run, false);
   }
+  b.Finish();
 }
 
 }  // namespace pel::detail

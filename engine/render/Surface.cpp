@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <functional>
+#include <utility>
 
 #include "engine/core/Debug.h"
 #include "engine/render/CoverageRaster.h"
@@ -143,14 +145,14 @@ RectI RegionOf(const Vec2* pts, std::size_t n, const RectI& clip, float pad = 1.
 // not cancel are rasterised (a fan of n triangles costs its outline, not 3n edges).
 template <class Valid>
 void AddTriangleEdges(detail::CoverageRaster& r, std::span<const Vec2> positions, std::span<const int> indices,
-                      std::size_t nt, Valid valid) {
+                      std::size_t t0, std::size_t t1, Valid valid) {
   thread_local std::vector<std::pair<std::uint64_t, int>> edges;
   edges.clear();
   auto add = [&](int a, int b) {
     if (a < b) edges.push_back({(static_cast<std::uint64_t>(a) << 32) | static_cast<std::uint32_t>(b), 1});
     else edges.push_back({(static_cast<std::uint64_t>(b) << 32) | static_cast<std::uint32_t>(a), -1});
   };
-  for (std::size_t t = 0; t < nt; ++t) {
+  for (std::size_t t = t0; t < t1; ++t) {
     if (!valid(t)) continue;
     int ia = indices[t * 3], ib = indices[t * 3 + 1], ic = indices[t * 3 + 2];
     float area = Vec2::Cross(positions[ib] - positions[ia], positions[ic] - positions[ia]);
@@ -173,11 +175,53 @@ void AddTriangleEdges(detail::CoverageRaster& r, std::span<const Vec2> positions
   }
 }
 
-// Composites the resolved raster with paint.
-void FillResolved(Surface& s, const PaintSampler& ps) {
+// Pixels covered by a union of pieces, each piece's exact coverage combined by maximum: where
+// pieces overlap on an anti-aliased edge (a stroke's joins along its sides) the edge keeps its
+// true softness instead of adding up to a hard, scalloped one.
+class CoverageMask {
+ public:
+  void Begin(const RectI& region) {
+    region_ = region;
+    cov_.assign(static_cast<std::size_t>(region.width) * region.height, 0.0f);
+    rowMin_.assign(region.height, region.width);
+    rowMax_.assign(region.height, -1);
+  }
+  void Merge(int y, int x0, int count, const float* cov) {
+    int row = y - region_.y;
+    if (row < 0 || row >= region_.height) return;
+    int lo = std::max(x0, region_.x), hi = std::min(x0 + count, region_.xMax());
+    if (hi <= lo) return;
+    float* dst = &cov_[static_cast<std::size_t>(row) * region_.width];
+    for (int x = lo; x < hi; ++x) dst[x - region_.x] = std::max(dst[x - region_.x], cov[x - x0]);
+    rowMin_[row] = std::min(rowMin_[row], lo - region_.x);
+    rowMax_[row] = std::max(rowMax_[row], hi - 1 - region_.x);
+  }
+  template <class F>
+  void ForEachRow(F&& fn) const {
+    for (int row = 0; row < region_.height; ++row) {
+      if (rowMax_[row] < rowMin_[row]) continue;
+      fn(region_.y + row, region_.x + rowMin_[row], rowMax_[row] - rowMin_[row] + 1,
+         &cov_[static_cast<std::size_t>(row) * region_.width + rowMin_[row]]);
+    }
+  }
+
+ private:
+  RectI region_;
+  std::vector<float> cov_;
+  std::vector<int> rowMin_, rowMax_;
+};
+
+CoverageMask& Mask() {
+  thread_local CoverageMask mask;
+  return mask;
+}
+
+// Composites coverage rows (rows(fn) calls fn(y, x0, count, coverage) per row) with paint.
+template <class Rows>
+void FillRows(Surface& s, const PaintSampler& ps, Rows&& rows) {
   std::uint32_t* px = s.data();
   const int w = s.width();
-  Raster().Resolve([&](int y, int x0, int count, const float* cov) {
+  rows([&](int y, int x0, int count, const float* cov) {
     std::uint32_t* row = px + static_cast<std::size_t>(y) * w + x0;
     if (ps.constant()) {
       const float* k = ps.constantColor();
@@ -204,6 +248,11 @@ void FillResolved(Surface& s, const PaintSampler& ps) {
       Blend(row[i], col[0] * c, col[1] * c, col[2] * c, col[3] * c);
     }
   });
+}
+
+// Composites the resolved raster with paint.
+void FillResolved(Surface& s, const PaintSampler& ps) {
+  FillRows(s, ps, [](auto&& fn) { Raster().Resolve(fn); });
 }
 
 // Coverage of a shape given by a signed distance (negative inside) at pixel centres.
@@ -291,8 +340,23 @@ void Surface::FillContours(const std::vector<std::vector<Vec2>>& contours, const
   FillResolved(*this, PaintSampler(paint));
 }
 
+static void FillTriangleUnion(Surface& surface, std::span<const Vec2> positions, std::span<const int> indices,
+                              const Paint& paint, std::span<const Color> colors, std::span<const Vec2> uvs,
+                              std::span<const int> pieceStarts);
+
 void Surface::FillTriangles(std::span<const Vec2> positions, std::span<const int> indices, const Paint& paint,
                             std::span<const Color> colors, std::span<const Vec2> uvs) {
+  FillTriangleUnion(*this, positions, indices, paint, colors, uvs, {});
+}
+
+// pieceStarts empty: the triangles are one shape (summed coverage, shared edges cancel). Else
+// each piece (triangles from pieceStarts[i] * 3 of the index list on) is rasterised on its own
+// and the pieces are joined by maximum coverage.
+static void FillTriangleUnion(Surface& surface, std::span<const Vec2> positions, std::span<const int> indices,
+                              const Paint& paint, std::span<const Color> colors, std::span<const Vec2> uvs,
+                              std::span<const int> pieceStarts) {
+  const RectI clip_ = surface.clipRect();
+  const int width_ = surface.width();
   const std::size_t nv = positions.size();
   const bool hasColors = colors.size() == nv && nv > 0;
   const bool hasUV = uvs.size() == nv && nv > 0 && paint.kind == Paint::Kind::Textured && paint.texture;
@@ -318,12 +382,45 @@ void Surface::FillTriangles(std::span<const Vec2> positions, std::span<const int
   RectI region = RegionOf(box, 2, clip_);
   if (region.IsEmpty()) return;
   auto& r = Raster();
-  r.Begin(region);
-  AddTriangleEdges(r, positions, indices, nt, valid);
   PaintSampler ps(paint);
-  if (!hasColors && !hasUV) {
-    FillResolved(*this, ps);
-    return;
+  std::function<void(const std::function<void(int, int, int, const float*)>&)> rows;
+  if (pieceStarts.empty()) {
+    r.Begin(region);
+    AddTriangleEdges(r, positions, indices, 0, nt, valid);
+    if (!hasColors && !hasUV) {
+      FillResolved(surface, ps);
+      return;
+    }
+    rows = [&r](const std::function<void(int, int, int, const float*)>& fn) { r.Resolve(fn); };
+  } else {
+    CoverageMask& mask = Mask();
+    mask.Begin(region);
+    for (std::size_t p = 0; p < pieceStarts.size(); ++p) {
+      std::size_t t0 = static_cast<std::size_t>(std::max(0, pieceStarts[p]));
+      std::size_t t1 = p + 1 < pieceStarts.size() ? static_cast<std::size_t>(std::max(0, pieceStarts[p + 1])) : nt;
+      t1 = std::min(t1, nt);
+      if (t1 <= t0) continue;
+      float px0 = 1e30f, py0 = 1e30f, px1 = -1e30f, py1 = -1e30f;
+      for (std::size_t t = t0; t < t1; ++t) {
+        if (!valid(t)) continue;
+        for (int k = 0; k < 3; ++k) {
+          Vec2 q = positions[indices[t * 3 + k]];
+          px0 = std::min(px0, q.x), py0 = std::min(py0, q.y), px1 = std::max(px1, q.x), py1 = std::max(py1, q.y);
+        }
+      }
+      if (px0 > px1) continue;
+      Vec2 pbox[2] = {{px0, py0}, {px1, py1}};
+      RectI pregion = RegionOf(pbox, 2, region);
+      if (pregion.IsEmpty()) continue;
+      r.Begin(pregion);
+      AddTriangleEdges(r, positions, indices, t0, t1, valid);
+      r.Resolve([&](int y, int xs, int count, const float* cov) { mask.Merge(y, xs, count, cov); });
+    }
+    rows = [&mask](const std::function<void(int, int, int, const float*)>& fn) { mask.ForEachRow(fn); };
+    if (!hasColors && !hasUV) {
+      FillRows(surface, ps, rows);
+      return;
+    }
   }
 
   // Per-vertex attributes: each pixel takes them from the triangle that holds its centre
@@ -404,8 +501,8 @@ void Surface::FillTriangles(std::span<const Vec2> positions, std::span<const int
       }
     }
   }
-  std::uint32_t* px = data();
-  r.Resolve([&](int y, int xs, int count, const float* cov) {
+  std::uint32_t* px = surface.data();
+  rows([&](int y, int xs, int count, const float* cov) {
     std::uint32_t* row = px + static_cast<std::size_t>(y) * width_ + xs;
     float cy = static_cast<float>(y) + 0.5f;
     for (int i = 0; i < count; ++i) {
@@ -488,8 +585,8 @@ void Surface::StrokePolyline(std::span<const Vec2> points, const StrokeStyle& st
   thread_local detail::StrokeGeometry g;
   detail::BuildStroke(points.data(), points.size(), style, g);
   if (g.indices.empty()) return;
-  if (g.uniformColor) FillTriangles(g.positions, g.indices, Paint::Solid(style.startColor));
-  else FillTriangles(g.positions, g.indices, Paint::Solid({1, 1, 1, 1}), g.colors);
+  if (g.uniformColor) FillTriangleUnion(*this, g.positions, g.indices, Paint::Solid(style.startColor), {}, {}, g.pieceStarts);
+  else FillTriangleUnion(*this, g.positions, g.indices, Paint::Solid({1, 1, 1, 1}), g.colors, {}, g.pieceStarts);
 }
 
 void Surface::DrawImage(const Texture& texture, const RectF& source, const RectF& dest, Color tint) {

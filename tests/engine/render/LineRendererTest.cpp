@@ -32,6 +32,24 @@ TEST_F(Lines, ASolidStrokeCoversItsWidthAndEndsInRoundCaps) {
   EXPECT_THAT(PixelAtWorld(png, {2.3f, 0}), IsNear(bg, 0));
 }
 
+TEST_F(Lines, ASampledStrokeHasEvenEdgesWhereItsJoinsOverlap) {
+  MakeCamera(5);  // 128 pixels per unit, y = 0 on the boundary between rows 639 and 640
+  // Forty samples on a straight line, as a drawing finger gives them; each point is a round
+  // join whose disc touches the sides. The sides end half a pixel into rows 627 and 652.
+  std::vector<Vec3> pts;
+  for (int i = 0; i <= 40; ++i) pts.push_back({-2 + 0.1f * static_cast<float>(i), 0, 0});
+  MakeLine(pts, 25.0f / 128, {1, 1, 1, 1});
+  Png png = CaptureNextFrame();
+  const Rgba bg = ToRgba(kBackground);
+  const Rgba half{(255 + bg.r) / 2, (255 + bg.g) / 2, (255 + bg.b) / 2, 255};
+  for (int x = 360 - 200; x <= 360 + 200; ++x) {
+    ASSERT_THAT(png.At(x, 627), IsNear(half, 2)) << "top edge at x = " << x;
+    ASSERT_THAT(png.At(x, 652), IsNear(half, 2)) << "bottom edge at x = " << x;
+    ASSERT_THAT(png.At(x, 626), IsNear(bg, 0)) << x;
+    ASSERT_THAT(png.At(x, 640), IsNear((Rgba{255, 255, 255, 255}), 0)) << x;
+  }
+}
+
 TEST_F(Lines, ADottedMaterialLeavesGapsAlongTheLine) {
   MakeCamera(5);
   LineRenderer* line = MakeLine({{-3, 0, 0}, {3, 0, 0}}, 0.2f, {1, 1, 1, 1});
