@@ -2,6 +2,7 @@
 
 #include "RenderTest.h"
 #include "engine/core/Runtime.h"
+#include "engine/render/Texture.h"
 
 namespace pel::test {
 namespace {
@@ -164,6 +165,28 @@ TEST_F(Materials, AMissingOrMalformedMaterialIsReportedOnceAndGivesNothing) {
   EXPECT_EQ(plain->materialColor(), Color(1, 1, 1, 1));
   ASSERT_TRUE(plain->material());
   EXPECT_EQ(plain->material()->color, Color(1, 1, 1, 1));
+}
+
+TEST_F(Materials, ATexturedMaterialIsSampledWithTheMeshCoordinatesAndTinted) {
+  MakeCamera(5);
+  // 8x4 picture: left half red, right half blue with a green top row.
+  MeshRenderer* quad = MakeQuad("Textured", {0, 0}, {2, 1}, {1, 1, 1, 1});
+  quad->GetComponent<MeshFilter>()->mesh().uv = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+  quad->material()->mainTexture = Texture::Load("Sprites/Halves");
+  ASSERT_TRUE(quad->material()->mainTexture);
+  Png png = CaptureNextFrame();
+  EXPECT_THAT(PixelAtWorld(png, {-1, -0.5f}), IsNear(Rgba{255, 0, 0, 255}, 0));
+  EXPECT_THAT(PixelAtWorld(png, {1, -0.5f}), IsNear(Rgba{0, 0, 255, 255}, 0));
+  EXPECT_THAT(PixelAtWorld(png, {1, 0.75f}), IsNear(Rgba{0, 255, 0, 255}, 3)) << "v = 1 is the picture's top row";
+
+  // Scaled coordinates repeat the picture; the colour tints it.
+  quad->material()->textureScale = {2, 1};
+  quad->material()->color = {1, 1, 1, 0.5f};
+  Png tiled = CaptureNextFrame("tiled.png");
+  const Rgba bg = ToRgba(kBackground);
+  EXPECT_THAT(PixelAtWorld(tiled, {-1.5f, -0.5f}), IsNear((Rgba{(255 + bg.r) / 2, bg.g / 2, bg.b / 2, 255}), 2));
+  EXPECT_THAT(PixelAtWorld(tiled, {0.5f, -0.5f}), IsNear((Rgba{(255 + bg.r) / 2, bg.g / 2, bg.b / 2, 255}), 2));
+  EXPECT_THAT(PixelAtWorld(tiled, {1.5f, -0.5f}), IsNear((Rgba{bg.r / 2, bg.g / 2, (255 + bg.b) / 2, 255}), 2));
 }
 
 class MeshFilters : public RenderTest {};
