@@ -85,20 +85,20 @@ void Runtime::Frame(double dt) {
 
   // (1) input
   Input::Sample();
-  for (FrameSystem* s : systems_) s->SampleInput();
+  for (FrameSystem* s : SystemsSnapshot()) s->SampleInput();
 
   // (2) fixed physics steps, each followed by its contact messages
   fixedAccumulator_ += deltaTime_;
   int steps = 0;
   while (fixedAccumulator_ + kTimeEpsilon >= options_.fixedDeltaTime && steps < options_.maxFixedStepsPerFrame) {
-    for (FrameSystem* s : systems_) s->FixedStep(options_.fixedDeltaTime);
+    for (FrameSystem* s : SystemsSnapshot()) s->FixedStep(options_.fixedDeltaTime);
     fixedAccumulator_ -= options_.fixedDeltaTime;
     ++steps;
   }
   if (steps == options_.maxFixedStepsPerFrame && fixedAccumulator_ > options_.fixedDeltaTime) fixedAccumulator_ = 0;
 
   // (3) UI events
-  for (FrameSystem* s : systems_) s->UiEvents();
+  for (FrameSystem* s : SystemsSnapshot()) s->UiEvents();
 
   // (4) Start, then Update
   RunStarts();
@@ -112,7 +112,7 @@ void Runtime::Frame(double dt) {
   RunLateUpdates();
 
   // (7) rendering
-  for (FrameSystem* s : systems_) s->Render();
+  for (FrameSystem* s : SystemsSnapshot()) s->Render();
 
   // (8) end of frame
   FlushDestroyed();
@@ -370,15 +370,14 @@ void Runtime::FlushDestroyed() {
   while (!destroyObjects_.empty() || !destroyComponents_.empty()) {
     auto comps = std::move(destroyComponents_);
     destroyComponents_.clear();
-    for (Component* c : comps) {
-      GameObject* o = c->gameObject_;
-      if (o->destroyPending_) continue;  // goes with its object
+    for (auto& h : comps) {
+      Component* c = h.get();
+      if (!c || c->gameObject_->destroyPending_) continue;  // gone already, or goes with its object
       DestroyComponentNow(c);
     }
     auto objs = std::move(destroyObjects_);
     destroyObjects_.clear();
-    std::vector<Handle<GameObject>> handles(objs.begin(), objs.end());
-    for (auto& h : handles)
+    for (auto& h : objs)
       if (GameObject* o = h.get()) DestroyObjectNow(o);
   }
   CompactStorage();
@@ -495,7 +494,7 @@ bool Runtime::BuildScene(int index, bool logMissing) {
   for (GameObject* root : RootObjects())
     if (!root->dontDestroyOnLoad_) DestroyObjectNow(root);
   CompactStorage();
-  for (FrameSystem* s : systems_) s->OnSceneUnloaded();
+  for (FrameSystem* s : SystemsSnapshot()) s->OnSceneUnloaded();
   sceneIndex_ = index;
   std::vector<const GameObject*> roots(tpl->roots().begin(), tpl->roots().end());
   CloneTrees(roots, nullptr);
@@ -642,6 +641,11 @@ void Runtime::SendApplicationQuit() {
 }
 
 // ---------------------------------------------------------------- services and caches
+
+std::vector<FrameSystem*> Runtime::SystemsSnapshot() const {
+  // A copy: a system may be created while another one runs (the first collider made in a click).
+  return systems_;
+}
 
 void Runtime::AddService(std::type_index type, std::unique_ptr<RuntimeService> service) {
   RuntimeService* raw = service.get();

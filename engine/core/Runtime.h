@@ -219,14 +219,16 @@ class Runtime {
   bool BuildScene(int index, bool logMissing);
   std::vector<GameObject*> CloneTrees(const std::vector<const GameObject*>& roots, Transform* parent);
   bool IsReady(const RoutineWait& wait) const;
+  std::vector<FrameSystem*> SystemsSnapshot() const;
 
   RuntimeOptions options_;
   Resources resources_;
   std::vector<std::unique_ptr<GameObject>> objects_;
   std::vector<Component*> updateList_;
   std::vector<Component*> pendingStart_;
-  std::vector<GameObject*> destroyObjects_;
-  std::vector<Component*> destroyComponents_;
+  // Handles: a scene load or an OnDestroy may free a marked object before the flush reaches it.
+  std::vector<Handle<GameObject>> destroyObjects_;
+  std::vector<Handle<Component>> destroyComponents_;
   bool storageDirty_ = false;
   std::vector<RoutineEntry> routines_;
   bool resumingRoutines_ = false;

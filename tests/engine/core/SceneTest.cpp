@@ -20,6 +20,17 @@ class Ticker : public Component {
   }
 };
 
+// Destroys another object from its own OnDestroy, as game code cleaning up after itself does.
+class TakesAlong : public Component {
+ public:
+  Handle<GameObject> other;
+  Handle<Component> otherPart;
+  void OnDestroy() override {
+    if (GameObject* o = other.get()) Runtime::Current().Destroy(o);
+    if (Component* c = otherPart.get()) Runtime::Current().Destroy(c);
+  }
+};
+
 class Scenes : public EngineTest {
  protected:
   std::string ResourceArea() override { return "core"; }
@@ -69,6 +80,22 @@ TEST_F(Scenes, SurvivingObjectKeepsItsPendingRoutinesAcrossALoad) {
   EXPECT_TRUE(t->fired);
   // Survivors are found by tag and type with the new scene's objects.
   EXPECT_NE(rt().FindObjectOfType<Ticker>(), nullptr);
+}
+
+TEST_F(Scenes, DestructionsAskedForWhileASceneIsTornDownDoNotOutliveTheirObjects) {
+  ASSERT_TRUE(rt().LoadSceneNow(0));
+  // The first object marks two that the teardown frees right after it, before any flush.
+  GameObject* first = rt().CreateObject("first");
+  GameObject* second = rt().CreateObject("second");
+  GameObject* third = rt().CreateObject("third");
+  auto* along = first->AddComponent<TakesAlong>();
+  along->other = second;
+  along->otherPart = third->AddComponent<Ticker>();
+  rt().LoadScene(1);
+  Frames(2);  // the second frame flushes what the teardown marked: under ASan a stale pointer fails here
+  EXPECT_EQ(rt().FindByPath("second"), nullptr);
+  EXPECT_EQ(rt().FindByPath("third"), nullptr);
+  EXPECT_NE(rt().FindWithTag("level"), nullptr) << "the new scene is untouched by the late flush";
 }
 
 TEST_F(Scenes, MissingSceneIsLoggedAndTheCurrentSceneStays) {
