@@ -134,14 +134,28 @@ def layers(*meshes):
     return list(meshes)
 
 
+FLAT_MATERIALS = {}
+
+
+def paint(mesh, order):
+    """The mesh and its renderer. A mesh of one colour drops its vertex colours for a shared
+    material of that colour: plain fills are much cheaper to draw than interpolated ones."""
+    colors = mesh.get("colors") or []
+    material = "Materials/Level/Vertex"
+    if colors and all(c == colors[0] for c in colors):
+        c = [round(v, 3) for v in colors[0]]
+        key = "".join("%02x" % int(round(v * 255)) for v in c)
+        material = "Materials/Level/Flat/" + key
+        FLAT_MATERIALS[material] = c
+        mesh = {k: v for k, v in mesh.items() if k != "colors"}
+    return [{"type": "MeshFilter", "mesh": mesh},
+            {"type": "MeshRenderer", "material": material, "sortingOrder": order}]
+
+
 def mesh_obj(name, mesh, order, z=0.0, pos=(0, 0), **extra):
     stack = mesh if isinstance(mesh, list) else [mesh]
-    o = {"name": name, "position": [r3(pos[0]), r3(pos[1]), z],
-         "components": [{"type": "MeshFilter", "mesh": stack[0]},
-                        {"type": "MeshRenderer", "material": "Materials/Level/Vertex", "sortingOrder": order}]}
-    kids = [{"name": "Layer%d" % i, "position": [0, 0, r3(-0.01 * i)],
-             "components": [{"type": "MeshFilter", "mesh": m},
-                            {"type": "MeshRenderer", "material": "Materials/Level/Vertex", "sortingOrder": order}]}
+    o = {"name": name, "position": [r3(pos[0]), r3(pos[1]), z], "components": paint(stack[0], order)}
+    kids = [{"name": "Layer%d" % i, "position": [0, 0, r3(-0.01 * i)], "components": paint(m, order)}
             for i, m in enumerate(stack[1:], start=1)]
     children = extra.pop("children", [])
     o.update(extra)
@@ -582,6 +596,8 @@ def main():
                                        (3.6, -6.2, 4.6, 2.8, [0.50, 0.36, 0.56, 1])],
                                       [(-2.2, 4.2, 0.9), (2.6, 5.6, 0.7)], [1.0, 0.86, 0.80, 1]))
     write("Materials/Level/Vertex.json", {"color": [1, 1, 1, 1]})
+    for path, color in sorted(FLAT_MATERIALS.items()):
+        write(path + ".json", {"color": color})
     write("Materials/Level/Gradient.json", {"color": [1, 1, 1, 1]})
     write("Materials/Level/Dotted.json", {"color": [1, 1, 1, 1], "dotted": True, "dashLength": 0.22, "gapLength": 0.14})
     write("Materials/Level/Hint.json", {"color": [1, 1, 1, 0.35]})
