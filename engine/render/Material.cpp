@@ -46,6 +46,22 @@ std::shared_ptr<Material> Material::LoadAsset(const std::string& path, LoadConte
   return m;
 }
 
+void FieldCodec<std::shared_ptr<Material>>::Load(std::shared_ptr<Material>& v, const Json& j, LoadContext& ctx) {
+  if (json::IsNull(j)) {
+    v.reset();
+    return;
+  }
+  if (json::IsObject(j)) {
+    auto m = std::make_shared<Material>();
+    LoadFields(m.get(), FieldsOf<Material>(), j, ctx, "material");
+    m->name = ctx.resource() + " (inline)";
+    v = std::move(m);
+    return;
+  }
+  std::string path;
+  if (json::Read(j, path, ctx)) v = Material::LoadAsset(path, ctx);
+}
+
 std::shared_ptr<Material> Material::Load(const std::string& path) {
   bool ok = false;
   auto m = LoadCached(path, ok);

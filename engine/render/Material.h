@@ -9,6 +9,10 @@
 // A texture is sampled with the mesh's texture coordinates (scaled, then offset; repeated) and
 // multiplied by the colour. A dotted material makes a line renderer draw dashes of dashLength
 // with gaps of gapLength, in world units along the line.
+//
+// A material field in a file is a resource path (the shared asset) or an object of the form
+// above, a material of that one file: "material": { "color": [1, 0, 0, 1] } (copies of a
+// template share it as they would share an asset).
 #include <memory>
 #include <string>
 
@@ -39,6 +43,14 @@ class Material {
   static std::shared_ptr<Material> LoadAsset(const std::string& path, LoadContext& ctx);
   // The same outside a file load; failures are logged with the "[Render]" prefix.
   static std::shared_ptr<Material> Load(const std::string& path);
+};
+
+// A material field takes a path or an inline material.
+template <>
+struct FieldCodec<std::shared_ptr<Material>> {
+  static constexpr bool kHasRefs = false;
+  static void Load(std::shared_ptr<Material>& v, const Json& j, LoadContext& ctx);
+  static void Remap(std::shared_ptr<Material>&, const RemapTable&) {}
 };
 
 }  // namespace pel

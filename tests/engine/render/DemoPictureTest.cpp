@@ -126,7 +126,7 @@ TEST_F(DemoPicture, APlaySceneLooksFinished) {
 
   DressedShape("Sun", 0.9f, {-1.6f, -4.3f}, 10, {1.0f, 0.74f, 0.25f, 1}, 5);
   DressedShape("Plum", 0.7f, {1.2f, -4.55f}, -20, {0.55f, 0.42f, 0.86f, 1}, 3);
-  DressedShape("Berry", 0.6f, {-2.4f, 1.3f}, 0, {0.93f, 0.36f, 0.42f, 1}, 4);
+  DressedShape("Berry", 0.6f, {-2.4f, 1.5f}, 0, {0.93f, 0.36f, 0.42f, 1}, 4);
 
   // A stroke the player is drawing, and a dotted hint outline.
   GameObject* stroke = rt().CreateObject("Stroke");

@@ -47,6 +47,13 @@ TEST_F(RenderFields, TemplatesSetEveryRenderersAuthoredFields) {
   EXPECT_TRUE(sprite->flipX);
   EXPECT_FALSE(sprite->flipY);
   EXPECT_EQ(sprite->sortingOrder, 7);
+  ASSERT_TRUE(sprite->sharedMaterial()) << "an inline material";
+  EXPECT_EQ(sprite->materialColor(), Color(0, 1, 0, 1));
+  EXPECT_FLOAT_EQ(sprite->sharedMaterial()->dashLength, 0.3f);
+  GameObject* second = rt().Instantiate(*tpl);
+  EXPECT_EQ(second->GetComponent<SpriteRenderer>()->sharedMaterial(), sprite->sharedMaterial());
+  second->GetComponent<SpriteRenderer>()->material()->color = {1, 0, 0, 1};
+  EXPECT_EQ(sprite->materialColor(), Color(0, 1, 0, 1));
 
   auto* ps = o->GetComponent<ParticleSystem>();
   ASSERT_NE(ps, nullptr);
