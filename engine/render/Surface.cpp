@@ -353,8 +353,15 @@ void Surface::FillTriangles(std::span<const Vec2> positions, std::span<const int
 // each piece (triangles from pieceStarts[i] * 3 of the index list on) is rasterised on its own
 // and the pieces are joined by maximum coverage.
 static void FillTriangleUnion(Surface& surface, std::span<const Vec2> positions, std::span<const int> indices,
-                              const Paint& paint, std::span<const Color> colors, std::span<const Vec2> uvs,
+                              const Paint& givenPaint, std::span<const Color> colors, std::span<const Vec2> uvs,
                               std::span<const int> pieceStarts) {
+  // Vertex colours that are all the same are a tint: folded into the paint they cost nothing.
+  Paint paint = givenPaint;
+  if (colors.size() == positions.size() && !colors.empty() && paint.kind != Paint::Kind::LinearGradient &&
+      std::all_of(colors.begin(), colors.end(), [&](const Color& c) { return c == colors[0]; })) {
+    paint.color = Mul(paint.color, colors[0]);
+    colors = {};
+  }
   const RectI clip_ = surface.clipRect();
   const int width_ = surface.width();
   const std::size_t nv = positions.size();

@@ -189,6 +189,20 @@ TEST_F(Materials, ATexturedMaterialIsSampledWithTheMeshCoordinatesAndTinted) {
   EXPECT_THAT(PixelAtWorld(tiled, {1.5f, -0.5f}), IsNear((Rgba{bg.r / 2, bg.g / 2, (255 + bg.b) / 2, 255}), 2));
 }
 
+TEST_F(Materials, VertexColoursMultiplyTheMaterialColourAndBlendAcrossTheMesh) {
+  MakeCamera(5);
+  MeshRenderer* flat = MakeQuad("Flat", {-2, 0}, {1, 1}, {1, 1, 0, 1});
+  flat->GetComponent<MeshFilter>()->mesh().colors.assign(4, Color{0, 1, 1, 1});
+  MeshRenderer* ramp = MakeQuad("Ramp", {2, 0}, {1, 2}, {1, 1, 1, 1});
+  // Bottom vertices red, top ones blue.
+  ramp->GetComponent<MeshFilter>()->mesh().colors = {{1, 0, 0, 1}, {1, 0, 0, 1}, {0, 0, 1, 1}, {0, 0, 1, 1}};
+  Png png = CaptureNextFrame();
+  EXPECT_THAT(PixelAtWorld(png, {-2, 0}), IsNear(Rgba{0, 255, 0, 255}, 0)) << "yellow times cyan";
+  EXPECT_THAT(PixelAtWorld(png, {2, 0}), IsNear(Rgba{128, 0, 128, 255}, 2));
+  EXPECT_THAT(PixelAtWorld(png, {2, -1.5f}), IsNear(Rgba{223, 0, 32, 255}, 3));
+  EXPECT_THAT(PixelAtWorld(png, {2.5f, 1.5f}), IsNear(Rgba{32, 0, 223, 255}, 3));
+}
+
 class MeshFilters : public RenderTest {};
 
 TEST_F(MeshFilters, ACopiedFilterDoesNotSeeTheOriginalsLaterEdits) {
