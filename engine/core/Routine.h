@@ -9,6 +9,12 @@
 //     co_await WaitUntil([this] { return ready; });
 //     int n = co_await RunOnWorker([] { return Heavy(); });   // continues on the main thread
 //   }
+//
+// g++ 12 may destroy a temporary inside a co_await expression twice. A lambda that captures
+// only `this` or plain values is harmless; one that captures an object with a destructor (a
+// Handle, a string, a shared_ptr) must be a named local first:
+//     auto gone = [h] { return !h; };
+//     co_await WaitUntil(gone);
 #include <coroutine>
 #include <exception>
 #include <functional>
