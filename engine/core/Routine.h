@@ -11,10 +11,10 @@
 //   }
 //
 // g++ 12 may destroy a temporary inside a co_await expression twice. A lambda that captures
-// only `this` or plain values is harmless; one that captures an object with a destructor (a
-// Handle, a string, a shared_ptr) must be a named local first:
-//     auto gone = [h] { return !h; };
-//     co_await WaitUntil(gone);
+// only `this` or plain values is harmless; with one that captures an object with a destructor
+// (a Handle, a string, a shared_ptr), name the awaitable so the expression holds no temporary:
+//     WaitUntil gone([h] { return !h; });
+//     co_await gone;
 #include <coroutine>
 #include <exception>
 #include <functional>
