@@ -104,6 +104,19 @@ void BM_RawFill30Outlines(benchmark::State& state) {
 }
 BENCHMARK(BM_RawFill30Outlines)->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly(true);
 
+// A world background: a full-frame quad whose vertex colours make a vertical gradient.
+void BM_GradientBackgroundQuad(benchmark::State& state) {
+  pel::Surface s(720, 1280);
+  const pel::Vec2 quad[4] = {{0, 0}, {720, 0}, {720, 1280}, {0, 1280}};
+  const int tris[6] = {0, 1, 2, 0, 2, 3};
+  const pel::Color colors[4] = {{0.5f, 0.8f, 1, 1}, {0.5f, 0.8f, 1, 1}, {0.9f, 0.95f, 1, 1}, {0.9f, 0.95f, 1, 1}};
+  for (auto _ : state) {
+    s.FillTriangles(quad, tris, pel::Paint::Solid({1, 1, 1, 1}), colors);
+    benchmark::DoNotOptimize(s.data());
+  }
+}
+BENCHMARK(BM_GradientBackgroundQuad)->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly(true);
+
 void BM_ClearFrame(benchmark::State& state) {
   pel::Surface s(720, 1280);
   for (auto _ : state) {

@@ -18,8 +18,11 @@ namespace {
 
 constexpr float kMinCoverage = 1.0f / 1024.0f;
 
+// Branch-free clamp to 0..1 (min and max instructions), for the per-pixel paths.
+inline float Sat(float v) { return std::min(std::max(v, 0.0f), 1.0f); }
+
 inline std::uint32_t PackPremultiplied(float r, float g, float b, float a) {
-  auto q = [](float v) { return static_cast<std::uint32_t>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f); };
+  auto q = [](float v) { return static_cast<std::uint32_t>(static_cast<int>(Sat(v) * 255.0f + 0.5f)); };
   return q(r) | (q(g) << 8) | (q(b) << 16) | (q(a) << 24);
 }
 
@@ -430,19 +433,22 @@ static void FillTriangleUnion(Surface& surface, std::span<const Vec2> positions,
     }
   }
 
-  // Per-vertex attributes: each pixel takes them from the triangle that holds its centre
-  // deepest (or comes nearest, for edge pixels), as planes over that triangle.
+  // Per-vertex attributes: each pixel takes them from the triangle that holds its centre, as
+  // planes over that triangle; the soft edge pixels whose centres lie outside every triangle
+  // take a neighbour's (the plane carries on smoothly past its edge).
   struct Plane {
     Vec2 origin;
     float v0[6], gx[6], gy[6];  // r, g, b, a, u, v
     float lod = 0;
   };
-  std::vector<Plane> planes;
-  planes.reserve(nt);
+  // Reached through plain references: every use of a thread_local with a constructor goes
+  // through an initialisation check, too slow for a per-pixel loop.
+  thread_local std::vector<Plane> planeStore;
+  thread_local std::vector<int> ownerStore;
+  std::vector<Plane>& planes = planeStore;
+  std::vector<int>& owner = ownerStore;
+  planes.clear();
   const int rw = region.width, rh = region.height;
-  thread_local std::vector<float> score;
-  thread_local std::vector<int> owner;
-  score.assign(static_cast<std::size_t>(rw) * rh, -1e30f);
   owner.assign(static_cast<std::size_t>(rw) * rh, -1);
   const float tw = paint.texture ? static_cast<float>(paint.texture->width()) : 1.0f;
   const float th = paint.texture ? static_cast<float>(paint.texture->height()) : 1.0f;
@@ -451,7 +457,7 @@ static void FillTriangleUnion(Surface& surface, std::span<const Vec2> positions,
     int ia = indices[t * 3], ib = indices[t * 3 + 1], ic = indices[t * 3 + 2];
     Vec2 a = positions[ia], b = positions[ib], c = positions[ic];
     float area2 = Vec2::Cross(b - a, c - a);
-    if (std::fabs(area2) < 1e-9f) continue;
+    if (!(std::fabs(area2) >= 1e-9f)) continue;
     if (area2 < 0) {
       std::swap(ib, ic);
       std::swap(b, c);
@@ -477,38 +483,83 @@ static void FillTriangleUnion(Surface& surface, std::span<const Vec2> positions,
       float rx = std::hypot(pl.gx[4] * tw, pl.gx[5] * th), ry = std::hypot(pl.gy[4] * tw, pl.gy[5] * th);
       pl.lod = std::log2(std::max(1e-6f, std::max(rx, ry)));
     }
-    int id = static_cast<int>(planes.size());
+    const int id = static_cast<int>(planes.size());
     planes.push_back(pl);
-    // Inward edge distances, in pixels.
+    // Row by row, the span of pixel centres on the inner side of all three edges.
     Vec2 v[3] = {a, b, c};
-    Vec2 en[3];
-    float ec[3];
-    for (int k = 0; k < 3; ++k) {
-      Vec2 e = v[(k + 1) % 3] - v[k];
-      float len = e.Length();
-      en[k] = Vec2{-e.y, e.x} / len;
-      ec[k] = -Vec2::Dot(en[k], v[k]);
-    }
-    int bx0 = std::max(region.x, static_cast<int>(std::floor(std::min({a.x, b.x, c.x}) - 1)));
-    int by0 = std::max(region.y, static_cast<int>(std::floor(std::min({a.y, b.y, c.y}) - 1)));
-    int bx1 = std::min(region.xMax(), static_cast<int>(std::ceil(std::max({a.x, b.x, c.x}) + 1)));
-    int by1 = std::min(region.yMax(), static_cast<int>(std::ceil(std::max({a.y, b.y, c.y}) + 1)));
-    for (int y = by0; y < by1; ++y) {
+    float ylo = std::min({a.y, b.y, c.y}), yhi = std::max({a.y, b.y, c.y});
+    int rowFrom = std::max(region.y, static_cast<int>(std::ceil(ylo - 0.5f)));
+    int rowTo = std::min(region.yMax() - 1, static_cast<int>(std::floor(yhi - 0.5f)));
+    for (int y = rowFrom; y <= rowTo; ++y) {
       float cy = static_cast<float>(y) + 0.5f;
-      for (int x = bx0; x < bx1; ++x) {
-        float cx = static_cast<float>(x) + 0.5f;
-        float d = std::min({en[0].x * cx + en[0].y * cy + ec[0], en[1].x * cx + en[1].y * cy + ec[1],
-                            en[2].x * cx + en[2].y * cy + ec[2]});
-        if (d < -1.5f) continue;
-        std::size_t idx = static_cast<std::size_t>(y - region.y) * rw + (x - region.x);
-        if (d > score[idx]) {
-          score[idx] = d;
-          owner[idx] = id;
-        }
+      float lo = -1e30f, hi = 1e30f;
+      bool empty = false;
+      for (int k = 0; k < 3 && !empty; ++k) {
+        Vec2 p0 = v[k], e = v[(k + 1) % 3] - v[k];
+        // Inside: cross(e, centre - p0) >= 0, that is e.x * (cy - p0.y) - e.y * (cx - p0.x) >= 0.
+        float rest = e.x * (cy - p0.y);
+        if (e.y > 0) hi = std::min(hi, p0.x + rest / e.y);
+        else if (e.y < 0) lo = std::max(lo, p0.x + rest / e.y);
+        else if (rest < 0) empty = true;
       }
+      if (empty || hi < lo) continue;
+      int spanFrom = std::max(region.x, static_cast<int>(std::ceil(std::max(lo, -1e8f) - 0.5f)));
+      int spanTo = std::min(region.xMax() - 1, static_cast<int>(std::floor(std::min(hi, 1e8f) - 0.5f)));
+      int* o = &owner[static_cast<std::size_t>(y - region.y) * rw];
+      for (int x = spanFrom; x <= spanTo; ++x) o[x - region.x] = id;
     }
   }
+  if (planes.empty()) return;
+  // The owner of an edge pixel outside every centre: the nearest owned pixel in its row or
+  // column, within a few pixels; else the first triangle.
+  auto ownerAt = [&](int x, int y) {
+    const int lx = x - region.x, ly = y - region.y;
+    int o = owner[static_cast<std::size_t>(ly) * rw + lx];
+    if (o >= 0) return o;
+    for (int d = 1; d <= 3; ++d) {
+      const int cand[4][2] = {{lx - d, ly}, {lx + d, ly}, {lx, ly - d}, {lx, ly + d}};
+      for (auto& q : cand) {
+        if (q[0] < 0 || q[1] < 0 || q[0] >= rw || q[1] >= rh) continue;
+        int n = owner[static_cast<std::size_t>(q[1]) * rw + q[0]];
+        if (n >= 0) return n;
+      }
+    }
+    return 0;
+  };
   std::uint32_t* px = surface.data();
+  if (!hasUV && paint.kind == Paint::Kind::Solid) {
+    // Vertex colours under one solid colour (gradient backgrounds, coloured strokes): the
+    // colour steps along the row by the owner plane's x gradient.
+    const Color k = paint.color;
+    rows([&](int y, int xs, int count, const float* cov) {
+      std::uint32_t* row = px + static_cast<std::size_t>(y) * width_ + xs;
+      const float cy = static_cast<float>(y) + 0.5f;
+      int current = -1;
+      float f[4] = {0, 0, 0, 0}, step[4] = {0, 0, 0, 0};
+      for (int i = 0; i < count; ++i) {
+        const float c = cov[i];
+        const int o = ownerAt(xs + i, y);
+        if (o != current) {
+          const Plane& pl = planes[o];
+          const float dx = static_cast<float>(xs + i) + 0.5f - pl.origin.x, dy = cy - pl.origin.y;
+          for (int q = 0; q < 4; ++q) {
+            f[q] = pl.v0[q] + pl.gx[q] * dx + pl.gy[q] * dy;
+            step[q] = pl.gx[q];
+          }
+          current = o;
+        }
+        if (c > kMinCoverage) {
+          const float a = Sat(Sat(f[3]) * k.a);
+          const float cr = Sat(Sat(f[0]) * k.r) * a, cg = Sat(Sat(f[1]) * k.g) * a;
+          const float cb = Sat(Sat(f[2]) * k.b) * a;
+          if (c >= 0.9995f && a >= 0.9995f) row[i] = PackPremultiplied(cr, cg, cb, 1);
+          else Blend(row[i], cr * c, cg * c, cb * c, a * c);
+        }
+        for (int q = 0; q < 4; ++q) f[q] += step[q];
+      }
+    });
+    return;
+  }
   rows([&](int y, int xs, int count, const float* cov) {
     std::uint32_t* row = px + static_cast<std::size_t>(y) * width_ + xs;
     float cy = static_cast<float>(y) + 0.5f;
@@ -516,11 +567,9 @@ static void FillTriangleUnion(Surface& surface, std::span<const Vec2> positions,
       float c = cov[i];
       if (c <= kMinCoverage) continue;
       float cx = static_cast<float>(xs + i) + 0.5f;
-      int o = owner[static_cast<std::size_t>(y - region.y) * rw + (xs + i - region.x)];
+      const int o = ownerAt(xs + i, y);
       float col[4];
-      if (o < 0) {
-        ps.At(cx, cy, col);
-      } else {
+      {
         const Plane& pl = planes[o];
         float dx = cx - pl.origin.x, dy = cy - pl.origin.y;
         float f[6];
