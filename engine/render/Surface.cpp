@@ -536,6 +536,10 @@ static void FillTriangleUnion(Surface& surface, std::span<const Vec2> positions,
       const float cy = static_cast<float>(y) + 0.5f;
       int current = -1;
       float f[4] = {0, 0, 0, 0}, step[4] = {0, 0, 0, 0};
+      // A plane constant along x (a vertical gradient) gives one colour for the whole run.
+      bool flat = false;
+      float fr = 0, fg = 0, fb = 0, fa = 0;
+      std::uint32_t flatSolid = 0;
       for (int i = 0; i < count; ++i) {
         const float c = cov[i];
         const int o = ownerAt(xs + i, y);
@@ -547,6 +551,17 @@ static void FillTriangleUnion(Surface& surface, std::span<const Vec2> positions,
             step[q] = pl.gx[q];
           }
           current = o;
+          flat = step[0] == 0 && step[1] == 0 && step[2] == 0 && step[3] == 0;
+          if (flat) {
+            fa = Sat(Sat(f[3]) * k.a);
+            fr = Sat(Sat(f[0]) * k.r) * fa, fg = Sat(Sat(f[1]) * k.g) * fa, fb = Sat(Sat(f[2]) * k.b) * fa;
+            flatSolid = PackPremultiplied(fr, fg, fb, 1);
+          }
+        }
+        if (flat) {
+          if (c >= 0.9995f && fa >= 0.9995f) row[i] = flatSolid;
+          else if (c > kMinCoverage) Blend(row[i], fr * c, fg * c, fb * c, fa * c);
+          continue;
         }
         if (c > kMinCoverage) {
           const float a = Sat(Sat(f[3]) * k.a);

@@ -140,6 +140,53 @@ void Texture::BuildMips() const {
   mipsValid_ = true;
 }
 
+namespace {
+
+// One bilinear (or nearest) sample of a level, channels 0..255, premultiplied.
+inline void SampleLevel(const std::uint32_t* px, int w, int h, float u, float v, Texture::WrapMode wrap, bool bilinear,
+                        float res[4]) {
+  float x = u * static_cast<float>(w) - 0.5f, y = v * static_cast<float>(h) - 0.5f;
+  if (wrap == Texture::WrapMode::Repeat) {
+    // Keep the coordinates small so float precision holds far from the origin.
+    x -= std::floor(x / static_cast<float>(w)) * static_cast<float>(w);
+    y -= std::floor(y / static_cast<float>(h)) * static_cast<float>(h);
+  } else {
+    x = std::clamp(x, -1.0f, static_cast<float>(w));
+    y = std::clamp(y, -1.0f, static_cast<float>(h));
+  }
+  if (!bilinear) {
+    int ix = WrapIndex(static_cast<int>(std::floor(x + 0.5f)), w, wrap);
+    int iy = WrapIndex(static_cast<int>(std::floor(y + 0.5f)), h, wrap);
+    Unpack(px[static_cast<std::size_t>(iy) * w + ix], res);
+    return;
+  }
+  const float fx = std::floor(x), fy = std::floor(y);
+  const float tx = x - fx, ty = y - fy;
+  const int ix = static_cast<int>(fx), iy = static_cast<int>(fy);
+  int x0, x1, y0, y1;
+  if (wrap == Texture::WrapMode::Repeat) {
+    x0 = WrapIndex(ix, w, wrap), x1 = WrapIndex(ix + 1, w, wrap);
+    y0 = WrapIndex(iy, h, wrap), y1 = WrapIndex(iy + 1, h, wrap);
+  } else {
+    x0 = std::clamp(ix, 0, w - 1), x1 = std::clamp(ix + 1, 0, w - 1);
+    y0 = std::clamp(iy, 0, h - 1), y1 = std::clamp(iy + 1, 0, h - 1);
+  }
+  const std::uint32_t a = px[static_cast<std::size_t>(y0) * w + x0], b = px[static_cast<std::size_t>(y0) * w + x1];
+  const std::uint32_t c = px[static_cast<std::size_t>(y1) * w + x0], d = px[static_cast<std::size_t>(y1) * w + x1];
+  if (a == b && a == c && a == d) {
+    Unpack(a, res);
+    return;
+  }
+  const float wa = (1 - tx) * (1 - ty), wb = tx * (1 - ty), wc = (1 - tx) * ty, wd = tx * ty;
+  for (int k = 0; k < 4; ++k) {
+    const int shift = k * 8;
+    res[k] = wa * static_cast<float>((a >> shift) & 0xff) + wb * static_cast<float>((b >> shift) & 0xff) +
+             wc * static_cast<float>((c >> shift) & 0xff) + wd * static_cast<float>((d >> shift) & 0xff);
+  }
+}
+
+}  // namespace
+
 void Texture::Sample(float u, float v, float lod, WrapMode wrap, float out[4]) const {
   if (!std::isfinite(u) || !std::isfinite(v)) u = v = 0;
   int level = 0;
@@ -150,43 +197,11 @@ void Texture::Sample(float u, float v, float lod, WrapMode wrap, float out[4]) c
     level = static_cast<int>(std::floor(l));
     blend = l - static_cast<float>(level);
   }
-  auto sampleLevel = [&](int lv, float res[4]) {
-    const std::vector<std::uint32_t>& px = levels_[lv];
-    int w = levelWidth_[lv], h = levelHeight_[lv];
-    float x = u * static_cast<float>(w) - 0.5f, y = v * static_cast<float>(h) - 0.5f;
-    if (wrap == WrapMode::Repeat) {
-      // Keep the coordinates small so float precision holds far from the origin.
-      x -= std::floor(x / static_cast<float>(w)) * static_cast<float>(w);
-      y -= std::floor(y / static_cast<float>(h)) * static_cast<float>(h);
-    } else {
-      x = std::clamp(x, -1.0f, static_cast<float>(w));
-      y = std::clamp(y, -1.0f, static_cast<float>(h));
-    }
-    if (!bilinear) {
-      int ix = WrapIndex(static_cast<int>(std::floor(x + 0.5f)), w, wrap);
-      int iy = WrapIndex(static_cast<int>(std::floor(y + 0.5f)), h, wrap);
-      Unpack(px[static_cast<std::size_t>(iy) * w + ix], res);
-      return;
-    }
-    float fx = std::floor(x), fy = std::floor(y);
-    float tx = x - fx, ty = y - fy;
-    int x0 = WrapIndex(static_cast<int>(fx), w, wrap), x1 = WrapIndex(static_cast<int>(fx) + 1, w, wrap);
-    int y0 = WrapIndex(static_cast<int>(fy), h, wrap), y1 = WrapIndex(static_cast<int>(fy) + 1, h, wrap);
-    float a[4], b[4], c[4], d[4];
-    Unpack(px[static_cast<std::size_t>(y0) * w + x0], a);
-    Unpack(px[static_cast<std::size_t>(y0) * w + x1], b);
-    Unpack(px[static_cast<std::size_t>(y1) * w + x0], c);
-    Unpack(px[static_cast<std::size_t>(y1) * w + x1], d);
-    for (int k = 0; k < 4; ++k) {
-      float top = a[k] + (b[k] - a[k]) * tx, bottom = c[k] + (d[k] - c[k]) * tx;
-      res[k] = top + (bottom - top) * ty;
-    }
-  };
   float s0[4];
-  sampleLevel(level, s0);
+  SampleLevel(levels_[level].data(), levelWidth_[level], levelHeight_[level], u, v, wrap, bilinear, s0);
   if (blend > 0.01f && level + 1 < static_cast<int>(levels_.size())) {
     float s1[4];
-    sampleLevel(level + 1, s1);
+    SampleLevel(levels_[level + 1].data(), levelWidth_[level + 1], levelHeight_[level + 1], u, v, wrap, bilinear, s1);
     for (int k = 0; k < 4; ++k) s0[k] += (s1[k] - s0[k]) * blend;
   }
   for (int k = 0; k < 4; ++k) out[k] = s0[k] * (1.0f / 255.0f);
