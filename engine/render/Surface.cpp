@@ -103,6 +103,7 @@ class PaintSampler {
     return paint_.color;
   }
   const Paint& paint() const { return paint_; }
+  float lod() const { return lod_; }
 
   static void Premultiply(Color c, float out[4]) {
     float a = Clamp01(c.a);
@@ -240,6 +241,25 @@ void FillRows(Surface& s, const PaintSampler& ps, Rows&& rows) {
           float c = cov[i];
           if (c > kMinCoverage) Blend(row[i], k[0] * c, k[1] * c, k[2] * c, k[3] * c);
         }
+      }
+      return;
+    }
+    if (ps.paint().kind == Paint::Kind::Textured) {
+      // The row's texels in one pass, then the tint and the blend.
+      thread_local std::vector<float> texelStore;
+      std::vector<float>& texels = texelStore;
+      if (texels.size() < static_cast<std::size_t>(count) * 4) texels.resize(static_cast<std::size_t>(count) * 4);
+      const Affine2& m = ps.paint().uvFromPixel;
+      const Vec2 uv = m.Apply({static_cast<float>(x0) + 0.5f, static_cast<float>(y) + 0.5f});
+      ps.paint().texture->SampleSpan(uv.x, uv.y, m.a, m.b, count, ps.lod(), ps.paint().wrap, texels.data());
+      const Color& t = ps.paint().color;
+      const float ta = Sat(t.a), tr = Sat(t.r) * ta, tg = Sat(t.g) * ta, tb = Sat(t.b) * ta;
+      for (int i = 0; i < count; ++i) {
+        const float c = cov[i];
+        if (c <= kMinCoverage) continue;
+        const float* q = &texels[static_cast<std::size_t>(i) * 4];
+        if (q[3] <= 0 && q[0] <= 0 && q[1] <= 0 && q[2] <= 0) continue;
+        Blend(row[i], q[0] * tr * c, q[1] * tg * c, q[2] * tb * c, q[3] * ta * c);
       }
       return;
     }

@@ -207,4 +207,39 @@ void Texture::Sample(float u, float v, float lod, WrapMode wrap, float out[4]) c
   for (int k = 0; k < 4; ++k) out[k] = s0[k] * (1.0f / 255.0f);
 }
 
+void Texture::SampleSpan(float u0, float v0, float du, float dv, int count, float lod, WrapMode wrap,
+                         float* out) const {
+  if (count <= 0) return;
+  if (!std::isfinite(u0) || !std::isfinite(v0) || !std::isfinite(du) || !std::isfinite(dv)) {
+    for (int i = 0; i < count; ++i) Sample(u0 + du * static_cast<float>(i), v0 + dv * static_cast<float>(i), lod, wrap, out + i * 4);
+    return;
+  }
+  int level = 0;
+  float blend = 0;
+  if (lod > 0.25f) {
+    if (!mipsValid_) BuildMips();
+    float l = std::min(lod, static_cast<float>(levels_.size() - 1));
+    level = static_cast<int>(std::floor(l));
+    blend = l - static_cast<float>(level);
+  }
+  const bool second = blend > 0.01f && level + 1 < static_cast<int>(levels_.size());
+  const std::uint32_t* px0 = levels_[level].data();
+  const int w0 = levelWidth_[level], h0 = levelHeight_[level];
+  const std::uint32_t* px1 = second ? levels_[level + 1].data() : nullptr;
+  const int w1 = second ? levelWidth_[level + 1] : 0, h1 = second ? levelHeight_[level + 1] : 0;
+  constexpr float k = 1.0f / 255.0f;
+  for (int i = 0; i < count; ++i) {
+    const float u = u0 + du * static_cast<float>(i), v = v0 + dv * static_cast<float>(i);
+    float s0[4];
+    SampleLevel(px0, w0, h0, u, v, wrap, bilinear, s0);
+    if (second) {
+      float s1[4];
+      SampleLevel(px1, w1, h1, u, v, wrap, bilinear, s1);
+      for (int q = 0; q < 4; ++q) s0[q] += (s1[q] - s0[q]) * blend;
+    }
+    float* o = out + i * 4;
+    o[0] = s0[0] * k, o[1] = s0[1] * k, o[2] = s0[2] * k, o[3] = s0[3] * k;
+  }
+}
+
 }  // namespace pel

@@ -47,6 +47,9 @@ class Texture {
   // Premultiplied colour (0..1 each) at texture coordinates u, v (0..1, v = 0 on the top row),
   // lod = log2 of texels per pixel (0 or less samples level 0).
   void Sample(float u, float v, float lod, WrapMode wrap, float out[4]) const;
+  // The same at count points (u0 + i * du, v0 + i * dv) into out (4 floats per point): a row
+  // of pixels under one affine map, without a call per pixel.
+  void SampleSpan(float u0, float v0, float du, float dv, int count, float lod, WrapMode wrap, float* out) const;
 
  private:
   void BuildMips() const;
