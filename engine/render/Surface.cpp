@@ -595,6 +595,41 @@ static void FillTriangleUnion(Surface& surface, std::span<const Vec2> positions,
     });
     return;
   }
+  if (hasUV) {
+    // Textured meshes: per run of one triangle along the row, the texture coordinates step
+    // linearly, so the run's texels are sampled in one pass.
+    thread_local std::vector<float> texelStore;
+    std::vector<float>& texels = texelStore;
+    const Color& t = paint.color;
+    const float ta = Sat(t.a), tr = Sat(t.r) * ta, tg = Sat(t.g) * ta, tb = Sat(t.b) * ta;
+    rows([&](int y, int xs, int count, const float* cov) {
+      std::uint32_t* row = px + static_cast<std::size_t>(y) * width_ + xs;
+      const float cy = static_cast<float>(y) + 0.5f;
+      if (texels.size() < static_cast<std::size_t>(count) * 4) texels.resize(static_cast<std::size_t>(count) * 4);
+      for (int i0 = 0; i0 < count;) {
+        const int o = ownerAt(xs + i0, y);
+        int i1 = i0 + 1;
+        while (i1 < count && ownerAt(xs + i1, y) == o) ++i1;
+        const Plane& pl = planes[o];
+        const float dx = static_cast<float>(xs + i0) + 0.5f - pl.origin.x, dy = cy - pl.origin.y;
+        float f[6];
+        for (int q = 0; q < 6; ++q) f[q] = pl.v0[q] + pl.gx[q] * dx + pl.gy[q] * dy;
+        paint.texture->SampleSpan(f[4], f[5], pl.gx[4], pl.gx[5], i1 - i0, pl.lod, paint.wrap, texels.data());
+        for (int i = i0; i < i1; ++i) {
+          const float c = cov[i];
+          const float n = static_cast<float>(i - i0);
+          const float va = Sat(f[3] + pl.gx[3] * n);
+          const float vr = Sat(f[0] + pl.gx[0] * n) * va, vg = Sat(f[1] + pl.gx[1] * n) * va;
+          const float vb = Sat(f[2] + pl.gx[2] * n) * va;
+          if (c <= kMinCoverage) continue;
+          const float* q = &texels[static_cast<std::size_t>(i - i0) * 4];
+          Blend(row[i], q[0] * tr * vr * c, q[1] * tg * vg * c, q[2] * tb * vb * c, q[3] * ta * va * c);
+        }
+        i0 = i1;
+      }
+    });
+    return;
+  }
   rows([&](int y, int xs, int count, const float* cov) {
     std::uint32_t* row = px + static_cast<std::size_t>(y) * width_ + xs;
     float cy = static_cast<float>(y) + 0.5f;

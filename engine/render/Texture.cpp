@@ -143,7 +143,7 @@ void Texture::BuildMips() const {
 namespace {
 
 // One bilinear (or nearest) sample of a level, channels 0..255, premultiplied.
-inline void SampleLevel(const std::uint32_t* px, int w, int h, float u, float v, Texture::WrapMode wrap, bool bilinear,
+[[gnu::always_inline]] inline void SampleLevel(const std::uint32_t* px, int w, int h, float u, float v, Texture::WrapMode wrap, bool bilinear,
                         float res[4]) {
   float x = u * static_cast<float>(w) - 0.5f, y = v * static_cast<float>(h) - 0.5f;
   if (wrap == Texture::WrapMode::Repeat) {
