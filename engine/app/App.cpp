@@ -253,6 +253,7 @@ int App::RunSession(Session& s) {
     s.quitSent = true;
     rt.SendApplicationQuit();
   }
+  if (rt.runFailed()) s.failed = true;
   s.runtime.reset();
   return s.failed ? kExitRunFailed : kExitOk;
 }

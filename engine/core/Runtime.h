@@ -163,8 +163,14 @@ class Runtime {
   void SendApplicationPause(bool paused);
   void SendApplicationFocus(bool focused);
   void SendApplicationQuit();
-  void RequestQuit() { quitRequested_ = true; }
+  // Ends the run after this frame; a failed run (the game's own check did not pass) makes the
+  // app exit with a failure status.
+  void RequestQuit(bool failed = false) {
+    quitRequested_ = true;
+    runFailed_ = runFailed_ || failed;
+  }
   bool quitRequested() const { return quitRequested_; }
+  bool runFailed() const { return runFailed_; }
 
   // ---- services ----
   template <class T>
@@ -249,6 +255,7 @@ class Runtime {
   int sceneIndex_ = -1;
   std::optional<int> pendingScene_;
   bool quitRequested_ = false;
+  bool runFailed_ = false;
   bool inFrame_ = false;
 };
 

@@ -104,7 +104,7 @@ pel::Routine Autoplay::Play() {
     if (!run.completed) {
       pel::Debug::LogError("[Autoplay] level " + std::to_string(run.levelIndex + 1) + " was not completed within " +
                            std::to_string(static_cast<int>(levelTimeLimit)) + " s");
-      finished_ = true;
+      Fail();
       co_return;
     }
     pel::Debug::Log("[Autoplay] level " + std::to_string(run.levelIndex + 1) + " completed after " +
@@ -116,7 +116,7 @@ pel::Routine Autoplay::Play() {
     pel::EventSystem* events = pel::EventSystem::current();
     if (!events || !events->PressPath(nextButtonPath)) {
       pel::Debug::LogError("[Autoplay] could not tap " + nextButtonPath);
-      finished_ = true;
+      Fail();
       co_return;
     }
     if (last) {
@@ -132,4 +132,9 @@ pel::Routine Autoplay::Play() {
     // The next level's play scene replaces this one.
     co_await pel::WaitUntil([this] { return !current_; });
   }
+}
+
+void Autoplay::Fail() {
+  finished_ = true;
+  if (pel::Runtime::Current().options().headless) pel::Runtime::Current().RequestQuit(true);
 }

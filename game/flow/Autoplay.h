@@ -4,7 +4,8 @@
 // the level's stage hint templates, draws each one with the pointer one sample per frame as a
 // finger would, waits for the level to complete, taps Next on the level-complete panel and
 // goes on. It stops after the last level (the game returns to the menu; a headless run then
-// quits) or when a level does not complete within the time allowed (logged as an error).
+// quits) or when a level does not complete within the time allowed (logged as an error; a
+// headless run then quits with a failure status, so a script can tell a level cannot be won).
 #include <string>
 #include <vector>
 
@@ -38,6 +39,7 @@ class Autoplay : public pel::Component {
 
  private:
   pel::Routine Play();
+  void Fail();
   pel::Handle<Manager> current_;  // the play scene's Manager of the level being played
   std::vector<LevelRun> runs_;
   bool finished_ = false;

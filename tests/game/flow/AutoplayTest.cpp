@@ -51,5 +51,32 @@ TEST_F(AutoplayOverWorldOne, CompletesEveryLevelWithinThirtySecondsOfGameTime) {
   EXPECT_EQ(Prefs::GetInt("game01", 0), levels);
 }
 
+// A level without a finish zone can never be won: the demo gives up on it, and a headless run
+// ends with a failure status instead of reporting success.
+class AutoplayOnAnUnwinnableLevel : public EngineTest {
+ protected:
+  std::string ResourceArea() override { return "flow"; }
+  RuntimeOptions Options() override {
+    RuntimeOptions o = EngineTest::Options();
+    o.autoplay = true;
+    o.launchLevel = 3;  // FlowTest/EmptyLevel
+    return o;
+  }
+};
+
+TEST_F(AutoplayOnAnUnwinnableLevel, GivesUpAtTheTimeLimitAndFailsTheHeadlessRun) {
+  ASSERT_TRUE(rt().LoadSceneNow(0));
+  Autoplay* autoplay = Globals::Instance()->GetComponent<Autoplay>();
+  ASSERT_NE(autoplay, nullptr);
+  autoplay->levelTimeLimit = 2;
+  for (int f = 0; f < 10 * 60 && !autoplay->finished(); ++f) Frames(1);
+  ASSERT_TRUE(autoplay->finished());
+  ASSERT_EQ(autoplay->runs().size(), 1u);
+  EXPECT_FALSE(autoplay->runs()[0].completed);
+  EXPECT_TRUE(log_->Contains("[Autoplay] level 3 was not completed within 2 s"));
+  EXPECT_TRUE(rt().quitRequested());
+  EXPECT_TRUE(rt().runFailed());
+}
+
 }  // namespace
 }  // namespace pel::test
