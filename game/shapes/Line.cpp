@@ -229,13 +229,23 @@ void Line::DestroyTheShape() {
 
 void Line::AssignAppearance() { OnInstencesPrefab(); }
 
-void Line::OnInstencesPrefab() { StartRoutine(InstencesPrefabTask()); }
+void Line::OnInstencesPrefab() {
+  // The wait is hosted by the play-scene manager, not the shape: the shape's own routines stop
+  // while it is hidden, and a shape hidden before its face arrives must still get it.
+  if (manager) {
+    manager->StartRoutine(InstencesPrefabTask());
+  } else {
+    StartRoutine(InstencesPrefabTask());
+  }
+}
 
 pel::Routine Line::InstencesPrefabTask() {
-  // The face comes on a later frame than the finish. A shape destroyed or hidden meanwhile
-  // ends this routine, and the face is silently never made.
+  // The face comes on a later frame than the finish. A shape destroyed meanwhile is silently
+  // left without one; only the handle is used after the wait.
+  const pel::Handle<Line> self(this);
   co_await pel::RunOnWorker([] {});
-  if (appearancePrefab) pel::Instantiate(appearancePrefab, &transform());
+  if (Line* line = self.get(); line && line->appearancePrefab)
+    pel::Instantiate(line->appearancePrefab, &line->transform());
 }
 
 pel::Routine Line::Wait1Frame() {

@@ -169,6 +169,25 @@ TEST_F(Dressing, ARoundOutlineGetsItsFaceOnALaterFrameWithEyesAndMouthInside) {
   EXPECT_LE(s, 0.5f);
 }
 
+TEST_F(Dressing, AShapeHiddenBeforeItsFaceArrivesGetsItWhenShownAgain) {
+  Handle<GameObject> shape = Draw(Circle({0, 0}, 1.3f, 40));
+  auto* entry = Pelmora::GameEntry::Instance();
+  ASSERT_NE(entry, nullptr);
+  entry->SetLineState(LineState::Hidden_State);  // the face's worker job has not answered yet
+  for (int i = 0; i < 30; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    Frames(1);
+  }
+  ASSERT_TRUE(shape);
+  entry->SetLineState(LineState::Visible_State);
+  ASSERT_TRUE(shape->activeInHierarchy());
+  Freeze(shape.get());
+
+  Appearance* face = WaitForFace(shape.get());
+  ASSERT_NE(face, nullptr) << "hiding is not destroying: the face still comes";
+  EXPECT_TRUE(face->faceGroup->activeInHierarchy());
+}
+
 TEST_F(Dressing, FacesPickTheirPicturesFromTheAuthoredLists) {
   std::set<const pel::Sprite*> eyes, mouths;
   for (int i = 0; i < 8; ++i) {
