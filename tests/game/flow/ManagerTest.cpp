@@ -4,11 +4,15 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "FlowFixture.h"
 #include "engine/core/Input.h"
+#include "engine/core/Trace.h"
 #include "engine/platform/Haptics.h"
 #include "engine/platform/Prefs.h"
+#include "engine/render/Mesh.h"
+#include "engine/render/MeshRenderer.h"
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Animation.h"
@@ -107,6 +111,24 @@ TEST_F(PlayScene, TheWorldIsTheLevelIndexOverSixteenClampedToTheLastWorld) {
     EXPECT_EQ(Count(c.world), 1);
     EXPECT_EQ(Count("WorldA") + Count("WorldB") + Count("WorldC"), 1);
     EXPECT_TRUE(log_->Contains("World index: " + std::to_string(c.levelIndex / 16)));
+  }
+}
+
+TEST_F(PlayScene, TheWorldBackgroundShadesFromItsBottomColourUpToItsTopColour) {
+  BootMenu();
+  OpenLevel(0);
+  GameObject* world = nullptr;
+  rt().ForEachObject([&](GameObject* o) {
+    if (o->name() == "WorldA") world = o;
+  });
+  ASSERT_NE(world, nullptr);
+  const Mesh* mesh = world->GetComponent<MeshRenderer>()->drawnMesh();
+  ASSERT_NE(mesh, nullptr);
+  ASSERT_EQ(mesh->colors.size(), mesh->vertices.size());
+  for (std::size_t i = 0; i < mesh->vertices.size(); ++i) {
+    SCOPED_TRACE(i);
+    // WorldA is blue at the top (y = 8) and red at the bottom (y = -8).
+    EXPECT_EQ(mesh->colors[i], mesh->vertices[i].y > 0 ? Color(0, 0, 1, 1) : Color(1, 0, 0, 1));
   }
 }
 
@@ -220,6 +242,35 @@ TEST_F(PlayScene, TheNotificationLineShowsThePhraseAndReplaysItsAnimation) {
   m->ShowANotificationMessage(m->cantCollidePhrase);
   EXPECT_EQ(line->GetComponent<LocalizedText>()->phrase, "CantCollide");
   EXPECT_LT(animation->time(), halfway) << "played again from its start";
+}
+
+TEST_F(PlayScene, StageEventsCarryTheLevelNumberTheSecondsPlayedAndTheHintChoices) {
+  BootMenu();
+  OpenLevel(2);  // the last of three levels
+  Manager* m = Manager::Instance();
+  ScopedTraceCapture trace;
+  auto events = [&] {
+    std::vector<std::string> out;
+    for (const TraceRecord& r : trace.OfKind("event")) {
+      std::string line = r.Text("name") + " " + r.Text("stageid");
+      if (r.Find("time")) line += " " + r.Text("time");
+      out.push_back(line);
+    }
+    return out;
+  };
+  Tap("Canvas/HintButton");
+  Tap("Canvas/HintPanel");  // a choice that is neither hint traces nothing
+  m->HintOnClick(1);
+  m->HintOnClick(2);
+  TimeManager::instance()->StartStageTime();
+  Frames(5 * 60);
+  Tap("Canvas/SkipButton");
+  Tap("Canvas/SkipButton");  // complete already: no second end_stage
+  Tap("Canvas/AfterGameUI/Next");
+  EXPECT_EQ(events(), (std::vector<std::string>{"generalhint_click 3", "hint1_click 3", "hint2_click 3",
+                                                "end_stage 3 5", "start_stage 4"}));
+  EXPECT_EQ(rt().activeSceneIndex(), 0);
+  EXPECT_EQ(Globals::Instance()->levelIndex, 0);
 }
 
 }  // namespace
