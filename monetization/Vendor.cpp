@@ -78,7 +78,8 @@ int Vendor::LevelIndex() {
 
 std::int64_t Vendor::GetTimeStamp() {
   // nearbyint rounds in the default mode, to nearest with halves to even.
-  return static_cast<std::int64_t>(std::nearbyint(pel::Time::WallClock()));
+  const double epoch = static_cast<double>(unixEpoch.time_since_epoch().count());
+  return static_cast<std::int64_t>(std::nearbyint(pel::Time::WallClock() - epoch));
 }
 
 void Vendor::StartStageTime() { RecordCheckPointTime = GetTimeStamp(); }

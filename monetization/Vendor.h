@@ -4,6 +4,7 @@
 // videos), the traced event maps, the privacy consent flag and the SDK start from the menu.
 // Every member is static; the time stamps are Unix seconds (0 = not set) and live for the run
 // (one Runtime), thresholds come from PelmoraSetting. Main thread only; needs a live Runtime.
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -31,6 +32,8 @@ class Vendor {
   static inline pel::RuntimeStatic<bool> CheckPointRVHasShown{false};
   // Home clock: the last next-level or retry action; 0 after the home button.
   static inline pel::RuntimeStatic<std::int64_t> RecordDistanceLastNLTime{0};
+  // The origin of GetTimeStamp: 1970-01-01 00:00:00 UTC.
+  static constexpr std::chrono::sys_seconds unixEpoch{};
 
   // ---- tracing ----
   // Sends the member's name with dataDict, unchanged, to the SDK facade.
@@ -48,7 +51,7 @@ class Vendor {
   static int LevelIndex();
 
   // ---- policy ----
-  // Unix seconds of the wall clock, rounded to the nearest second (halves to even).
+  // Seconds of the wall clock since unixEpoch, rounded to the nearest second (halves to even).
   static std::int64_t GetTimeStamp();
   static void StartStageTime();
   // Called at every level start: clears the level's ad state and restarts its checkpoint clock.
