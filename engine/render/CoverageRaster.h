@@ -5,6 +5,7 @@
 // to 1, so loops wound the same way add up (a union) and loops wound against each other
 // cancel (holes). Not part of the public API.
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "engine/core/Math.h"
@@ -40,11 +41,21 @@ class CoverageRaster {
         continue;
       }
       if (static_cast<int>(rowCoverage_.size()) < count) rowCoverage_.resize(count);
-      for (int i = 0; i < count; ++i) {
+      float* cov = rowCoverage_.data();
+      const float* src = cells + lo;
+      for (int i = 0; i < count;) {
+        // Inside a shape and between shapes most cells are untouched: a block of them keeps
+        // the running sum, so it gets one coverage and needs no clearing.
+        if (i + 8 <= count && BlockIsZero(src + i)) {
+          const float c = Saturate(acc);
+          for (int k = 0; k < 8; ++k) cov[i + k] = c;
+          i += 8;
+          continue;
+        }
         acc += cells[lo + i];
         cells[lo + i] = 0;
-        float c = acc < 0 ? -acc : acc;
-        rowCoverage_[i] = c > 1 ? 1 : c;
+        cov[i] = Saturate(acc);
+        ++i;
       }
       for (int x = hi + 1; x <= rowMax_[row] && x < stride; ++x) cells[x] = 0;
       fn(region_.y + row, region_.x + lo, count, rowCoverage_.data());
@@ -52,6 +63,18 @@ class CoverageRaster {
   }
 
  private:
+  static float Saturate(float acc) {
+    const float c = acc < 0 ? -acc : acc;
+    return c > 1 ? 1 : c;
+  }
+  // All eight cells hold +0 (bit test, so it vectorises).
+  static bool BlockIsZero(const float* p) {
+    std::uint32_t bits[8];
+    std::memcpy(bits, p, sizeof bits);
+    std::uint32_t any = 0;
+    for (std::uint32_t b : bits) any |= b;
+    return any == 0;
+  }
   void LineLocal(float x0, float y0, float x1, float y1);
   RectI region_;
   std::vector<float> cells_;

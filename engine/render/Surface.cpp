@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <utility>
@@ -38,6 +39,68 @@ inline void Blend(std::uint32_t& dst, float r, float g, float b, float a) {
   float dr = static_cast<float>(d & 0xff), dg = static_cast<float>((d >> 8) & 0xff);
   float db = static_cast<float>((d >> 16) & 0xff), da = static_cast<float>(d >> 24);
   dst = PackPremultiplied(r + dr * inv, g + dg * inv, b + db * inv, a + da * inv);
+}
+
+// How many leading pixels of cov are fully covered: whole blocks of exact ones (the inside of a
+// shape) are found eight at a time, so solid runs can be written as one fill.
+inline int FullRun(const float* cov, int n) {
+  int i = 0;
+  for (; i + 8 <= n; i += 8) {
+    std::uint32_t bits[8];
+    std::memcpy(bits, cov + i, sizeof bits);
+    std::uint32_t any = 0;
+    for (std::uint32_t b : bits) any |= b ^ 0x3f800000u;
+    if (any) break;
+  }
+  while (i < n && cov[i] >= 0.9995f) ++i;
+  return i;
+}
+
+// p * k / 256 on all four channels, rounded; k in 0..256 (256 leaves p as it is).
+inline std::uint32_t ScalePacked(std::uint32_t p, std::uint32_t k) {
+  const std::uint32_t rb = (((p & 0x00ff00ffu) * k + 0x00800080u) >> 8) & 0x00ff00ffu;
+  const std::uint32_t ag = (((p >> 8) & 0x00ff00ffu) * k + 0x00800080u) & 0xff00ff00u;
+  return rb | ag;
+}
+
+// Source-over of packed premultiplied colours in integers, within a step of Blend. Lanes are
+// saturated, so rounding can never carry into the next channel.
+inline std::uint32_t OverPacked(std::uint32_t src, std::uint32_t dst) {
+  const std::uint32_t sa = src >> 24;
+  if (sa == 255) return src;
+  const std::uint32_t inv = 256 - sa - (sa >> 7);
+  std::uint32_t rb = (src & 0x00ff00ffu) + ((((dst & 0x00ff00ffu) * inv + 0x00800080u) >> 8) & 0x00ff00ffu);
+  std::uint32_t ag = ((src >> 8) & 0x00ff00ffu) + (((((dst >> 8) & 0x00ff00ffu) * inv + 0x00800080u) >> 8) & 0x00ff00ffu);
+  std::uint32_t m = rb & 0x01000100u;
+  rb = (rb | (m - (m >> 8))) & 0x00ff00ffu;
+  m = ag & 0x01000100u;
+  ag = (ag | (m - (m >> 8))) & 0x00ff00ffu;
+  return rb | (ag << 8);
+}
+
+// Packed premultiplied texels times a premultiplied tint and the coverage, blended over row.
+inline void BlendTexels(std::uint32_t* row, const std::uint32_t* texels, const float* cov, int count, float tr, float tg,
+                        float tb, float ta) {
+  if (tr == ta && tg == ta && tb == ta) {
+    // A white tint (with any opacity) scales all channels alike: integer all the way.
+    for (int i = 0; i < count; ++i) {
+      const std::uint32_t p = texels[i];
+      const float c = cov[i];
+      if (c <= kMinCoverage || !p) continue;
+      const std::uint32_t k = static_cast<std::uint32_t>(static_cast<int>(c * ta * 256.0f + 0.5f));
+      row[i] = OverPacked(ScalePacked(p, k), row[i]);
+    }
+    return;
+  }
+  constexpr float k = 1.0f / 255.0f;
+  const float kr = tr * k, kg = tg * k, kb = tb * k, ka = ta * k;
+  for (int i = 0; i < count; ++i) {
+    const float c = cov[i];
+    const std::uint32_t p = texels[i];
+    if (c <= kMinCoverage || !p) continue;
+    Blend(row[i], static_cast<float>(p & 0xff) * kr * c, static_cast<float>((p >> 8) & 0xff) * kg * c,
+          static_cast<float>((p >> 16) & 0xff) * kb * c, static_cast<float>(p >> 24) * ka * c);
+  }
 }
 
 inline Color Mul(Color a, Color b) { return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a}; }
@@ -233,8 +296,13 @@ void FillRows(Surface& s, const PaintSampler& ps, Rows&& rows) {
         const std::uint32_t solid = PackPremultiplied(k[0], k[1], k[2], 1);
         for (int i = 0; i < count; ++i) {
           float c = cov[i];
-          if (c >= 0.9995f) row[i] = solid;
-          else if (c > kMinCoverage) Blend(row[i], k[0] * c, k[1] * c, k[2] * c, c);
+          if (c >= 0.9995f) {
+            const int n = FullRun(cov + i, count - i);
+            std::fill_n(row + i, n, solid);
+            i += n - 1;
+          } else if (c > kMinCoverage) {
+            Blend(row[i], k[0] * c, k[1] * c, k[2] * c, c);
+          }
         }
       } else {
         for (int i = 0; i < count; ++i) {
@@ -246,21 +314,15 @@ void FillRows(Surface& s, const PaintSampler& ps, Rows&& rows) {
     }
     if (ps.paint().kind == Paint::Kind::Textured) {
       // The row's texels in one pass, then the tint and the blend.
-      thread_local std::vector<float> texelStore;
-      std::vector<float>& texels = texelStore;
-      if (texels.size() < static_cast<std::size_t>(count) * 4) texels.resize(static_cast<std::size_t>(count) * 4);
+      thread_local std::vector<std::uint32_t> texelStore;
+      std::vector<std::uint32_t>& texels = texelStore;
+      if (texels.size() < static_cast<std::size_t>(count)) texels.resize(static_cast<std::size_t>(count));
       const Affine2& m = ps.paint().uvFromPixel;
       const Vec2 uv = m.Apply({static_cast<float>(x0) + 0.5f, static_cast<float>(y) + 0.5f});
-      ps.paint().texture->SampleSpan(uv.x, uv.y, m.a, m.b, count, ps.lod(), ps.paint().wrap, texels.data());
+      ps.paint().texture->SampleSpanPacked(uv.x, uv.y, m.a, m.b, count, ps.lod(), ps.paint().wrap, texels.data());
       const Color& t = ps.paint().color;
       const float ta = Sat(t.a), tr = Sat(t.r) * ta, tg = Sat(t.g) * ta, tb = Sat(t.b) * ta;
-      for (int i = 0; i < count; ++i) {
-        const float c = cov[i];
-        if (c <= kMinCoverage) continue;
-        const float* q = &texels[static_cast<std::size_t>(i) * 4];
-        if (q[3] <= 0 && q[0] <= 0 && q[1] <= 0 && q[2] <= 0) continue;
-        Blend(row[i], q[0] * tr * c, q[1] * tg * c, q[2] * tb * c, q[3] * ta * c);
-      }
+      BlendTexels(row, texels.data(), cov, count, tr, tg, tb, ta);
       return;
     }
     float col[4];
@@ -467,9 +529,11 @@ static void FillTriangleUnion(Surface& surface, std::span<const Vec2> positions,
   thread_local std::vector<int> ownerStore;
   std::vector<Plane>& planes = planeStore;
   std::vector<int>& owner = ownerStore;
+  thread_local std::vector<Vec2> cornerStore;
+  std::vector<Vec2>& corners = cornerStore;
   planes.clear();
+  corners.clear();
   const int rw = region.width, rh = region.height;
-  owner.assign(static_cast<std::size_t>(rw) * rh, -1);
   const float tw = paint.texture ? static_cast<float>(paint.texture->width()) : 1.0f;
   const float th = paint.texture ? static_cast<float>(paint.texture->height()) : 1.0f;
   for (std::size_t t = 0; t < nt; ++t) {
@@ -503,10 +567,33 @@ static void FillTriangleUnion(Surface& surface, std::span<const Vec2> positions,
       float rx = std::hypot(pl.gx[4] * tw, pl.gx[5] * th), ry = std::hypot(pl.gy[4] * tw, pl.gy[5] * th);
       pl.lod = std::log2(std::max(1e-6f, std::max(rx, ry)));
     }
-    const int id = static_cast<int>(planes.size());
     planes.push_back(pl);
+    corners.insert(corners.end(), {a, b, c});
+  }
+  if (planes.empty()) return;
+  // Attributes that are one affine function over the whole mesh (a gradient quad, a uniformly
+  // mapped texture) are the same whichever triangle a pixel takes them from: no owner map.
+  bool onePlane = true;
+  {
+    const Plane& p0 = planes[0];
+    const float span[6] = {1, 1, 1, 1, tw, th};  // an attribute's error in colour or texel units
+    const float reach = static_cast<float>(rw + rh);
+    for (std::size_t i = 1; i < planes.size() && onePlane; ++i) {
+      const Plane& q = planes[i];
+      const float dx = q.origin.x - p0.origin.x, dy = q.origin.y - p0.origin.y;
+      for (int k = 0; k < 6 && onePlane; ++k) {
+        const float at = p0.v0[k] + p0.gx[k] * dx + p0.gy[k] * dy;
+        const float err = std::fabs(at - q.v0[k]) + (std::fabs(q.gx[k] - p0.gx[k]) + std::fabs(q.gy[k] - p0.gy[k])) * reach;
+        if (!(err * span[k] < 1e-4f)) onePlane = false;
+      }
+      if (hasUV && q.lod != p0.lod) onePlane = false;
+    }
+  }
+  if (!onePlane) owner.assign(static_cast<std::size_t>(rw) * rh, -1);
+  for (std::size_t id = 0; id < planes.size() && !onePlane; ++id) {
     // Row by row, the span of pixel centres on the inner side of all three edges.
-    Vec2 v[3] = {a, b, c};
+    const Vec2* v = &corners[id * 3];
+    const Vec2 a = v[0], b = v[1], c = v[2];
     float ylo = std::min({a.y, b.y, c.y}), yhi = std::max({a.y, b.y, c.y});
     int rowFrom = std::max(region.y, static_cast<int>(std::ceil(ylo - 0.5f)));
     int rowTo = std::min(region.yMax() - 1, static_cast<int>(std::floor(yhi - 0.5f)));
@@ -526,13 +613,13 @@ static void FillTriangleUnion(Surface& surface, std::span<const Vec2> positions,
       int spanFrom = std::max(region.x, static_cast<int>(std::ceil(std::max(lo, -1e8f) - 0.5f)));
       int spanTo = std::min(region.xMax() - 1, static_cast<int>(std::floor(std::min(hi, 1e8f) - 0.5f)));
       int* o = &owner[static_cast<std::size_t>(y - region.y) * rw];
-      for (int x = spanFrom; x <= spanTo; ++x) o[x - region.x] = id;
+      for (int x = spanFrom; x <= spanTo; ++x) o[x - region.x] = static_cast<int>(id);
     }
   }
-  if (planes.empty()) return;
   // The owner of an edge pixel outside every centre: the nearest owned pixel in its row or
   // column, within a few pixels; else the first triangle.
   auto ownerAt = [&](int x, int y) {
+    if (onePlane) return 0;
     const int lx = x - region.x, ly = y - region.y;
     int o = owner[static_cast<std::size_t>(ly) * rw + lx];
     if (o >= 0) return o;
@@ -579,8 +666,14 @@ static void FillTriangleUnion(Surface& surface, std::span<const Vec2> positions,
           }
         }
         if (flat) {
-          if (c >= 0.9995f && fa >= 0.9995f) row[i] = flatSolid;
-          else if (c > kMinCoverage) Blend(row[i], fr * c, fg * c, fb * c, fa * c);
+          if (c >= 0.9995f && fa >= 0.9995f) {
+            // One plane for the whole mesh: the run needs no owner look-ups either.
+            const int n = onePlane ? FullRun(cov + i, count - i) : 1;
+            std::fill_n(row + i, n, flatSolid);
+            i += n - 1;
+          } else if (c > kMinCoverage) {
+            Blend(row[i], fr * c, fg * c, fb * c, fa * c);
+          }
           continue;
         }
         if (c > kMinCoverage) {
@@ -598,32 +691,40 @@ static void FillTriangleUnion(Surface& surface, std::span<const Vec2> positions,
   if (hasUV) {
     // Textured meshes: per run of one triangle along the row, the texture coordinates step
     // linearly, so the run's texels are sampled in one pass.
-    thread_local std::vector<float> texelStore;
-    std::vector<float>& texels = texelStore;
+    thread_local std::vector<std::uint32_t> texelStore;
+    std::vector<std::uint32_t>& texels = texelStore;
     const Color& t = paint.color;
     const float ta = Sat(t.a), tr = Sat(t.r) * ta, tg = Sat(t.g) * ta, tb = Sat(t.b) * ta;
     rows([&](int y, int xs, int count, const float* cov) {
       std::uint32_t* row = px + static_cast<std::size_t>(y) * width_ + xs;
       const float cy = static_cast<float>(y) + 0.5f;
-      if (texels.size() < static_cast<std::size_t>(count) * 4) texels.resize(static_cast<std::size_t>(count) * 4);
+      if (texels.size() < static_cast<std::size_t>(count)) texels.resize(static_cast<std::size_t>(count));
       for (int i0 = 0; i0 < count;) {
         const int o = ownerAt(xs + i0, y);
         int i1 = i0 + 1;
+        if (onePlane) i1 = count;
         while (i1 < count && ownerAt(xs + i1, y) == o) ++i1;
         const Plane& pl = planes[o];
         const float dx = static_cast<float>(xs + i0) + 0.5f - pl.origin.x, dy = cy - pl.origin.y;
         float f[6];
         for (int q = 0; q < 6; ++q) f[q] = pl.v0[q] + pl.gx[q] * dx + pl.gy[q] * dy;
-        paint.texture->SampleSpan(f[4], f[5], pl.gx[4], pl.gx[5], i1 - i0, pl.lod, paint.wrap, texels.data());
+        paint.texture->SampleSpanPacked(f[4], f[5], pl.gx[4], pl.gx[5], i1 - i0, pl.lod, paint.wrap, texels.data());
+        if (!hasColors) {
+          BlendTexels(row + i0, texels.data(), cov + i0, i1 - i0, tr, tg, tb, ta);
+          i0 = i1;
+          continue;
+        }
         for (int i = i0; i < i1; ++i) {
           const float c = cov[i];
           const float n = static_cast<float>(i - i0);
           const float va = Sat(f[3] + pl.gx[3] * n);
           const float vr = Sat(f[0] + pl.gx[0] * n) * va, vg = Sat(f[1] + pl.gx[1] * n) * va;
           const float vb = Sat(f[2] + pl.gx[2] * n) * va;
-          if (c <= kMinCoverage) continue;
-          const float* q = &texels[static_cast<std::size_t>(i - i0) * 4];
-          Blend(row[i], q[0] * tr * vr * c, q[1] * tg * vg * c, q[2] * tb * vb * c, q[3] * ta * va * c);
+          const std::uint32_t p = texels[static_cast<std::size_t>(i - i0)];
+          if (c <= kMinCoverage || !p) continue;
+          constexpr float k = 1.0f / 255.0f;
+          Blend(row[i], static_cast<float>(p & 0xff) * k * tr * vr * c, static_cast<float>((p >> 8) & 0xff) * k * tg * vg * c,
+                static_cast<float>((p >> 16) & 0xff) * k * tb * vb * c, static_cast<float>(p >> 24) * k * ta * va * c);
         }
         i0 = i1;
       }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "engine/core/Debug.h"
 #include "engine/core/LoadContext.h"
@@ -185,7 +186,131 @@ namespace {
   }
 }
 
+// a + (b - a) * t / 256 on all four channels at once, rounded; t in 0..256. Rounding the same
+// way on every channel keeps premultiplied colour at or below its alpha.
+inline std::uint32_t LerpPacked(std::uint32_t a, std::uint32_t b, std::uint32_t t) {
+  const std::uint32_t s = 256 - t;
+  const std::uint32_t rb = ((a & 0x00ff00ffu) * s + (b & 0x00ff00ffu) * t + 0x00800080u) >> 8;
+  const std::uint32_t ag = ((a >> 8) & 0x00ff00ffu) * s + ((b >> 8) & 0x00ff00ffu) * t + 0x00800080u;
+  return (rb & 0x00ff00ffu) | (ag & 0xff00ff00u);
+}
+
+inline std::uint32_t Weight256(float f) { return static_cast<std::uint32_t>(static_cast<int>(f * 256.0f + 0.5f)); }
+
+// One level's texel coordinates along a span in 16.16 fixed point: a step is two additions,
+// and the floor, the fraction and the wrap are integer operations. Placement as SampleLevel's
+// (texel centres at half units), filtering with 8-bit weights.
+class LevelWalk {
+ public:
+  LevelWalk(const std::uint32_t* px, int w, int h, float u0, float v0, float du, float dv, Texture::WrapMode wrap,
+            bool bilinear)
+      : px_(px), w_(w), h_(h), repeat_(wrap == Texture::WrapMode::Repeat), bilinear_(bilinear) {
+    Axis(static_cast<double>(u0) * w - 0.5, static_cast<double>(du) * w, w, x_, dx_, wrapX_);
+    Axis(static_cast<double>(v0) * h - 0.5, static_cast<double>(dv) * h, h, y_, dy_, wrapY_);
+  }
+
+  [[gnu::always_inline]] std::uint32_t Next() {
+    const std::uint32_t texel = bilinear_ ? Bilinear() : Nearest();
+    x_ += dx_, y_ += dy_;
+    if (repeat_) {
+      x_ = x_ >= wrapX_ ? x_ - wrapX_ : (x_ < 0 ? x_ + wrapX_ : x_);
+      y_ = y_ >= wrapY_ ? y_ - wrapY_ : (y_ < 0 ? y_ + wrapY_ : y_);
+    }
+    return texel;
+  }
+
+ private:
+  static constexpr double kOne = 65536.0;
+  // Start and step of one axis; repeating axes stay in [0, n) (the step is reduced to one
+  // period), clamped ones are limited far enough out that the steps cannot overflow.
+  void Axis(double start, double step, int n, std::int64_t& pos, std::int64_t& delta, std::int64_t& period) const {
+    period = static_cast<std::int64_t>(n) << 16;
+    if (repeat_) {
+      start -= std::floor(start / n) * n;
+      step -= std::trunc(step / n) * n;
+      pos = std::clamp<std::int64_t>(std::llround(start * kOne), 0, period - 1);
+      delta = std::llround(step * kOne);
+      return;
+    }
+    constexpr double kFar = 1 << 30;
+    pos = std::llround(std::clamp(start, -kFar, kFar) * kOne);
+    delta = std::llround(std::clamp(step, -kFar, kFar) * kOne);
+  }
+  // The integer texel at or below a position and the fraction above it in 0..255.
+  [[gnu::always_inline]] int Clamped(std::int64_t p, int n, std::uint32_t& frac) const {
+    p = std::clamp<std::int64_t>(p, -65536, static_cast<std::int64_t>(n) << 16);
+    frac = static_cast<std::uint32_t>(p >> 8) & 0xffu;
+    return static_cast<int>(p >> 16);
+  }
+  [[gnu::always_inline]] std::uint32_t Nearest() const {
+    std::uint32_t f;
+    int ix, iy;
+    if (repeat_) {
+      ix = static_cast<int>((x_ + 32768) >> 16), iy = static_cast<int>((y_ + 32768) >> 16);
+      if (ix >= w_) ix -= w_;
+      if (iy >= h_) iy -= h_;
+    } else {
+      ix = std::clamp(Clamped(x_ + 32768, w_, f), 0, w_ - 1);
+      iy = std::clamp(Clamped(y_ + 32768, h_, f), 0, h_ - 1);
+    }
+    return px_[static_cast<std::size_t>(iy) * w_ + ix];
+  }
+  [[gnu::always_inline]] std::uint32_t Bilinear() const {
+    std::uint32_t tx, ty;
+    int x0, x1, y0, y1;
+    if (repeat_) {
+      x0 = static_cast<int>(x_ >> 16), y0 = static_cast<int>(y_ >> 16);
+      tx = static_cast<std::uint32_t>(x_ >> 8) & 0xffu, ty = static_cast<std::uint32_t>(y_ >> 8) & 0xffu;
+      x1 = x0 + 1 == w_ ? 0 : x0 + 1;
+      y1 = y0 + 1 == h_ ? 0 : y0 + 1;
+    } else {
+      const int ix = Clamped(x_, w_, tx), iy = Clamped(y_, h_, ty);
+      x0 = std::clamp(ix, 0, w_ - 1), x1 = std::clamp(ix + 1, 0, w_ - 1);
+      y0 = std::clamp(iy, 0, h_ - 1), y1 = std::clamp(iy + 1, 0, h_ - 1);
+    }
+    const std::uint32_t* r0 = px_ + static_cast<std::size_t>(y0) * w_;
+    const std::uint32_t* r1 = px_ + static_cast<std::size_t>(y1) * w_;
+    const std::uint32_t a = r0[x0], b = r0[x1], c = r1[x0], d = r1[x1];
+    if (a == b && a == c && a == d) return a;
+    // Fractions 0..255 out of 256, so a weight of one half is exact.
+    return LerpPacked(LerpPacked(a, b, tx), LerpPacked(c, d, tx), ty);
+  }
+
+  const std::uint32_t* px_;
+  int w_, h_;
+  bool repeat_, bilinear_;
+  std::int64_t x_ = 0, y_ = 0, dx_ = 0, dy_ = 0, wrapX_ = 1, wrapY_ = 1;
+};
+
 }  // namespace
+
+void Texture::SampleSpanPacked(float u0, float v0, float du, float dv, int count, float lod, WrapMode wrap,
+                               std::uint32_t* out) const {
+  if (count <= 0) return;
+  if (!std::isfinite(u0) || !std::isfinite(v0) || !std::isfinite(du) || !std::isfinite(dv)) {
+    u0 = v0 = du = dv = 0;
+  }
+  int level = 0;
+  float blend = 0;
+  if (lod > 0.25f) {
+    if (!mipsValid_) BuildMips();
+    float l = std::min(lod, static_cast<float>(levels_.size() - 1));
+    level = static_cast<int>(std::floor(l));
+    blend = l - static_cast<float>(level);
+  }
+  LevelWalk near(levels_[level].data(), levelWidth_[level], levelHeight_[level], u0, v0, du, dv, wrap, bilinear);
+  if (blend > 0.01f && level + 1 < static_cast<int>(levels_.size())) {
+    LevelWalk far(levels_[level + 1].data(), levelWidth_[level + 1], levelHeight_[level + 1], u0, v0, du, dv, wrap,
+                  bilinear);
+    const std::uint32_t t = Weight256(blend);
+    for (int i = 0; i < count; ++i) {
+      const std::uint32_t s0 = near.Next(), s1 = far.Next();
+      out[i] = s0 == s1 ? s0 : LerpPacked(s0, s1, t);
+    }
+    return;
+  }
+  for (int i = 0; i < count; ++i) out[i] = near.Next();
+}
 
 void Texture::Sample(float u, float v, float lod, WrapMode wrap, float out[4]) const {
   if (!std::isfinite(u) || !std::isfinite(v)) u = v = 0;

@@ -50,6 +50,10 @@ class Texture {
   // The same at count points (u0 + i * du, v0 + i * dv) into out (4 floats per point): a row
   // of pixels under one affine map, without a call per pixel.
   void SampleSpan(float u0, float v0, float du, float dv, int count, float lod, WrapMode wrap, float* out) const;
+  // The same span as packed premultiplied texels (r | g << 8 | b << 16 | a << 24), filtered in
+  // 8-bit fixed point: within a step or two of SampleSpan, and exact where the texels agree.
+  void SampleSpanPacked(float u0, float v0, float du, float dv, int count, float lod, WrapMode wrap,
+                        std::uint32_t* out) const;
 
  private:
   void BuildMips() const;
