@@ -7,6 +7,9 @@
 #include <cstdint>
 #include <cstring>
 #include <vector>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "engine/core/Math.h"
 #include "engine/render/Rect.h"
@@ -67,13 +70,19 @@ class CoverageRaster {
     const float c = acc < 0 ? -acc : acc;
     return c > 1 ? 1 : c;
   }
-  // All eight cells hold +0 (bit test, so it vectorises).
+  // All eight cells hold +0 (a bit test).
   static bool BlockIsZero(const float* p) {
+#if defined(__SSE2__)
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 4));
+    return _mm_movemask_epi8(_mm_cmpeq_epi32(_mm_or_si128(a, b), _mm_setzero_si128())) == 0xffff;
+#else
     std::uint32_t bits[8];
     std::memcpy(bits, p, sizeof bits);
     std::uint32_t any = 0;
     for (std::uint32_t b : bits) any |= b;
     return any == 0;
+#endif
   }
   void LineLocal(float x0, float y0, float x1, float y1);
   RectI region_;

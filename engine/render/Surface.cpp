@@ -8,6 +8,9 @@
 #include <filesystem>
 #include <functional>
 #include <utility>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "engine/core/Debug.h"
 #include "engine/render/CoverageRaster.h"
@@ -46,11 +49,18 @@ inline void Blend(std::uint32_t& dst, float r, float g, float b, float a) {
 inline int FullRun(const float* cov, int n) {
   int i = 0;
   for (; i + 8 <= n; i += 8) {
+#if defined(__SSE2__)
+    const __m128i one = _mm_set1_epi32(0x3f800000);
+    const __m128i a = _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(cov + i)), one);
+    const __m128i b = _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(cov + i + 4)), one);
+    if (_mm_movemask_epi8(_mm_and_si128(a, b)) != 0xffff) break;
+#else
     std::uint32_t bits[8];
     std::memcpy(bits, cov + i, sizeof bits);
     std::uint32_t any = 0;
     for (std::uint32_t b : bits) any |= b ^ 0x3f800000u;
     if (any) break;
+#endif
   }
   while (i < n && cov[i] >= 0.9995f) ++i;
   return i;
@@ -340,22 +350,42 @@ void FillResolved(Surface& s, const PaintSampler& ps) {
   FillRows(s, ps, [](auto&& fn) { Raster().Resolve(fn); });
 }
 
-// Coverage of a shape given by a signed distance (negative inside) at pixel centres.
+// Coverage of a shape given by a signed distance (negative inside) at pixel centres. Pixel
+// centres inside solid (optional) are known to be fully covered: they skip the distance, and an
+// opaque constant paint fills them as one run.
 template <class Dist>
-void FillByDistance(Surface& s, RectI region, const PaintSampler& ps, float feather, Dist dist) {
+void FillByDistance(Surface& s, RectI region, const PaintSampler& ps, float feather, Dist dist, RectF solid = {}) {
   if (region.IsEmpty()) return;
   const float width = std::max(1.0f, feather);
   const bool soft = feather > 1.0f;
   std::uint32_t* px = s.data();
   float col[4];
+  const bool opaqueConstant = ps.constant() && ps.constantColor()[3] >= 0.9995f;
+  const float* k = ps.constantColor();
+  const std::uint32_t solidPixel = opaqueConstant ? PackPremultiplied(k[0], k[1], k[2], 1) : 0;
   for (int y = region.y; y < region.yMax(); ++y) {
     std::uint32_t* row = px + static_cast<std::size_t>(y) * s.width();
     float cy = static_cast<float>(y) + 0.5f;
+    // Pixels x with centres inside solid: ceil(xMin - 0.5) <= x <= floor(xMax - 0.5).
+    int inFrom = region.xMax(), inTo = region.xMax();
+    if (!solid.IsEmpty() && cy >= solid.yMin() && cy <= solid.yMax()) {
+      inFrom = std::clamp(static_cast<int>(std::ceil(solid.xMin() - 0.5f)), region.x, region.xMax());
+      inTo = std::clamp(static_cast<int>(std::floor(solid.xMax() - 0.5f)) + 1, inFrom, region.xMax());
+    }
     for (int x = region.x; x < region.xMax(); ++x) {
       float cx = static_cast<float>(x) + 0.5f;
-      float c = Clamp01(0.5f - dist(cx, cy) / width);
-      if (soft) c = c * c * (3 - 2 * c);
-      if (c <= kMinCoverage) continue;
+      float c = 1;
+      if (x == inFrom && inTo > inFrom) {
+        if (opaqueConstant) {
+          std::fill(row + inFrom, row + inTo, solidPixel);
+          x = inTo - 1;
+          continue;
+        }
+      } else if (x < inFrom || x >= inTo) {
+        c = Clamp01(0.5f - dist(cx, cy) / width);
+        if (soft) c = c * c * (3 - 2 * c);
+        if (c <= kMinCoverage) continue;
+      }
       ps.At(cx, cy, col);
       Blend(row[x], col[0] * c, col[1] * c, col[2] * c, col[3] * c);
     }
@@ -773,7 +803,11 @@ void Surface::FillRoundedRect(const RectF& rect, float radius, const Paint& pain
   Vec2 box[2] = {rect.min(), rect.max()};
   RectI region = RegionOf(box, 2, clip_, 1.0f + std::max(0.0f, feather));
   PaintSampler ps(paint);
-  FillByDistance(*this, region, ps, feather, [&](float x, float y) { return RoundedRectDistance(x, y, rect, radius); });
+  // Centres at least max(radius, half the edge's width) inside every side are fully covered.
+  const float r = std::clamp(radius, 0.0f, std::min(rect.width, rect.height) * 0.5f);
+  const RectF solid = rect.Expanded(-std::max(r, 0.5f * std::max(1.0f, feather)));
+  FillByDistance(*this, region, ps, feather, [&](float x, float y) { return RoundedRectDistance(x, y, rect, radius); },
+                 solid);
 }
 
 void Surface::StrokeRoundedRect(const RectF& rect, float radius, float lineWidth, const Paint& paint) {

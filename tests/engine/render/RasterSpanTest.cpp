@@ -138,8 +138,43 @@ TEST(Rasterizer, SolidRunsStopAtHolesAndNeighbours) {
     const std::uint32_t p = s.PixelAt(x, 20);
     const bool inside = (x >= 3 && x < 50) || (x >= 150 && x < 197);
     const bool half = x == 50 || x == 149;
-    if (half) EXPECT_NEAR(static_cast<float>(p & 0xff) / 255, 0.5f, 1.0f / 255) << x;
-    else EXPECT_EQ(p, inside ? 0xffffffffu : 0xff000000u) << x;
+    if (half) {
+      EXPECT_NEAR(static_cast<float>(p & 0xff) / 255, 0.5f, 1.0f / 255) << x;
+    } else {
+      EXPECT_EQ(p, inside ? 0xffffffffu : 0xff000000u) << x;
+    }
+  }
+}
+
+// Rounded rectangles fill their inside as runs: the area stays the shape's, the corners beyond
+// the arcs stay clear, and translucent or feathered fills keep their softness.
+TEST(Rasterizer, RoundedRectanglesKeepTheirAreaCornersAndSoftness) {
+  struct Case {
+    const char* name;
+    float radius, feather, alpha;
+  };
+  const Case cases[] = {{"opaque", 10, 0, 1}, {"translucent", 10, 0, 0.5f}, {"square corners, feathered", 0, 6, 1},
+                        {"round and feathered", 12, 4, 1}, {"radius above half the height", 40, 0, 1}};
+  const RectF rect{10.3f, 8.6f, 80.4f, 50.2f};
+  for (const Case& c : cases) {
+    Surface s(100, 70);
+    s.Clear({0, 0, 0, 0});
+    s.FillRoundedRect(rect, c.radius, Paint::Solid({1, 1, 1, c.alpha}), c.feather);
+    const float r = std::min(c.radius, rect.height / 2);
+    const double area = (rect.width * rect.height - (4 - kPi) * r * r) * c.alpha;
+    double sum = 0;
+    for (int i = 0; i < s.width() * s.height(); ++i) sum += static_cast<double>(s.data()[i] >> 24) / 255.0;
+    EXPECT_NEAR(sum, area, area * 0.004 + 2) << c.name;
+    const Vec2 mid = rect.center();
+    EXPECT_NEAR(s.GetPixel(static_cast<int>(mid.x), static_cast<int>(mid.y)).a, c.alpha, 1.0f / 255) << c.name;
+    if (c.radius > 0 && c.feather == 0) {
+      EXPECT_EQ(s.PixelAt(11, 9), 0u) << c.name << ": the corner beyond the arc";
+    }
+    if (c.feather > 0) {
+      const float edge = s.GetPixel(static_cast<int>(mid.x), 9).a;
+      EXPECT_GT(edge, 0.02f) << c.name;
+      EXPECT_LT(edge, 0.9f) << c.name << ": a feathered edge stays soft";
+    }
   }
 }
 
