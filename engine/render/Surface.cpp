@@ -350,11 +350,17 @@ void FillResolved(Surface& s, const PaintSampler& ps) {
   FillRows(s, ps, [](auto&& fn) { Raster().Resolve(fn); });
 }
 
-// Coverage of a shape given by a signed distance (negative inside) at pixel centres. Pixel
-// centres inside solid (optional) are known to be fully covered: they skip the distance, and an
-// opaque constant paint fills them as one run.
-template <class Dist>
-void FillByDistance(Surface& s, RectI region, const PaintSampler& ps, float feather, Dist dist, RectF solid = {}) {
+// No pixel is known to be fully covered before its distance is taken.
+struct NoSolidRow {
+  bool operator()(float, float&, float&) const { return false; }
+};
+
+// Coverage of a shape given by a signed distance (negative inside) at pixel centres.
+// solidRow(cy, lo, hi) may tell that the centres lo <= x <= hi of the row at cy are fully
+// covered: they skip the distance, and an opaque constant paint fills them as one run.
+template <class Dist, class SolidRow = NoSolidRow>
+void FillByDistance(Surface& s, RectI region, const PaintSampler& ps, float feather, Dist dist,
+                    SolidRow solidRow = {}) {
   if (region.IsEmpty()) return;
   const float width = std::max(1.0f, feather);
   const bool soft = feather > 1.0f;
@@ -366,11 +372,12 @@ void FillByDistance(Surface& s, RectI region, const PaintSampler& ps, float feat
   for (int y = region.y; y < region.yMax(); ++y) {
     std::uint32_t* row = px + static_cast<std::size_t>(y) * s.width();
     float cy = static_cast<float>(y) + 0.5f;
-    // Pixels x with centres inside solid: ceil(xMin - 0.5) <= x <= floor(xMax - 0.5).
+    // Pixels x with centres in [lo, hi]: ceil(lo - 0.5) <= x <= floor(hi - 0.5).
     int inFrom = region.xMax(), inTo = region.xMax();
-    if (!solid.IsEmpty() && cy >= solid.yMin() && cy <= solid.yMax()) {
-      inFrom = std::clamp(static_cast<int>(std::ceil(solid.xMin() - 0.5f)), region.x, region.xMax());
-      inTo = std::clamp(static_cast<int>(std::floor(solid.xMax() - 0.5f)) + 1, inFrom, region.xMax());
+    float lo = 0, hi = 0;
+    if (solidRow(cy, lo, hi) && lo <= hi) {
+      inFrom = std::clamp(static_cast<int>(std::ceil(std::max(lo, -1e8f) - 0.5f)), region.x, region.xMax());
+      inTo = std::clamp(static_cast<int>(std::floor(std::min(hi, 1e8f) - 0.5f)) + 1, inFrom, region.xMax());
     }
     for (int x = region.x; x < region.xMax(); ++x) {
       float cx = static_cast<float>(x) + 0.5f;
@@ -803,11 +810,21 @@ void Surface::FillRoundedRect(const RectF& rect, float radius, const Paint& pain
   Vec2 box[2] = {rect.min(), rect.max()};
   RectI region = RegionOf(box, 2, clip_, 1.0f + std::max(0.0f, feather));
   PaintSampler ps(paint);
-  // Centres at least max(radius, half the edge's width) inside every side are fully covered.
-  const float r = std::clamp(radius, 0.0f, std::min(rect.width, rect.height) * 0.5f);
-  const RectF solid = rect.Expanded(-std::max(r, 0.5f * std::max(1.0f, feather)));
+  // Full coverage where the distance is at most minus half the edge's width: between the
+  // straight sides, and within the corner circles shrunk by that half width.
+  const Vec2 c = rect.center();
+  const float hx = rect.width * 0.5f, hy = rect.height * 0.5f;
+  const float r = std::clamp(radius, 0.0f, std::min(hx, hy));
+  const float inner = r - 0.5f * std::max(1.0f, feather);
+  auto solidRow = [&](float cy, float& lo, float& hi) {
+    const float qy = std::fabs(cy - c.y) - (hy - r);
+    if (qy > inner) return false;
+    const float reach = qy <= 0 ? hx - (r - inner) : hx - r + std::sqrt(std::max(0.0f, inner * inner - qy * qy));
+    lo = c.x - reach, hi = c.x + reach;
+    return true;
+  };
   FillByDistance(*this, region, ps, feather, [&](float x, float y) { return RoundedRectDistance(x, y, rect, radius); },
-                 solid);
+                 solidRow);
 }
 
 void Surface::StrokeRoundedRect(const RectF& rect, float radius, float lineWidth, const Paint& paint) {
