@@ -598,6 +598,9 @@ void Runtime::PostToMainThread(std::function<void()> fn) {
 }
 
 void Runtime::DrainMainThreadQueue() {
+  // Headless frames are replayable: a job's continuation always runs in the first routine
+  // phase after it was submitted, however fast the worker threads are.
+  if (options_.headless && workers_) workers_->WaitIdle();
   std::vector<std::function<void()>> batch;
   {
     std::lock_guard lock(mainQueueMutex_);

@@ -33,10 +33,21 @@ void WorkerPool::Run() {
       if (stopping_) return;
       item = std::move(jobs_.front());
       jobs_.pop();
+      ++running_;
     }
     if (item.first) item.first();
     if (item.second) post_(std::move(item.second));
+    {
+      std::lock_guard lock(mutex_);
+      --running_;
+    }
+    idle_.notify_all();
   }
+}
+
+void WorkerPool::WaitIdle() {
+  std::unique_lock lock(mutex_);
+  idle_.wait(lock, [this] { return stopping_ || (jobs_.empty() && running_ == 0); });
 }
 
 }  // namespace pel

@@ -17,12 +17,16 @@ class WorkerPool {
   // Waits for running jobs; queued jobs that have not started are dropped.
   ~WorkerPool();
   void Submit(std::function<void()> job, std::function<void()> onMainThread);
+  // Blocks until every submitted job has run and posted its completion callback.
+  void WaitIdle();
 
  private:
   void Run();
   Post post_;
   std::mutex mutex_;
   std::condition_variable cv_;
+  std::condition_variable idle_;
+  int running_ = 0;
   std::queue<std::pair<std::function<void()>, std::function<void()>>> jobs_;
   bool stopping_ = false;
   std::vector<std::thread> threads_;

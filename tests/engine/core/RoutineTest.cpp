@@ -39,6 +39,10 @@ class Waiter : public Component {
     steps = v + 1;
     resumedAtFrame = Runtime::Current().frameCount();
   }
+  Routine OnSlowWorker() {
+    co_await RunOnWorker([] { std::this_thread::sleep_for(std::chrono::milliseconds(30)); });
+    resumedAtFrame = Runtime::Current().frameCount();
+  }
   Routine Throws() {
     co_await NextFrame{};
     throw std::runtime_error("boom");
@@ -107,6 +111,16 @@ TEST_F(Routines, WorkerTaskContinuesOnTheMainThreadInALaterFrame) {
   EXPECT_GT(w->resumedAtFrame, 1);
   EXPECT_NE(w->workerThread, std::this_thread::get_id());
   EXPECT_EQ(w->continuationThread, std::this_thread::get_id());
+}
+
+TEST_F(Routines, HeadlessWorkerTasksResumeInTheNextFrameHoweverLongTheyTake) {
+  // Replayable runs: the frame a continuation lands in never depends on the worker's speed.
+  ASSERT_TRUE(rt().options().headless);
+  auto* w = rt().CreateObject("w")->AddComponent<Waiter>();
+  Frames(1);
+  w->StartRoutine(w->OnSlowWorker());
+  Frames(1);
+  EXPECT_EQ(w->resumedAtFrame, 2);
 }
 
 TEST_F(Routines, WorkerContinuationOfADestroyedOwnerIsDropped) {
