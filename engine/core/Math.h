@@ -46,6 +46,8 @@ struct Color {
   constexpr Color(float ar, float ag, float ab, float aa = 1) : r(ar), g(ag), b(ab), a(aa) {}
   constexpr bool operator==(const Color&) const = default;
   constexpr Color operator*(float s) const { return {r * s, g * s, b * s, a * s}; }
+  // Component-wise: a tint applied to a colour.
+  constexpr Color operator*(const Color& o) const { return {r * o.r, g * o.g, b * o.b, a * o.a}; }
   static Color Lerp(Color a, Color b, float t);
   static Color HSVToRGB(float h, float s, float v);
   static void RGBToHSV(Color c, float& h, float& s, float& v);

@@ -12,10 +12,6 @@ namespace pel {
 
 PEL_REGISTER_COMPONENT(LineRenderer);
 
-namespace {
-Color Mul(Color a, Color b) { return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a}; }
-}  // namespace
-
 void LineRenderer::Reflect(Fields<LineRenderer>& f) {
   ReflectRenderer(f);
   f.Add("positions", &LineRenderer::positions_)
@@ -78,8 +74,8 @@ void LineRenderer::Draw(const RenderContext& ctx) {
   StrokeStyle style;
   style.startWidth = std::max(0.0f, startWidth) * ctx.pixelsPerUnit;
   style.endWidth = std::max(0.0f, endWidth) * ctx.pixelsPerUnit;
-  style.startColor = Mul(startColor, tint);
-  style.endColor = Mul(endColor, tint);
+  style.startColor = startColor * tint;
+  style.endColor = endColor * tint;
   style.closed = loop;
   style.roundJoins = numCornerVertices > 0;
   style.roundCaps = numCapVertices > 0;

@@ -15,10 +15,6 @@ namespace pel {
 
 PEL_REGISTER_COMPONENT(ParticleSystem);
 
-namespace {
-Color Mul(Color a, Color b) { return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a}; }
-}  // namespace
-
 void ParticleSystem::Reflect(Fields<ParticleSystem>& f) {
   ReflectRenderer(f);
   f.Add("burstCount", &ParticleSystem::burstCount)
@@ -174,7 +170,7 @@ void ParticleSystem::Draw(const RenderContext& ctx) {
     float t = Clamp01(p.age / p.lifetime);
     float size = p.size * Lerp(1.0f, endSizeScale, t) * ctx.pixelsPerUnit;
     if (size <= 0.05f) continue;
-    Color c = Mul(p.color, tint);
+    Color c = p.color * tint;
     // Full strength for the first half of the life, then a smooth fade.
     if (fadeOut) {
       float f = Clamp01((1 - t) * 2);

@@ -12,8 +12,6 @@ PEL_REGISTER_COMPONENT(SpriteRenderer);
 
 namespace {
 
-Color Mul(Color a, Color b) { return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a}; }
-
 // Local x, y (world units around the object's origin, flips applied) of texel coordinates.
 Affine2 LocalFromTexel(const Sprite& s, bool flipX, bool flipY) {
   const RectF lb = s.localBounds();
@@ -42,7 +40,7 @@ std::optional<RectF> SpriteRenderer::bounds() const {
 void SpriteRenderer::Draw(const RenderContext& ctx) {
   if (!sprite || !sprite->texture() || sprite->rect().IsEmpty()) return;
   Affine2 pixelFromTexel = ctx.worldToPixel * WorldAffine(transform()) * LocalFromTexel(*sprite, flipX, flipY);
-  ctx.surface.DrawImage(*sprite->texture(), sprite->rect(), pixelFromTexel, Mul(color, materialColor()));
+  ctx.surface.DrawImage(*sprite->texture(), sprite->rect(), pixelFromTexel, color * materialColor());
 }
 
 }  // namespace pel

@@ -113,8 +113,6 @@ inline void BlendTexels(std::uint32_t* row, const std::uint32_t* texels, const f
   }
 }
 
-inline Color Mul(Color a, Color b) { return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a}; }
-
 // Evaluates a paint at pixel centres, giving premultiplied colour.
 class PaintSampler {
  public:
@@ -481,7 +479,7 @@ static void FillTriangleUnion(Surface& surface, std::span<const Vec2> positions,
   Paint paint = givenPaint;
   if (colors.size() == positions.size() && !colors.empty() && paint.kind != Paint::Kind::LinearGradient &&
       std::all_of(colors.begin(), colors.end(), [&](const Color& c) { return c == colors[0]; })) {
-    paint.color = Mul(paint.color, colors[0]);
+    paint.color = paint.color * colors[0];
     colors = {};
   }
   const RectI clip_ = surface.clipRect();
@@ -787,7 +785,7 @@ static void FillTriangleUnion(Surface& surface, std::span<const Vec2> positions,
           ps.SampleTexture(f[4], f[5], pl.lod, col);
           col[0] *= vc.r * vc.a, col[1] *= vc.g * vc.a, col[2] *= vc.b * vc.a, col[3] *= vc.a;
         } else {
-          PaintSampler::Premultiply(Mul(ps.BaseAt(cx, cy), vc), col);
+          PaintSampler::Premultiply(ps.BaseAt(cx, cy) * vc, col);
         }
       }
       Blend(row[i], col[0] * c, col[1] * c, col[2] * c, col[3] * c);

@@ -284,6 +284,15 @@ class LevelWalk {
 
 }  // namespace
 
+void Texture::PickLevel(float lod, int& level, float& blend) const {
+  // Below a quarter level of minification the full-size picture is sharper and cheaper.
+  if (lod <= 0.25f) return;
+  if (!mipsValid_) BuildMips();
+  float l = std::min(lod, static_cast<float>(levels_.size() - 1));
+  level = static_cast<int>(std::floor(l));
+  blend = l - static_cast<float>(level);
+}
+
 void Texture::SampleSpanPacked(float u0, float v0, float du, float dv, int count, float lod, WrapMode wrap,
                                std::uint32_t* out) const {
   if (count <= 0) return;
@@ -292,12 +301,7 @@ void Texture::SampleSpanPacked(float u0, float v0, float du, float dv, int count
   }
   int level = 0;
   float blend = 0;
-  if (lod > 0.25f) {
-    if (!mipsValid_) BuildMips();
-    float l = std::min(lod, static_cast<float>(levels_.size() - 1));
-    level = static_cast<int>(std::floor(l));
-    blend = l - static_cast<float>(level);
-  }
+  PickLevel(lod, level, blend);
   LevelWalk near(levels_[level].data(), levelWidth_[level], levelHeight_[level], u0, v0, du, dv, wrap, bilinear);
   if (blend > 0.01f && level + 1 < static_cast<int>(levels_.size())) {
     LevelWalk far(levels_[level + 1].data(), levelWidth_[level + 1], levelHeight_[level + 1], u0, v0, du, dv, wrap,
@@ -316,12 +320,7 @@ void Texture::Sample(float u, float v, float lod, WrapMode wrap, float out[4]) c
   if (!std::isfinite(u) || !std::isfinite(v)) u = v = 0;
   int level = 0;
   float blend = 0;
-  if (lod > 0.25f) {
-    if (!mipsValid_) BuildMips();
-    float l = std::min(lod, static_cast<float>(levels_.size() - 1));
-    level = static_cast<int>(std::floor(l));
-    blend = l - static_cast<float>(level);
-  }
+  PickLevel(lod, level, blend);
   float s0[4];
   SampleLevel(levels_[level].data(), levelWidth_[level], levelHeight_[level], u, v, wrap, bilinear, s0);
   if (blend > 0.01f && level + 1 < static_cast<int>(levels_.size())) {
@@ -341,12 +340,7 @@ void Texture::SampleSpan(float u0, float v0, float du, float dv, int count, floa
   }
   int level = 0;
   float blend = 0;
-  if (lod > 0.25f) {
-    if (!mipsValid_) BuildMips();
-    float l = std::min(lod, static_cast<float>(levels_.size() - 1));
-    level = static_cast<int>(std::floor(l));
-    blend = l - static_cast<float>(level);
-  }
+  PickLevel(lod, level, blend);
   const bool second = blend > 0.01f && level + 1 < static_cast<int>(levels_.size());
   const std::uint32_t* px0 = levels_[level].data();
   const int w0 = levelWidth_[level], h0 = levelHeight_[level];

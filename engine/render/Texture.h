@@ -57,6 +57,8 @@ class Texture {
 
  private:
   void BuildMips() const;
+  // The mip level for a level of detail and the blend towards the next one (0: none).
+  void PickLevel(float lod, int& level, float& blend) const;
   int width_, height_;
   std::string path_;
   mutable std::vector<std::vector<std::uint32_t>> levels_;
