@@ -17,7 +17,6 @@ class Spinner : public pel::Component {
   float angle = 0;
   void Update() override { angle += 0.5f; }
 };
-PEL_REGISTER_COMPONENT(Spinner);
 
 pel::RuntimeOptions QuietOptions() {
   pel::Debug::SetConsoleEnabled(false);
@@ -59,6 +58,7 @@ const char* kTwentyObjects = R"({
   ]})";
 
 void BM_Instantiate20ObjectTemplate(benchmark::State& state) {
+  pel::ComponentRegistry::Get().Register<Spinner>("Spinner");
   pel::Runtime rt(QuietOptions());
   auto tpl = pel::Template::FromText(kTwentyObjects, "Bench.json", false);
   int made = 0;

@@ -14,6 +14,7 @@
 #include <memory>
 #include <vector>
 
+#include "BenchTypes.h"
 #include "engine/core/Debug.h"
 #include "engine/core/Input.h"
 #include "engine/core/Runtime.h"
@@ -88,6 +89,7 @@ void Draw(pel::Runtime& rt, const std::vector<pel::Vec2>& pts, bool release) {
 // The play scene of level 1 with its zones held inert, 30 shapes drawn and come to rest, and a
 // 31st held down half drawn.
 std::unique_ptr<pel::Runtime> BuildLevel() {
+  RegisterBenchTypes();
   pel::Debug::SetConsoleEnabled(false);
   pel::RuntimeOptions o;
   o.screenWidth = 720;

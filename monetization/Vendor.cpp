@@ -8,7 +8,6 @@
 #include "engine/core/Time.h"
 #include "engine/core/Trace.h"
 #include "engine/platform/Prefs.h"
-#include "game/flow/Globals.h"
 #include "sdk/core/VantuSDK.h"
 #include "services/PelmoraSetting.h"
 
@@ -70,9 +69,11 @@ void Vendor::TraceAdPlay(const std::string& type, const std::string& source) {
 }
 
 int Vendor::LevelIndex() {
-  const Globals* globals = Globals::Instance();
-  return globals ? globals->levelIndex : 0;
+  const std::function<int()>& source = *LevelIndexSource;
+  return source ? source() : 0;
 }
+
+void Vendor::SetLevelIndexSource(std::function<int()> source) { LevelIndexSource = std::move(source); }
 
 // ---- policy ----
 

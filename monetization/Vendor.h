@@ -15,7 +15,7 @@
 #include "monetization/ButtonType.h"
 #include "monetization/TraceEvent.h"
 #include "sdk/ads/AdTypes.h"
-#include "sdk/core/RuntimeStatic.h"
+#include "engine/core/RuntimeStatic.h"
 
 class Vendor {
  public:
@@ -34,6 +34,7 @@ class Vendor {
   static inline pel::RuntimeStatic<std::int64_t> RecordDistanceLastNLTime{0};
   // The origin of GetTimeStamp: 1970-01-01 00:00:00 UTC.
   static constexpr std::chrono::sys_seconds unixEpoch{};
+  static inline pel::RuntimeStatic<std::function<int()>> LevelIndexSource;
 
   // ---- tracing ----
   // Sends the member's name with dataDict, unchanged, to the SDK facade.
@@ -47,8 +48,12 @@ class Vendor {
   static void TraceAdShow(const std::string& type, const std::string& source);
   // "adplay" with the same map as TraceAdShow.
   static void TraceAdPlay(const std::string& type, const std::string& source);
-  // The menu globals' current level index; 0 before the menu scene has loaded.
+  // The current level index as the game's globals hold it (SetLevelIndexSource); 0 while the
+  // game has not set a source.
   static int LevelIndex();
+  // Where LevelIndex reads from: the game's globals pass a reader in when they start, so this
+  // policy needs nothing of the game's own modules. Lives for the run.
+  static void SetLevelIndexSource(std::function<int()> source);
 
   // ---- policy ----
   // Seconds of the wall clock since unixEpoch, rounded to the nearest second (halves to even).

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "engine/core/Fields.h"
-#include "sdk/core/RuntimeStatic.h"
+#include "engine/core/RuntimeStatic.h"
 #include "services/HintConfig.h"
 #include "services/SoundConfig.h"
 #include "services/SoundType.h"

@@ -6,7 +6,7 @@
 #include <memory>
 #include <mutex>
 
-#include "sdk/core/RuntimeStatic.h"
+#include "engine/core/RuntimeStatic.h"
 
 template <class T>
 class Singleton {

@@ -10,7 +10,7 @@
 #include "engine/core/Debug.h"
 #include "engine/core/Object.h"
 #include "engine/core/Runtime.h"
-#include "sdk/core/RuntimeStatic.h"
+#include "engine/core/RuntimeStatic.h"
 #include "services/TypeName.h"
 
 template <class T>

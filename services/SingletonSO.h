@@ -10,7 +10,7 @@
 #include <string>
 
 #include "engine/core/Resources.h"
-#include "sdk/core/RuntimeStatic.h"
+#include "engine/core/RuntimeStatic.h"
 #include "services/TypeName.h"
 
 template <class T>

@@ -20,7 +20,7 @@
 
 #include "engine/core/Component.h"
 #include "engine/core/Object.h"
-#include "sdk/core/RuntimeStatic.h"
+#include "engine/core/RuntimeStatic.h"
 #include "services/Handler.h"
 #include "services/TimerHandler.h"
 

@@ -10,8 +10,6 @@
 
 namespace pel {
 
-PEL_REGISTER_COMPONENT(AudioSource);
-
 void AudioSource::Reflect(Fields<AudioSource>& f) {
   f.Add("clip", &AudioSource::clip)
       .Add("loop", &AudioSource::loop)

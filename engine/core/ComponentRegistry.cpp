@@ -16,10 +16,19 @@ const std::vector<FieldInfo>& ComponentRegistry::Empty() {
 }
 
 bool ComponentRegistry::Add(std::type_index index, ComponentType type) {
-  if (byName_.count(type.name)) {
-    std::fprintf(stderr, "component type '%s' registered twice; give one of them another name\n",
+  auto named = byName_.find(type.name);
+  auto typed = byType_.find(index);
+  if (named != byName_.end() && named->second == index) return true;  // registered again
+  if (named != byName_.end()) {
+    std::fprintf(stderr, "component type name '%s' registered for two types; give one of them another name\n",
                  type.name.c_str());
     assert(false && "duplicate component type name");
+    return false;
+  }
+  if (typed != byType_.end()) {
+    std::fprintf(stderr, "component type '%s' registered again as '%s'; register each type under one name\n",
+                 typed->second.name.c_str(), type.name.c_str());
+    assert(false && "component type registered under two names");
     return false;
   }
   byName_.emplace(type.name, index);

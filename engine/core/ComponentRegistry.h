@@ -1,6 +1,10 @@
 #pragma once
-// Component types by name, for scene and template files. Register each type once, in its
-// source file:   PEL_REGISTER_COMPONENT(Line)
+// Component types by name, for scene and template files. Each module registers its types in
+// one function of its own, which the program and the test fixtures call before the first scene
+// loads (see the README, "Modules"):
+//   void RegisterGameTypes(pel::ComponentRegistry& registry) { registry.Register<Line>("Line"); }
+// Registering a type again under the same name does nothing, so fixtures may call the functions
+// for every case. Main thread only, before the types are used.
 // A registered type must be default-constructible and copy-constructible (Instantiate copies
 // components with their copy constructor, then remaps their registered reference fields).
 #include <functional>
@@ -54,7 +58,9 @@ class ComponentRegistry {
 
 }  // namespace pel
 
-#define PEL_REGISTER_COMPONENT(T) \
-  [[maybe_unused]] static const bool pel_registered_##T = ::pel::ComponentRegistry::Get().Register<T>(#T)
-#define PEL_REGISTER_COMPONENT_AS(T, NAME) \
-  [[maybe_unused]] static const bool pel_registered_##T = ::pel::ComponentRegistry::Get().Register<T>(NAME)
+// Registration from static initialisers is gone: a plain archive link drops them. This stops
+// code written for it at compile time with the way to fix it.
+#define PEL_REGISTER_COMPONENT(T)                                                                 \
+  static_assert(false, "register " #T " in its module's Register<Module>Types function instead " \
+                       "(README, Modules)")
+#define PEL_REGISTER_COMPONENT_AS(T, NAME) PEL_REGISTER_COMPONENT(T)

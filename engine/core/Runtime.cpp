@@ -292,7 +292,7 @@ std::vector<GameObject*> Runtime::CloneTrees(const std::vector<const GameObject*
       const ComponentType* type = ComponentRegistry::Get().Find(*c);
       if (!type) {
         Debug::LogError("[Engine] component of an unregistered type on '" + src.name() +
-                        "' is not copied; register it with PEL_REGISTER_COMPONENT");
+                        "' is not copied; register it in its module's Register<Module>Types function");
         continue;
       }
       auto copy = type->clone(*c);

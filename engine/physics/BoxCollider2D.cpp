@@ -34,6 +34,4 @@ void BoxCollider2D::Reflect(Fields<BoxCollider2D>& f) {
   f.Add("size", &BoxCollider2D::size_);
 }
 
-PEL_REGISTER_COMPONENT(BoxCollider2D);
-
 }  // namespace pel

@@ -32,6 +32,4 @@ void CircleCollider2D::Reflect(Fields<CircleCollider2D>& f) {
   f.Add("radius", &CircleCollider2D::radius_);
 }
 
-PEL_REGISTER_COMPONENT(CircleCollider2D);
-
 }  // namespace pel

@@ -86,6 +86,4 @@ void PolygonCollider2D::Reflect(Fields<PolygonCollider2D>& f) {
   f.Add("paths", &PolygonCollider2D::paths_);
 }
 
-PEL_REGISTER_COMPONENT(PolygonCollider2D);
-
 }  // namespace pel

@@ -149,6 +149,4 @@ void Rigidbody2D::Reflect(Fields<Rigidbody2D>& f) {
       .Add("fixedRotation", &Rigidbody2D::fixedRotation_);
 }
 
-PEL_REGISTER_COMPONENT(Rigidbody2D);
-
 }  // namespace pel

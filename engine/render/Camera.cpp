@@ -7,8 +7,6 @@
 
 namespace pel {
 
-PEL_REGISTER_COMPONENT(Camera);
-
 void Camera::Reflect(Fields<Camera>& f) {
   f.Add("orthographicSize", &Camera::orthographicSize).Add("backgroundColor", &Camera::backgroundColor);
 }

@@ -10,8 +10,6 @@
 
 namespace pel {
 
-PEL_REGISTER_COMPONENT(LineRenderer);
-
 void LineRenderer::Reflect(Fields<LineRenderer>& f) {
   ReflectRenderer(f);
   f.Add("positions", &LineRenderer::positions_)

@@ -4,8 +4,6 @@
 
 namespace pel {
 
-PEL_REGISTER_COMPONENT(MeshFilter);
-
 // An own mesh is duplicated at once: the original may keep changing it in place after the copy.
 MeshFilter::MeshFilter(const MeshFilter& other)
     : Component(other),

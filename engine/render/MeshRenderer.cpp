@@ -13,8 +13,6 @@
 
 namespace pel {
 
-PEL_REGISTER_COMPONENT(MeshRenderer);
-
 void MeshRenderer::Reflect(Fields<MeshRenderer>& f) { ReflectRenderer(f); }
 
 const Mesh* MeshRenderer::drawnMesh() const {

@@ -13,8 +13,6 @@
 
 namespace pel {
 
-PEL_REGISTER_COMPONENT(ParticleSystem);
-
 void ParticleSystem::Reflect(Fields<ParticleSystem>& f) {
   ReflectRenderer(f);
   f.Add("burstCount", &ParticleSystem::burstCount)

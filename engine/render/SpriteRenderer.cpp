@@ -8,8 +8,6 @@
 
 namespace pel {
 
-PEL_REGISTER_COMPONENT(SpriteRenderer);
-
 namespace {
 
 // Local x, y (world units around the object's origin, flips applied) of texel coordinates.

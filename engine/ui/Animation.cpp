@@ -16,8 +16,6 @@
 
 namespace pel {
 
-PEL_REGISTER_COMPONENT(Animation);
-
 namespace {
 
 constexpr std::array<const char*, 5> kEaseNames = {"Linear", "EaseIn", "EaseOut", "EaseInOut", "Step"};

@@ -7,8 +7,6 @@
 
 namespace pel {
 
-PEL_REGISTER_COMPONENT(Button);
-
 void Button::Reflect(Fields<Button>& f) {
   f.Add("interactable", &Button::interactable)
       .Add("targetGraphic", &Button::targetGraphic)

@@ -11,8 +11,6 @@
 
 namespace pel {
 
-PEL_REGISTER_COMPONENT(Canvas);
-
 void Canvas::Reflect(Fields<Canvas>& f) {
   f.Add("referenceResolution", &Canvas::referenceResolution)
       .Add("matchWidthOrHeight", &Canvas::matchWidthOrHeight)

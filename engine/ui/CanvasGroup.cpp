@@ -4,8 +4,6 @@
 
 namespace pel {
 
-PEL_REGISTER_COMPONENT(CanvasGroup);
-
 void CanvasGroup::Reflect(Fields<CanvasGroup>& f) {
   f.Add("alpha", &CanvasGroup::alpha)
       .Add("interactable", &CanvasGroup::interactable)

@@ -9,8 +9,6 @@
 
 namespace pel {
 
-PEL_REGISTER_COMPONENT(Image);
-
 void Image::Reflect(Fields<Image>& f) {
   ReflectGraphic(f);
   f.Add("fillAmount", &Image::fillAmount)

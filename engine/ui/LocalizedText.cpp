@@ -10,8 +10,6 @@
 
 namespace pel {
 
-PEL_REGISTER_COMPONENT(LocalizedText);
-
 void LocalizedText::Reflect(Fields<LocalizedText>& f) { f.Add("phrase", &LocalizedText::phrase); }
 
 void LocalizedText::SetPhrase(std::string name) {

@@ -9,8 +9,6 @@
 
 namespace pel {
 
-PEL_REGISTER_COMPONENT(RectTransform);
-
 void RectTransform::Reflect(Fields<RectTransform>& f) {
   f.Add("anchorMin", &RectTransform::anchorMin)
       .Add("anchorMax", &RectTransform::anchorMax)

@@ -13,8 +13,6 @@
 
 namespace pel {
 
-PEL_REGISTER_COMPONENT(Text);
-
 namespace {
 
 constexpr std::array<const char*, 9> kAlignmentNames = {"UpperLeft",  "UpperCenter",  "UpperRight",

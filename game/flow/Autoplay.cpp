@@ -16,8 +16,6 @@
 #include "game/hints/StageHint.h"
 #include "services/PelmoraSetting.h"
 
-PEL_REGISTER_COMPONENT(Autoplay);
-
 namespace {
 
 // A level's objects settle (loose bodies fall onto their ledges) before the first outline.

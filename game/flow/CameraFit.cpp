@@ -5,8 +5,6 @@
 #include "engine/core/ComponentRegistry.h"
 #include "engine/render/Camera.h"
 
-PEL_REGISTER_COMPONENT(CameraFit);
-
 void CameraFit::Reflect(pel::Fields<CameraFit>& f) {
   f.Add("viewWidth", &CameraFit::viewWidth).Add("viewHeight", &CameraFit::viewHeight);
 }

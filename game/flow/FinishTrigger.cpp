@@ -8,8 +8,6 @@
 #include "game/flow/Globals.h"
 #include "game/flow/Manager.h"
 
-PEL_REGISTER_COMPONENT(FinishTrigger);
-
 namespace {
 bool IsShape(pel::Collider2D* other) {
   return other && other->gameObject() && other->gameObject()->CompareTag("shape");

@@ -15,8 +15,6 @@
 
 namespace Pelmora {
 
-PEL_REGISTER_COMPONENT(GameEntry);
-
 GameEntry* GameEntry::Instance() { return instance.get(); }
 
 void GameEntry::Init() {

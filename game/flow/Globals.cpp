@@ -3,15 +3,12 @@
 #include <memory>
 #include <string>
 
-#include "engine/core/ComponentRegistry.h"
 #include "engine/core/Debug.h"
 #include "engine/core/Runtime.h"
 #include "game/flow/Autoplay.h"
 #include "game/flow/GameEntry.h"
 #include "monetization/Vendor.h"
 #include "services/TimeManager.h"
-
-PEL_REGISTER_COMPONENT(Globals);
 
 Globals* Globals::Instance() { return instance.get(); }
 
@@ -30,6 +27,8 @@ void Globals::Awake() {
   }
   pel::DontDestroyOnLoad(gameObject());
   instance = this;
+  // Reads 0 once the instance is gone.
+  Vendor::SetLevelIndexSource([] { return instance ? instance->levelIndex : 0; });
   Pelmora::GameEntry::Init();
   // The haptics back end has no debug output to switch off.
 

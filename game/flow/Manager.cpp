@@ -22,8 +22,6 @@
 #include "services/SoundManager.h"
 #include "services/TimeManager.h"
 
-PEL_REGISTER_COMPONENT(Manager);
-
 namespace {
 
 // Build settings of the play scene that are not authored on the Manager object.

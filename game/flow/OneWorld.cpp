@@ -9,8 +9,6 @@
 #include "engine/render/MeshFilter.h"
 #include "engine/render/MeshRenderer.h"
 
-PEL_REGISTER_COMPONENT(OneWorld);
-
 void OneWorld::Reflect(pel::Fields<OneWorld>& f) {
   f.Add("bgTopColor", &OneWorld::bgTopColor)
       .Add("bgBottomColor", &OneWorld::bgBottomColor)

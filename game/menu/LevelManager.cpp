@@ -192,4 +192,3 @@ pel::Routine LevelManager::DelayAction(float delay, std::function<void()> callba
   if (callback) callback();
 }
 
-PEL_REGISTER_COMPONENT(LevelManager);

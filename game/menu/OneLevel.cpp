@@ -18,4 +18,3 @@ void OneLevel::Start() {
   pel::Runtime::Current().Instantiate(*worldPrefab.asset);
 }
 
-PEL_REGISTER_COMPONENT(OneLevel);

@@ -74,4 +74,3 @@ void OneLevelButton::SelectThisLevel() {
   if (manager) manager->SelectALevel(gameObject());
 }
 
-PEL_REGISTER_COMPONENT(OneLevelButton);

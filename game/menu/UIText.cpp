@@ -21,6 +21,4 @@ void UIText::OnUIPointerUp(const pel::PointerEventData& data) {
   }
 }
 
-PEL_REGISTER_COMPONENT(UIText);
-
 }  // namespace Pelmora

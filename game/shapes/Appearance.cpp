@@ -8,8 +8,6 @@
 #include "engine/render/Sprite.h"
 #include "engine/render/SpriteRenderer.h"
 
-PEL_REGISTER_COMPONENT(Appearance);
-
 namespace {
 constexpr int kFeaturesEvery = 50;   // attempts between two picks of features
 constexpr int kMaxAttempts = 500;    // then the shape goes without a face

@@ -47,6 +47,4 @@ void BlockItem::Remove() {
 
 void BlockItem::OnDestroy() { Cancel(); }
 
-PEL_REGISTER_COMPONENT(BlockItem);
-
 }  // namespace Pelmora

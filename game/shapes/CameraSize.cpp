@@ -13,4 +13,3 @@ void CameraSize::Start() {
   camera->orthographicSize = camera->aspect() < 0.5f ? 6.0f : 5.5f;
 }
 
-PEL_REGISTER_COMPONENT(CameraSize);

@@ -6,8 +6,6 @@
 #include "engine/physics/PolygonCollider2D.h"
 #include "engine/render/SpriteRenderer.h"
 
-PEL_REGISTER_COMPONENT(CreateShadow);
-
 void CreateShadow::Reflect(pel::Fields<CreateShadow>& f) { f.Add("offset", &CreateShadow::offset); }
 
 void CreateShadow::Start() {

@@ -9,8 +9,6 @@
 #include "engine/render/LineRenderer.h"
 #include "engine/render/MeshRenderer.h"
 
-PEL_REGISTER_COMPONENT(DrawLines);
-
 void DrawLines::Reflect(pel::Fields<DrawLines>& f) {
   f.Add("linePrefab", &DrawLines::linePrefab)
       .Add("activeShape", &DrawLines::activeShape)

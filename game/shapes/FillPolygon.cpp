@@ -10,8 +10,6 @@
 #include "engine/render/Mesh.h"
 #include "engine/render/MeshFilter.h"
 
-PEL_REGISTER_COMPONENT(FillPolygon);
-
 void FillPolygon::Reflect(pel::Fields<FillPolygon>& f) { f.Add("pc2", &FillPolygon::pc2); }
 
 void FillPolygon::Rellenar() {

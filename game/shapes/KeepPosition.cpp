@@ -4,8 +4,6 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Transform.h"
 
-PEL_REGISTER_COMPONENT(KeepPosition);
-
 void KeepPosition::Reflect(pel::Fields<KeepPosition>& f) { f.Add("offset", &KeepPosition::offset); }
 
 void KeepPosition::Start() {

@@ -23,8 +23,6 @@
 #include "game/shapes/KeepPosition.h"
 #include "services/SoundManager.h"
 
-PEL_REGISTER_COMPONENT(Line);
-
 namespace {
 constexpr float kMinSampleDistance = 0.05f;  // world units between two stored points
 constexpr float kInkPerPoint = 0.1f;

@@ -36,4 +36,3 @@ void OnlickLine::OnPointerDown() {
   if (tutorial_Text) tutorial_Text->SetActive(false);
 }
 
-PEL_REGISTER_COMPONENT(OnlickLine);

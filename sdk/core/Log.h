@@ -4,7 +4,7 @@
 // every run. Main thread only.
 #include <string_view>
 
-#include "sdk/core/RuntimeStatic.h"
+#include "engine/core/RuntimeStatic.h"
 
 class Log {
  public:

@@ -20,7 +20,7 @@
 #include "engine/core/Routine.h"
 #include "sdk/core/CallbackList.h"
 #include "sdk/core/Log.h"
-#include "sdk/core/RuntimeStatic.h"
+#include "engine/core/RuntimeStatic.h"
 #include "sdk/core/SDKObject.h"
 
 // What the SDK start-up reports (defined with the ad vocabulary; only its raiser needs it whole).

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "engine/core/Fields.h"
-#include "sdk/core/RuntimeStatic.h"
+#include "engine/core/RuntimeStatic.h"
 #include "sdk/core/VantuChannelSetting.h"
 
 class VantuSDKConfig {

@@ -8,10 +8,17 @@
 #include <memory>
 #include <string>
 
+#include "engine/core/ComponentRegistry.h"
 #include "engine/core/Debug.h"
 #include "engine/core/Runtime.h"
 
 namespace pel::test {
+
+// The component types this test program's scenes and templates name: each test program defines
+// it once (tests/<folder>/RegisterTestTypes.cpp, or beside the test types it registers) by
+// calling the Register<Module>Types functions of the modules it links. Every fixture calls it
+// before its runtime starts.
+void RegisterTestTypes(ComponentRegistry& registry);
 
 inline std::string MakeTempDir(const std::string& prefix) {
   std::string pattern = (std::filesystem::temp_directory_path() / (prefix + "XXXXXX")).string();
@@ -39,6 +46,7 @@ inline std::vector<std::string> TestResourceRoots(const std::string& area = "") 
 class EngineTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    RegisterTestTypes(ComponentRegistry::Get());
     dataDir_ = MakeTempDir("pelmora-test-");
     RuntimeOptions o = Options();
     runtime_ = std::make_unique<Runtime>(o);

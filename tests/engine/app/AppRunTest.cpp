@@ -6,6 +6,10 @@
 #include "engine/core/ComponentRegistry.h"
 #include "engine/core/Input.h"
 #include "engine/core/Time.h"
+#include "engine/audio/RegisterAudioTypes.h"
+#include "engine/physics/RegisterPhysicsTypes.h"
+#include "engine/render/RegisterRenderTypes.h"
+#include "engine/ui/RegisterUiTypes.h"
 #include "tests/engine/app/AppTest.h"
 
 namespace pel {
@@ -39,9 +43,17 @@ class AppProbe : public Component {
     Debug::Log(line);
   }
 };
-PEL_REGISTER_COMPONENT(AppProbe);
 
 namespace test {
+
+void RegisterTestTypes(ComponentRegistry& registry) {
+  RegisterPhysicsTypes(registry);
+  RegisterRenderTypes(registry);
+  RegisterAudioTypes(registry);
+  RegisterUiTypes(registry);
+  registry.Register<AppProbe>("AppProbe");
+}
+
 namespace {
 
 constexpr int kProbeScene = 91;

@@ -47,7 +47,10 @@ inline std::string TestResources() {
 
 class AppRunTest : public ::testing::Test {
  protected:
-  void SetUp() override { dir_ = MakeTempDir("pelmora-app-test-"); }
+  void SetUp() override {
+    RegisterTestTypes(ComponentRegistry::Get());
+    dir_ = MakeTempDir("pelmora-app-test-");
+  }
   void TearDown() override {
     std::error_code ec;
     std::filesystem::remove_all(dir_, ec);

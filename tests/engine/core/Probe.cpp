@@ -9,5 +9,6 @@ std::vector<std::string>& Journal() {
 }
 }  // namespace pel::test
 
-using pel::test::Probe;
-PEL_REGISTER_COMPONENT(Probe);
+namespace pel::test {
+void RegisterTestTypes(ComponentRegistry& registry) { registry.Register<Probe>("Probe"); }
+}  // namespace pel::test

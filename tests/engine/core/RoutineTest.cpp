@@ -141,8 +141,6 @@ TEST_F(Routines, AnExceptionEndsTheRoutineWithALogEntry) {
   EXPECT_EQ(rt().routineCount(), 0u);
 }
 
-PEL_REGISTER_COMPONENT(Waiter);
-
 }  // namespace
 }  // namespace pel::test
 

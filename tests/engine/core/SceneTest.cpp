@@ -115,8 +115,6 @@ TEST_F(Scenes, AFieldErrorInASceneLeavesTheObjectWithoutThatValue) {
   EXPECT_TRUE(log_->Contains("[Resource] Scenes/2.json at /objects/0/components/0/value: expected an integer"));
 }
 
-PEL_REGISTER_COMPONENT(Ticker);
-
 }  // namespace
 }  // namespace pel::test
 

@@ -2,14 +2,22 @@
 
 #include "engine/core/ComponentRegistry.h"
 #include "engine/core/Input.h"
+#include "engine/physics/RegisterPhysicsTypes.h"
+#include "engine/render/RegisterRenderTypes.h"
+#include "engine/ui/RegisterUiTypes.h"
 #include "engine/ui/EventSystem.h"
 
 namespace pel::test {
 
-PEL_REGISTER_COMPONENT(ClickReceiver);
-PEL_REGISTER_COMPONENT(GamePointerProbe);
-PEL_REGISTER_COMPONENT(UiPointerProbe);
-PEL_REGISTER_COMPONENT(TapProbe);
+void RegisterTestTypes(ComponentRegistry& registry) {
+  RegisterPhysicsTypes(registry);
+  RegisterRenderTypes(registry);
+  RegisterUiTypes(registry);
+  registry.Register<ClickReceiver>("ClickReceiver");
+  registry.Register<GamePointerProbe>("GamePointerProbe");
+  registry.Register<UiPointerProbe>("UiPointerProbe");
+  registry.Register<TapProbe>("TapProbe");
+}
 
 void GamePointerProbe::Update() {
   const PointerState& p = Input::pointer();

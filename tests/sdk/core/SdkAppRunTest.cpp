@@ -8,6 +8,10 @@
 #include "engine/app/AppTest.h"
 #include "engine/core/ComponentRegistry.h"
 #include "engine/core/Debug.h"
+#include "engine/audio/RegisterAudioTypes.h"
+#include "engine/physics/RegisterPhysicsTypes.h"
+#include "engine/render/RegisterRenderTypes.h"
+#include "engine/ui/RegisterUiTypes.h"
 #include "sdk/core/VantuSDK.h"
 
 namespace {
@@ -25,11 +29,18 @@ class SdkEventProbe : public pel::Component {
   }
   int updates = 0;
 };
-PEL_REGISTER_COMPONENT(SdkEventProbe);
 
 }  // namespace
 
 namespace pel::test {
+
+void RegisterTestTypes(ComponentRegistry& registry) {
+  RegisterPhysicsTypes(registry);
+  RegisterRenderTypes(registry);
+  RegisterAudioTypes(registry);
+  RegisterUiTypes(registry);
+  registry.Register<SdkEventProbe>("SdkEventProbe");
+}
 namespace {
 
 using SdkAppRun = AppRunTest;

@@ -1,0 +1,14 @@
+#include "game/menu/RegisterGameMenuTypes.h"
+
+#include "engine/core/ComponentRegistry.h"
+#include "game/menu/LevelManager.h"
+#include "game/menu/OneLevel.h"
+#include "game/menu/OneLevelButton.h"
+#include "game/menu/UIText.h"
+
+void RegisterGameMenuTypes(pel::ComponentRegistry& registry) {
+  registry.Register<LevelManager>("LevelManager");
+  registry.Register<OneLevel>("OneLevel");
+  registry.Register<OneLevelButton>("OneLevelButton");
+  registry.Register<Pelmora::UIText>("UIText");
+}
