@@ -30,8 +30,10 @@ void CoverageRaster::AddPolygon(const Vec2* points, std::size_t count) {
 }
 
 void CoverageRaster::AddLine(Vec2 p0, Vec2 p1) {
-  float x0 = p0.x - static_cast<float>(region_.x), y0 = p0.y - static_cast<float>(region_.y);
-  float x1 = p1.x - static_cast<float>(region_.x), y1 = p1.y - static_cast<float>(region_.y);
+  // x is taken relative to the region, y stays in surface rows: a row's cells then come out
+  // the same whichever rows the region spans (a band of a picture matches the whole picture).
+  float x0 = p0.x - static_cast<float>(region_.x), y0 = p0.y;
+  float x1 = p1.x - static_cast<float>(region_.x), y1 = p1.y;
   if (!std::isfinite(x0) || !std::isfinite(y0) || !std::isfinite(x1) || !std::isfinite(y1)) return;
   if (y0 == y1) return;
   const float w = static_cast<float>(region_.width);
@@ -63,7 +65,10 @@ void CoverageRaster::AddLine(Vec2 p0, Vec2 p1) {
 }
 
 // Signed area of the segment distributed over the cells it passes, per row; a running sum of
-// the cells along a row then gives the covered fraction of each pixel.
+// the cells along a row then gives the covered fraction of each pixel. x is relative to the
+// region, y in surface rows. Where the segment enters and leaves a row is worked out from its
+// end points for each row (not stepped from the row above), so every row's cells depend only
+// on the segment and that row.
 void CoverageRaster::LineLocal(float x0, float y0, float x1, float y1) {
   if (std::fabs(y0 - y1) <= 1e-9f) return;
   float dir = 1;
@@ -72,30 +77,28 @@ void CoverageRaster::LineLocal(float x0, float y0, float x1, float y1) {
     std::swap(x0, x1);
     std::swap(y0, y1);
   }
-  const int h = region_.height;
-  if (y1 <= 0 || y0 >= static_cast<float>(h)) return;
+  const int top = region_.y, bottom = region_.yMax();
+  if (y1 <= static_cast<float>(top) || y0 >= static_cast<float>(bottom)) return;
   const int stride = region_.width + 2;
   const float dxdy = (x1 - x0) / (y1 - y0);
-  float x = x0;
-  int ystart = static_cast<int>(std::floor(y0));
-  if (y0 < 0) {
-    x -= y0 * dxdy;
-    ystart = 0;
-  }
-  int yend = std::min(h, static_cast<int>(std::ceil(y1)));
+  const int ystart = std::max(top, static_cast<int>(std::floor(y0)));
+  const int yend = std::min(bottom, static_cast<int>(std::ceil(y1)));
   const float wmax = static_cast<float>(region_.width);
+  auto xAt = [&](float yy) { return yy <= y0 ? x0 : yy >= y1 ? x1 : x0 + dxdy * (yy - y0); };
   for (int y = ystart; y < yend; ++y) {
-    float dy = std::min(static_cast<float>(y + 1), y1) - std::max(static_cast<float>(y), y0);
-    float xnext = x + dxdy * dy;
+    const float ya = std::max(static_cast<float>(y), y0), yb = std::min(static_cast<float>(y + 1), y1);
+    float dy = yb - ya;
     // Rounding can step a hair past the sides the segment was clipped to.
-    xnext = std::clamp(xnext, 0.0f, wmax);
+    float x = std::clamp(xAt(ya), 0.0f, wmax);
+    float xnext = std::clamp(xAt(yb), 0.0f, wmax);
     float d = dy * dir;
     float xa = std::min(x, xnext), xb = std::max(x, xnext);
     float xaf = std::floor(xa);
     int xai = static_cast<int>(xaf);
     float xbc = std::ceil(xb);
     int xbi = static_cast<int>(xbc);
-    float* row = &cells_[static_cast<std::size_t>(y) * stride];
+    const int lr = y - top;
+    float* row = &cells_[static_cast<std::size_t>(lr) * stride];
     if (xbi <= xai + 1) {
       float xmf = 0.5f * (x + xnext) - xaf;
       row[xai] += d - d * xmf;
@@ -119,9 +122,8 @@ void CoverageRaster::LineLocal(float x0, float y0, float x1, float y1) {
       }
       row[xbi] += d * am;
     }
-    rowMin_[y] = std::min(rowMin_[y], xai);
-    rowMax_[y] = std::max(rowMax_[y], xbi);
-    x = xnext;
+    rowMin_[lr] = std::min(rowMin_[lr], xai);
+    rowMax_[lr] = std::max(rowMax_[lr], xbi);
   }
 }
 

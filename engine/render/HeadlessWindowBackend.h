@@ -16,6 +16,8 @@ class HeadlessWindowBackend : public WindowBackend {
   bool isOpen() const override { return open_; }
   bool wantsFrames() const override { return open_ && keepFrames_; }
   void Present(const Surface& frame) override;
+  // Every rasterised picture counts as presented, changed or not.
+  void PresentChanged(const Surface& frame, const std::vector<RowSpan>&) override { Present(frame); }
   void Resize(int width, int height) override;
   int width() const override { return width_; }
   int height() const override { return height_; }

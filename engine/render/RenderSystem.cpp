@@ -1,10 +1,12 @@
 #include "engine/render/RenderSystem.h"
 
 #include <algorithm>
+#include <thread>
 
 #include "engine/core/Debug.h"
 #include "engine/core/Screen.h"
 #include "engine/render/Camera.h"
+#include "engine/render/RasterWorkers.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/WindowBackend.h"
 
@@ -24,6 +26,10 @@ void Compact(std::vector<Handle<T>>& list) {
 }
 
 }  // namespace
+
+// Fewer changed rows than this per thread are not worth waking another thread for.
+constexpr int kMinRowsPerThread = 48;
+constexpr int kMaxRasterThreads = 8;
 
 RenderSystem::RenderSystem() = default;
 RenderSystem::~RenderSystem() = default;
@@ -48,7 +54,10 @@ void RenderSystem::Render() {
   UpdateVisibility(camera);
   if (!frameWanted()) return;
   Rasterize(camera);
-  if (backend_ && backend_->isOpen()) backend_->Present(frame_);
+  if (backend_ && backend_->isOpen()) {
+    if (damageTracking_) backend_->PresentChanged(frame_, changed_);
+    else backend_->Present(frame_);
+  }
   // Callbacks may ask for further captures: those belong to the next picture.
   std::vector<Capture> pending;
   pending.swap(captures_);
@@ -146,9 +155,23 @@ void RenderSystem::UpdateVisibility(const Camera* camera) {
   }
 }
 
-void RenderSystem::Rasterize(const Camera* camera) {
-  const int w = Screen::width(), h = Screen::height();
-  if (frame_.width() != w || frame_.height() != h) frame_.Resize(w, h);
+void RenderSystem::SetDamageTracking(bool on) {
+  damageTracking_ = on;
+  previousValid_ = false;
+}
+
+void RenderSystem::SetRasterThreads(int threads) {
+  rasterThreads_ = std::max(0, threads);
+  workers_.reset();
+}
+
+int RenderSystem::rasterThreads() const {
+  if (rasterThreads_ > 0) return rasterThreads_;
+  const int cores = static_cast<int>(std::thread::hardware_concurrency());
+  return std::clamp(cores, 1, kMaxRasterThreads);
+}
+
+void RenderSystem::DrawScene(const Camera* camera) {
   frame_.ResetClipRect();
   lastDrawn_.clear();
   if (camera) {
@@ -169,7 +192,80 @@ void RenderSystem::Rasterize(const Camera* camera) {
     if (draw) draw(frame_);
     frame_.ResetClipRect();
   }
+}
+
+void RenderSystem::Rasterize(const Camera* camera) {
+  const int w = Screen::width(), h = Screen::height();
+  bool resized = false;
+  if (frame_.width() != w || frame_.height() != h) {
+    frame_.Resize(w, h);
+    resized = true;
+  }
   ++rasterized_;
+  rowsTotal_ += h;
+  changed_.clear();
+  if (!damageTracking_) {
+    DrawScene(camera);
+    if (h > 0) changed_.push_back({0, h});
+    rowsDrawn_ += h;
+    return;
+  }
+  DrawList& list = lists_[current_];
+  list.Clear();
+  frame_.StartRecording(&list);
+  DrawScene(camera);
+  frame_.StopRecording();
+  dirty_.assign(static_cast<std::size_t>(h), 0);
+  if (!previousValid_ || resized) std::fill(dirty_.begin(), dirty_.end(), std::uint8_t{1});
+  else DrawList::Damage(lists_[1 - current_], list, dirty_);
+  // Whole bands: the rows changed, rounded out to tiles.
+  for (int t = 0; t < h; t += kTileRows) {
+    const int end = std::min(h, t + kTileRows);
+    if (std::find(dirty_.begin() + t, dirty_.begin() + end, std::uint8_t{1}) == dirty_.begin() + end) continue;
+    if (!changed_.empty() && changed_.back().to == t) changed_.back().to = end;
+    else changed_.push_back({t, end});
+  }
+  DrawChangedRows();
+  current_ = 1 - current_;
+  previousValid_ = true;
+}
+
+void RenderSystem::DrawChangedRows() {
+  const DrawList& list = lists_[current_];
+  int rows = 0;
+  for (const RowSpan& r : changed_) rows += r.to - r.from;
+  rowsDrawn_ += rows;
+  if (rows == 0) return;
+  const int threads = std::min(rasterThreads(), std::max(1, rows / kMinRowsPerThread));
+  if (threads <= 1) {
+    for (const RowSpan& r : changed_) {
+      Surface band = frame_.BandView(r.from, r.to);
+      list.Replay(band);
+    }
+    return;
+  }
+  // The changed rows split into equal shares, one per thread; a share may take parts of
+  // several spans.
+  std::vector<std::vector<RowSpan>> shares(static_cast<std::size_t>(threads));
+  const int per = (rows + threads - 1) / threads;
+  int share = 0, inShare = 0;
+  for (const RowSpan& r : changed_) {
+    for (int y = r.from; y < r.to;) {
+      const int take = std::min(r.to - y, per - inShare);
+      shares[static_cast<std::size_t>(share)].push_back({y, y + take});
+      y += take;
+      inShare += take;
+      if (inShare == per && share + 1 < threads) ++share, inShare = 0;
+    }
+  }
+  list.PrepareTextures();
+  if (!workers_) workers_ = std::make_unique<RasterWorkers>(rasterThreads() - 1);
+  workers_->Run(threads, [&](int i) {
+    for (const RowSpan& r : shares[static_cast<std::size_t>(i)]) {
+      Surface band = frame_.BandView(r.from, r.to);
+      list.Replay(band);
+    }
+  });
 }
 
 }  // namespace pel

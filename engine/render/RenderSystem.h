@@ -6,23 +6,33 @@
 // renderers in draw order, then the overlay passes (the UI) in their order, then it is handed
 // to the back end and to pending captures.
 //
+// Damage tracking (on unless switched off): a picture is first recorded (a DrawList), compared
+// with the last picture's list, and only the rows it changes, in bands of kTileRows, are drawn
+// again over the last picture; the bands are drawn in parallel on the render system's own
+// threads. Every pixel comes out as a full redraw on one thread would give it. A picture in
+// which nothing changed draws nothing and presents nothing new. A new size redraws it all, and
+// so does anything that changes every primitive (a camera move, a new background colour).
+//
 // Reach it through RenderSystem::Get() (created on first use with the runtime, destroyed with
 // it). Renderers and cameras register themselves when enabled.
 #include <cstdint>
 #include <functional>
+#include <utility>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/core/Object.h"
 #include "engine/core/Runtime.h"
+#include "engine/render/DrawList.h"
 #include "engine/render/Surface.h"
+#include "engine/render/WindowBackend.h"
 
 namespace pel {
 
 class Camera;
+class RasterWorkers;
 class Renderer;
-class WindowBackend;
 
 class RenderSystem : public FrameSystem {
  public:
@@ -53,6 +63,22 @@ class RenderSystem : public FrameSystem {
   const Surface& frame() const { return frame_; }
   long long rasterizedFrames() const { return rasterized_; }
 
+  // ---- damage tracking and bands ----
+  static constexpr int kTileRows = 16;
+  // Off: every picture is drawn whole, in order, on the calling thread (the reference).
+  void SetDamageTracking(bool on);
+  bool damageTracking() const { return damageTracking_; }
+  // Threads drawing the changed bands, the calling thread included: 0 (the default) for one
+  // per core up to 8, 1 for the calling thread alone.
+  void SetRasterThreads(int threads);
+  int rasterThreads() const;
+  // The rows drawn for the last picture, in order: all of them after a full redraw, none when
+  // nothing changed.
+  const std::vector<RowSpan>& changedRows() const { return changed_; }
+  // Rows drawn and rows of all pictures, summed over the pictures rasterised.
+  long long rowsDrawn() const { return rowsDrawn_; }
+  long long rowsTotal() const { return rowsTotal_; }
+
   // ---- overlays ----
   // An overlay pass draws after the world, in ascending order (equal orders in the order they
   // were added). Returns an id for RemoveOverlay. The callback is called only when a picture is
@@ -77,6 +103,8 @@ class RenderSystem : public FrameSystem {
  private:
   void UpdateVisibility(const Camera* camera);
   void Rasterize(const Camera* camera);
+  void DrawScene(const Camera* camera);
+  void DrawChangedRows();
   std::vector<Handle<Renderer>> renderers_;
   std::vector<Handle<Camera>> cameras_;
   std::shared_ptr<WindowBackend> backend_;
@@ -94,6 +122,15 @@ class RenderSystem : public FrameSystem {
   Surface frame_;
   long long rasterized_ = 0;
   std::vector<Handle<Renderer>> lastDrawn_;
+  bool damageTracking_ = true;
+  int rasterThreads_ = 0;
+  DrawList lists_[2];
+  int current_ = 0;
+  bool previousValid_ = false;
+  std::vector<std::uint8_t> dirty_;
+  std::vector<RowSpan> changed_;
+  long long rowsDrawn_ = 0, rowsTotal_ = 0;
+  std::unique_ptr<RasterWorkers> workers_;
 };
 
 }  // namespace pel

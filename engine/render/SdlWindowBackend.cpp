@@ -42,11 +42,16 @@ bool SdlWindowBackend::Open(int width, int height, const std::string& title) {
     accelerated_ = (info.flags & SDL_RENDERER_ACCELERATED) != 0;
     rendererName_ = info.name ? info.name : "";
   }
+  SDL_AddEventWatch(&SdlWindowBackend::WatchEvents, this);
+  watching_ = true;
+  repaint_ = true;
   error_.clear();
   return true;
 }
 
 void SdlWindowBackend::Close() {
+  if (watching_) SDL_DelEventWatch(&SdlWindowBackend::WatchEvents, this);
+  watching_ = false;
   if (texture_) SDL_DestroyTexture(texture_);
   texture_ = nullptr;
   textureWidth_ = textureHeight_ = 0;
@@ -58,35 +63,89 @@ void SdlWindowBackend::Close() {
   videoInit_ = false;
 }
 
-void SdlWindowBackend::Present(const Surface& frame) {
-  if (!renderer_ || frame.width() <= 0 || frame.height() <= 0) return;
-  if (!texture_ || textureWidth_ != frame.width() || textureHeight_ != frame.height()) {
-    if (texture_) SDL_DestroyTexture(texture_);
-    // Bytes R, G, B, A in memory, as the surface stores them.
-    texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STREAMING, frame.width(),
-                                 frame.height());
-    if (!texture_) {
-      error_ = std::string("the frame texture could not be created: ") + SDL_GetError();
-      textureWidth_ = textureHeight_ = 0;
-      return;
-    }
-    SDL_SetTextureBlendMode(texture_, SDL_BLENDMODE_NONE);
-    textureWidth_ = frame.width();
-    textureHeight_ = frame.height();
+bool SdlWindowBackend::EnsureTexture(const Surface& frame) {
+  if (texture_ && textureWidth_ == frame.width() && textureHeight_ == frame.height()) return true;
+  if (texture_) SDL_DestroyTexture(texture_);
+  // Bytes R, G, B, A in memory, as the surface stores them.
+  texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STREAMING, frame.width(),
+                               frame.height());
+  if (!texture_) {
+    error_ = std::string("the frame texture could not be created: ") + SDL_GetError();
+    textureWidth_ = textureHeight_ = 0;
+    return false;
   }
-  SDL_UpdateTexture(texture_, nullptr, frame.data(), frame.width() * 4);
+  SDL_SetTextureBlendMode(texture_, SDL_BLENDMODE_NONE);
+  textureWidth_ = frame.width();
+  textureHeight_ = frame.height();
+  return false;  // a new texture holds nothing yet
+}
+
+void SdlWindowBackend::Show() {
   // Letterboxed into the drawable with the picture's shape kept.
   int ow = width(), oh = height();
   SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
   SDL_RenderClear(renderer_);
   if (ow > 0 && oh > 0) {
-    double k = std::min(static_cast<double>(ow) / frame.width(), static_cast<double>(oh) / frame.height());
-    int dw = std::max(1, static_cast<int>(frame.width() * k + 0.5)), dh = std::max(1, static_cast<int>(frame.height() * k + 0.5));
+    double k = std::min(static_cast<double>(ow) / textureWidth_, static_cast<double>(oh) / textureHeight_);
+    int dw = std::max(1, static_cast<int>(textureWidth_ * k + 0.5)), dh = std::max(1, static_cast<int>(textureHeight_ * k + 0.5));
     SDL_Rect dst{(ow - dw) / 2, (oh - dh) / 2, dw, dh};
     SDL_RenderCopy(renderer_, texture_, nullptr, &dst);
   }
   SDL_RenderPresent(renderer_);
+  repaint_ = false;
   ++presents_;
+}
+
+void SdlWindowBackend::Present(const Surface& frame) {
+  if (!renderer_ || frame.width() <= 0 || frame.height() <= 0) return;
+  EnsureTexture(frame);
+  if (!texture_) return;
+  SDL_UpdateTexture(texture_, nullptr, frame.data(), frame.width() * 4);
+  rowsUploaded_ += frame.height();
+  Show();
+}
+
+void SdlWindowBackend::PresentChanged(const Surface& frame, const std::vector<RowSpan>& changed) {
+  if (!renderer_ || frame.width() <= 0 || frame.height() <= 0) return;
+  if (!EnsureTexture(frame)) {
+    Present(frame);
+    return;
+  }
+  if (changed.empty() && !repaint_) return;  // the window shows this picture already
+  for (const RowSpan& r : changed) {
+    const int from = std::clamp(r.from, 0, frame.height()), to = std::clamp(r.to, from, frame.height());
+    if (to == from) continue;
+    SDL_Rect rows{0, from, frame.width(), to - from};
+    SDL_UpdateTexture(texture_, &rows, frame.data() + static_cast<std::size_t>(from) * frame.width(), frame.width() * 4);
+    rowsUploaded_ += to - from;
+  }
+  Show();
+}
+
+int SdlWindowBackend::WatchEvents(void* self, SDL_Event* event) {
+  auto* me = static_cast<SdlWindowBackend*>(self);
+  if (event->type == SDL_WINDOWEVENT && me->window_ && event->window.windowID == SDL_GetWindowID(me->window_)) {
+    switch (event->window.event) {
+      case SDL_WINDOWEVENT_EXPOSED:
+      case SDL_WINDOWEVENT_SHOWN:
+      case SDL_WINDOWEVENT_RESTORED:
+      case SDL_WINDOWEVENT_SIZE_CHANGED:
+      case SDL_WINDOWEVENT_MAXIMIZED:
+        me->repaint_ = true;
+        break;
+      default:
+        break;
+    }
+  }
+  return 1;
+}
+
+double SdlWindowBackend::refreshInterval() const {
+  SDL_DisplayMode mode{};
+  const int display = window_ ? SDL_GetWindowDisplayIndex(window_) : -1;
+  if (display >= 0 && SDL_GetCurrentDisplayMode(display, &mode) == 0 && mode.refresh_rate > 0)
+    return 1.0 / mode.refresh_rate;
+  return 1.0 / 60.0;
 }
 
 void SdlWindowBackend::Resize(int width, int height) {

@@ -1,7 +1,9 @@
 #pragma once
 // A resizable SDL window that shows each picture through a streaming texture. The renderer is
 // accelerated when the system offers one, else SDL's software renderer. Open initialises
-// SDL's video subsystem (and Close quits it again).
+// SDL's video subsystem (and Close quits it again). The texture keeps the last picture: a
+// picture with a few changed rows uploads just those rows, and one with none is not presented
+// again unless the window needs repainting (uncovered, resized, restored).
 #include <string>
 #include <vector>
 
@@ -10,6 +12,7 @@
 struct SDL_Window;
 struct SDL_Renderer;
 struct SDL_Texture;
+union SDL_Event;
 
 namespace pel {
 
@@ -25,6 +28,9 @@ class SdlWindowBackend : public WindowBackend {
   bool isOpen() const override { return window_ != nullptr; }
   bool wantsFrames() const override { return isOpen(); }
   void Present(const Surface& frame) override;
+  void PresentChanged(const Surface& frame, const std::vector<RowSpan>& changed) override;
+  // Seconds between refreshes of the display the window is on; 1/60 when it does not say.
+  double refreshInterval() const override;
   void Resize(int width, int height) override;
   int width() const override;
   int height() const override;
@@ -36,6 +42,8 @@ class SdlWindowBackend : public WindowBackend {
   SDL_Renderer* renderer() const { return renderer_; }
   bool accelerated() const { return accelerated_; }
   const std::string& rendererName() const { return rendererName_; }
+  // Rows uploaded to the texture, summed over all presents.
+  long long rowsUploaded() const { return rowsUploaded_; }
   // The drawable's pixels after the last Present (straight RGBA, rows top to bottom); for tests.
   bool ReadPixels(std::vector<unsigned char>& rgba, int& width, int& height) const;
 
@@ -47,6 +55,12 @@ class SdlWindowBackend : public WindowBackend {
   bool accelerated_ = false;
   bool videoInit_ = false;
   long long presents_ = 0;
+  long long rowsUploaded_ = 0;
+  bool repaint_ = true;  // the window lost what it showed: present again, changed or not
+  bool watching_ = false;
+  static int WatchEvents(void* self, SDL_Event* event);
+  bool EnsureTexture(const Surface& frame);
+  void Show();
   std::string rendererName_;
   std::string error_;
 };

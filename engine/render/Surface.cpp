@@ -14,8 +14,10 @@
 
 #include "engine/core/Debug.h"
 #include "engine/render/CoverageRaster.h"
+#include "engine/render/DrawList.h"
 #include "engine/render/StrokeGeometry.h"
 #include "engine/render/Texture.h"
+#include "engine/render/TriangleUnion.h"
 
 namespace pel {
 namespace {
@@ -197,8 +199,8 @@ detail::CoverageRaster& Raster() {
   return raster;
 }
 
-// The pixel rectangle around points, one pixel wider, inside clip.
-RectI RegionOf(const Vec2* pts, std::size_t n, const RectI& clip, float pad = 1.0f) {
+// The pixel rectangle around points, one pixel wider, inside clip and rows.
+RectI RegionOf(const Vec2* pts, std::size_t n, const RectI& clip, const RectI& rows, float pad = 1.0f) {
   float x0 = 1e30f, y0 = 1e30f, x1 = -1e30f, y1 = -1e30f;
   for (std::size_t i = 0; i < n; ++i) {
     if (!std::isfinite(pts[i].x) || !std::isfinite(pts[i].y)) continue;
@@ -212,7 +214,7 @@ RectI RegionOf(const Vec2* pts, std::size_t n, const RectI& clip, float pad = 1.
   RectI r{static_cast<int>(std::floor(x0)), static_cast<int>(std::floor(y0)), 0, 0};
   r.width = static_cast<int>(std::ceil(x1)) - r.x;
   r.height = static_cast<int>(std::ceil(y1)) - r.y;
-  return RectI::Intersection(r, clip);
+  return RectI::Intersection(RectI::Intersection(r, clip), rows);
 }
 
 // The triangles' outline into the raster. Each triangle is wound to add coverage; an edge two
@@ -410,16 +412,78 @@ float RoundedRectDistance(float px, float py, const RectF& r, float radius) {
 
 Surface::Surface(int width, int height) { Resize(width, height); }
 
+Surface::Surface(const Surface& other)
+    : width_(other.width_),
+      height_(other.height_),
+      pixels_(other.px_, other.px_ + static_cast<std::size_t>(other.width_) * other.height_),
+      clip_(other.clip_),
+      rows_{0, 0, other.width_, other.height_} {
+  px_ = pixels_.data();
+}
+
+Surface& Surface::operator=(const Surface& other) {
+  if (this == &other) return *this;
+  width_ = other.width_;
+  height_ = other.height_;
+  pixels_.assign(other.px_, other.px_ + static_cast<std::size_t>(other.width_) * other.height_);
+  px_ = pixels_.data();
+  clip_ = other.clip_;
+  rows_ = {0, 0, width_, height_};
+  recording_ = nullptr;
+  return *this;
+}
+
+Surface::Surface(Surface&& other) noexcept
+    : width_(other.width_),
+      height_(other.height_),
+      pixels_(std::move(other.pixels_)),
+      clip_(other.clip_),
+      rows_(other.rows_),
+      recording_(other.recording_) {
+  // A moved band view still shows its surface's pixels; an owner's buffer moved along.
+  px_ = pixels_.empty() ? other.px_ : pixels_.data();
+  other.px_ = nullptr;
+  other.width_ = other.height_ = 0;
+  other.clip_ = other.rows_ = {};
+}
+
+Surface& Surface::operator=(Surface&& other) noexcept {
+  if (this == &other) return *this;
+  width_ = other.width_;
+  height_ = other.height_;
+  pixels_ = std::move(other.pixels_);
+  px_ = pixels_.empty() ? other.px_ : pixels_.data();
+  clip_ = other.clip_;
+  rows_ = other.rows_;
+  recording_ = other.recording_;
+  other.px_ = nullptr;
+  other.width_ = other.height_ = 0;
+  other.clip_ = other.rows_ = {};
+  return *this;
+}
+
+Surface Surface::BandView(int rowFrom, int rowTo) {
+  Surface v;
+  v.width_ = width_;
+  v.height_ = height_;
+  v.px_ = px_;
+  v.clip_ = {0, 0, width_, height_};
+  v.rows_ = RectI::Intersection({0, rowFrom, width_, rowTo - rowFrom}, {0, 0, width_, height_});
+  return v;
+}
+
 void Surface::Resize(int width, int height) {
   width_ = std::max(0, width);
   height_ = std::max(0, height);
   pixels_.assign(static_cast<std::size_t>(width_) * height_, 0u);
+  px_ = pixels_.data();
+  rows_ = {0, 0, width_, height_};
   ResetClipRect();
 }
 
 std::uint32_t Surface::PixelAt(int x, int y) const {
   if (x < 0 || y < 0 || x >= width_ || y >= height_) return 0;
-  return pixels_[static_cast<std::size_t>(y) * width_ + x];
+  return px_[static_cast<std::size_t>(y) * width_ + x];
 }
 
 Color Surface::GetPixel(int x, int y) const {
@@ -431,9 +495,13 @@ Color Surface::GetPixel(int x, int y) const {
 }
 
 void Surface::Clear(Color color) {
+  if (recording_) {
+    recording_->RecordClear(*this, color);
+    return;
+  }
   float a = Clamp01(color.a);
   std::uint32_t v = PackPremultiplied(Clamp01(color.r) * a, Clamp01(color.g) * a, Clamp01(color.b) * a, a);
-  std::fill(pixels_.begin(), pixels_.end(), v);
+  std::fill(px_ + static_cast<std::size_t>(rows_.y) * width_, px_ + static_cast<std::size_t>(rows_.yMax()) * width_, v);
 }
 
 void Surface::SetClipRect(const RectI& clip) { clip_ = RectI::Intersection(clip, {0, 0, width_, height_}); }
@@ -441,7 +509,11 @@ void Surface::ResetClipRect() { clip_ = {0, 0, width_, height_}; }
 
 void Surface::FillPolygon(std::span<const Vec2> outline, const Paint& paint) {
   if (outline.size() < 3) return;
-  RectI region = RegionOf(outline.data(), outline.size(), clip_);
+  if (recording_) {
+    recording_->RecordPolygon(*this, outline, paint);
+    return;
+  }
+  RectI region = RegionOf(outline.data(), outline.size(), clip_, rows_);
   if (region.IsEmpty()) return;
   auto& r = Raster();
   r.Begin(region);
@@ -450,9 +522,13 @@ void Surface::FillPolygon(std::span<const Vec2> outline, const Paint& paint) {
 }
 
 void Surface::FillContours(const std::vector<std::vector<Vec2>>& contours, const Paint& paint) {
+  if (recording_) {
+    recording_->RecordContours(*this, contours, paint);
+    return;
+  }
   std::vector<Vec2> all;
   for (auto& c : contours) all.insert(all.end(), c.begin(), c.end());
-  RectI region = RegionOf(all.data(), all.size(), clip_);
+  RectI region = RegionOf(all.data(), all.size(), clip_, rows_);
   if (region.IsEmpty()) return;
   auto& r = Raster();
   r.Begin(region);
@@ -460,312 +536,162 @@ void Surface::FillContours(const std::vector<std::vector<Vec2>>& contours, const
   FillResolved(*this, PaintSampler(paint));
 }
 
-static void FillTriangleUnion(Surface& surface, std::span<const Vec2> positions, std::span<const int> indices,
-                              const Paint& paint, std::span<const Color> colors, std::span<const Vec2> uvs,
-                              std::span<const int> pieceStarts);
+namespace {
 
-void Surface::FillTriangles(std::span<const Vec2> positions, std::span<const int> indices, const Paint& paint,
-                            std::span<const Color> colors, std::span<const Vec2> uvs) {
-  FillTriangleUnion(*this, positions, indices, paint, colors, uvs, {});
-}
+// Coverage rows of a shape: calls fn(y, x0, count, coverage) for each row.
+using RowFn = std::function<void(int, int, int, const float*)>;
+using CoverageRows = std::function<void(const RowFn&)>;
 
+// Stage 3. The coverage of the triangles over region, into the raster or the piece mask.
 // pieceStarts empty: the triangles are one shape (summed coverage, shared edges cancel). Else
 // each piece (triangles from pieceStarts[i] * 3 of the index list on) is rasterised on its own
 // and the pieces are joined by maximum coverage.
-static void FillTriangleUnion(Surface& surface, std::span<const Vec2> positions, std::span<const int> indices,
-                              const Paint& givenPaint, std::span<const Color> colors, std::span<const Vec2> uvs,
-                              std::span<const int> pieceStarts) {
-  // Vertex colours that are all the same are a tint: folded into the paint they cost nothing.
-  Paint paint = givenPaint;
-  if (colors.size() == positions.size() && !colors.empty() && paint.kind != Paint::Kind::LinearGradient &&
-      std::all_of(colors.begin(), colors.end(), [&](const Color& c) { return c == colors[0]; })) {
-    paint.color = paint.color * colors[0];
-    colors = {};
-  }
-  const RectI clip_ = surface.clipRect();
-  const int width_ = surface.width();
-  const std::size_t nv = positions.size();
-  const bool hasColors = colors.size() == nv && nv > 0;
-  const bool hasUV = uvs.size() == nv && nv > 0 && paint.kind == Paint::Kind::Textured && paint.texture;
-  // Only the triangles whose indexes are all valid take part.
-  auto valid = [&](std::size_t t) {
-    for (int k = 0; k < 3; ++k) {
-      int i = indices[t * 3 + k];
-      if (i < 0 || static_cast<std::size_t>(i) >= nv) return false;
-    }
-    return true;
-  };
-  const std::size_t nt = indices.size() / 3;
-  float x0 = 1e30f, y0 = 1e30f, x1 = -1e30f, y1 = -1e30f;
-  for (std::size_t t = 0; t < nt; ++t) {
-    if (!valid(t)) continue;
-    for (int k = 0; k < 3; ++k) {
-      Vec2 p = positions[indices[t * 3 + k]];
-      x0 = std::min(x0, p.x), y0 = std::min(y0, p.y), x1 = std::max(x1, p.x), y1 = std::max(y1, p.y);
-    }
-  }
-  if (x0 > x1) return;
-  Vec2 box[2] = {{x0, y0}, {x1, y1}};
-  RectI region = RegionOf(box, 2, clip_);
-  if (region.IsEmpty()) return;
+CoverageRows RasterizeTriangleCoverage(std::span<const Vec2> positions, std::span<const int> indices,
+                                       std::span<const int> pieceStarts, const RectI& region) {
+  const std::size_t nv = positions.size(), nt = indices.size() / 3;
+  auto valid = [&](std::size_t t) { return detail::TriangleIsValid(indices, t, nv); };
   auto& r = Raster();
-  PaintSampler ps(paint);
-  std::function<void(const std::function<void(int, int, int, const float*)>&)> rows;
   if (pieceStarts.empty()) {
     r.Begin(region);
     AddTriangleEdges(r, positions, indices, 0, nt, valid);
-    if (!hasColors && !hasUV) {
-      FillResolved(surface, ps);
-      return;
-    }
-    rows = [&r](const std::function<void(int, int, int, const float*)>& fn) { r.Resolve(fn); };
-  } else {
-    CoverageMask& mask = Mask();
-    mask.Begin(region);
-    for (std::size_t p = 0; p < pieceStarts.size(); ++p) {
-      std::size_t t0 = static_cast<std::size_t>(std::max(0, pieceStarts[p]));
-      std::size_t t1 = p + 1 < pieceStarts.size() ? static_cast<std::size_t>(std::max(0, pieceStarts[p + 1])) : nt;
-      t1 = std::min(t1, nt);
-      if (t1 <= t0) continue;
-      float px0 = 1e30f, py0 = 1e30f, px1 = -1e30f, py1 = -1e30f;
-      for (std::size_t t = t0; t < t1; ++t) {
-        if (!valid(t)) continue;
-        for (int k = 0; k < 3; ++k) {
-          Vec2 q = positions[indices[t * 3 + k]];
-          px0 = std::min(px0, q.x), py0 = std::min(py0, q.y), px1 = std::max(px1, q.x), py1 = std::max(py1, q.y);
-        }
-      }
-      if (px0 > px1) continue;
-      Vec2 pbox[2] = {{px0, py0}, {px1, py1}};
-      RectI pregion = RegionOf(pbox, 2, region);
-      if (pregion.IsEmpty()) continue;
-      r.Begin(pregion);
-      AddTriangleEdges(r, positions, indices, t0, t1, valid);
-      r.Resolve([&](int y, int xs, int count, const float* cov) { mask.Merge(y, xs, count, cov); });
-    }
-    rows = [&mask](const std::function<void(int, int, int, const float*)>& fn) { mask.ForEachRow(fn); };
-    if (!hasColors && !hasUV) {
-      FillRows(surface, ps, rows);
-      return;
-    }
+    return [&r](const RowFn& fn) { r.Resolve(fn); };
   }
+  CoverageMask& mask = Mask();
+  mask.Begin(region);
+  for (std::size_t p = 0; p < pieceStarts.size(); ++p) {
+    std::size_t t0 = static_cast<std::size_t>(std::max(0, pieceStarts[p]));
+    std::size_t t1 = p + 1 < pieceStarts.size() ? static_cast<std::size_t>(std::max(0, pieceStarts[p + 1])) : nt;
+    t1 = std::min(t1, nt);
+    if (t1 <= t0) continue;
+    Vec2 lo, hi;
+    if (!detail::TriangleBounds(positions, indices.subspan(t0 * 3, (t1 - t0) * 3), lo, hi)) continue;
+    Vec2 pbox[2] = {lo, hi};
+    RectI pregion = RegionOf(pbox, 2, region, region);
+    if (pregion.IsEmpty()) continue;
+    r.Begin(pregion);
+    AddTriangleEdges(r, positions, indices, t0, t1, valid);
+    r.Resolve([&](int y, int xs, int count, const float* cov) { mask.Merge(y, xs, count, cov); });
+  }
+  return [&mask](const RowFn& fn) { mask.ForEachRow(fn); };
+}
 
-  // Per-vertex attributes: each pixel takes them from the triangle that holds its centre, as
-  // planes over that triangle; the soft edge pixels whose centres lie outside every triangle
-  // take a neighbour's (the plane carries on smoothly past its edge).
-  struct Plane {
-    Vec2 origin;
-    float v0[6], gx[6], gy[6];  // r, g, b, a, u, v
-    float lod = 0;
-  };
-  // Reached through plain references: every use of a thread_local with a constructor goes
-  // through an initialisation check, too slow for a per-pixel loop.
-  thread_local std::vector<Plane> planeStore;
-  thread_local std::vector<int> ownerStore;
-  std::vector<Plane>& planes = planeStore;
-  std::vector<int>& owner = ownerStore;
-  thread_local std::vector<Vec2> cornerStore;
-  std::vector<Vec2>& corners = cornerStore;
-  planes.clear();
-  corners.clear();
-  const int rw = region.width, rh = region.height;
-  const float tw = paint.texture ? static_cast<float>(paint.texture->width()) : 1.0f;
-  const float th = paint.texture ? static_cast<float>(paint.texture->height()) : 1.0f;
-  for (std::size_t t = 0; t < nt; ++t) {
-    if (!valid(t)) continue;
-    int ia = indices[t * 3], ib = indices[t * 3 + 1], ic = indices[t * 3 + 2];
-    Vec2 a = positions[ia], b = positions[ib], c = positions[ic];
-    float area2 = Vec2::Cross(b - a, c - a);
-    if (!(std::fabs(area2) >= 1e-9f)) continue;
-    if (area2 < 0) {
-      std::swap(ib, ic);
-      std::swap(b, c);
-      area2 = -area2;
-    }
-    Plane pl;
-    pl.origin = a;
-    auto attr = [&](int vi, float out[6]) {
-      Color col = hasColors ? colors[vi] : Color{1, 1, 1, 1};
-      out[0] = col.r, out[1] = col.g, out[2] = col.b, out[3] = col.a;
-      out[4] = hasUV ? uvs[vi].x : 0.0f;
-      out[5] = hasUV ? uvs[vi].y : 0.0f;
-    };
-    float fa[6], fb[6], fc[6];
-    attr(ia, fa), attr(ib, fb), attr(ic, fc);
-    for (int k = 0; k < 6; ++k) {
-      float d1 = fb[k] - fa[k], d2 = fc[k] - fa[k];
-      pl.v0[k] = fa[k];
-      pl.gx[k] = (d1 * (c.y - a.y) - d2 * (b.y - a.y)) / area2;
-      pl.gy[k] = (d2 * (b.x - a.x) - d1 * (c.x - a.x)) / area2;
-    }
-    if (hasUV) {
-      float rx = std::hypot(pl.gx[4] * tw, pl.gx[5] * th), ry = std::hypot(pl.gy[4] * tw, pl.gy[5] * th);
-      pl.lod = std::log2(std::max(1e-6f, std::max(rx, ry)));
-    }
-    planes.push_back(pl);
-    corners.insert(corners.end(), {a, b, c});
-  }
-  if (planes.empty()) return;
-  // Attributes that are one affine function over the whole mesh (a gradient quad, a uniformly
-  // mapped texture) are the same whichever triangle a pixel takes them from: no owner map.
-  bool onePlane = true;
-  {
-    const Plane& p0 = planes[0];
-    const float span[6] = {1, 1, 1, 1, tw, th};  // an attribute's error in colour or texel units
-    const float reach = static_cast<float>(rw + rh);
-    for (std::size_t i = 1; i < planes.size() && onePlane; ++i) {
-      const Plane& q = planes[i];
-      const float dx = q.origin.x - p0.origin.x, dy = q.origin.y - p0.origin.y;
-      for (int k = 0; k < 6 && onePlane; ++k) {
-        const float at = p0.v0[k] + p0.gx[k] * dx + p0.gy[k] * dy;
-        const float err = std::fabs(at - q.v0[k]) + (std::fabs(q.gx[k] - p0.gx[k]) + std::fabs(q.gy[k] - p0.gy[k])) * reach;
-        if (!(err * span[k] < 1e-4f)) onePlane = false;
-      }
-      if (hasUV && q.lod != p0.lod) onePlane = false;
-    }
-  }
-  if (!onePlane) owner.assign(static_cast<std::size_t>(rw) * rh, -1);
-  for (std::size_t id = 0; id < planes.size() && !onePlane; ++id) {
-    // Row by row, the span of pixel centres on the inner side of all three edges.
-    const Vec2* v = &corners[id * 3];
-    const Vec2 a = v[0], b = v[1], c = v[2];
-    float ylo = std::min({a.y, b.y, c.y}), yhi = std::max({a.y, b.y, c.y});
-    int rowFrom = std::max(region.y, static_cast<int>(std::ceil(ylo - 0.5f)));
-    int rowTo = std::min(region.yMax() - 1, static_cast<int>(std::floor(yhi - 0.5f)));
-    for (int y = rowFrom; y <= rowTo; ++y) {
-      float cy = static_cast<float>(y) + 0.5f;
-      float lo = -1e30f, hi = 1e30f;
-      bool empty = false;
-      for (int k = 0; k < 3 && !empty; ++k) {
-        Vec2 p0 = v[k], e = v[(k + 1) % 3] - v[k];
-        // Inside: cross(e, centre - p0) >= 0, that is e.x * (cy - p0.y) - e.y * (cx - p0.x) >= 0.
-        float rest = e.x * (cy - p0.y);
-        if (e.y > 0) hi = std::min(hi, p0.x + rest / e.y);
-        else if (e.y < 0) lo = std::max(lo, p0.x + rest / e.y);
-        else if (rest < 0) empty = true;
-      }
-      if (empty || hi < lo) continue;
-      int spanFrom = std::max(region.x, static_cast<int>(std::ceil(std::max(lo, -1e8f) - 0.5f)));
-      int spanTo = std::min(region.xMax() - 1, static_cast<int>(std::floor(std::min(hi, 1e8f) - 0.5f)));
-      int* o = &owner[static_cast<std::size_t>(y - region.y) * rw];
-      for (int x = spanFrom; x <= spanTo; ++x) o[x - region.x] = static_cast<int>(id);
-    }
-  }
-  // The owner of an edge pixel outside every centre: the nearest owned pixel in its row or
-  // column, within a few pixels; else the first triangle.
-  auto ownerAt = [&](int x, int y) {
-    if (onePlane) return 0;
-    const int lx = x - region.x, ly = y - region.y;
-    int o = owner[static_cast<std::size_t>(ly) * rw + lx];
-    if (o >= 0) return o;
-    for (int d = 1; d <= 3; ++d) {
-      const int cand[4][2] = {{lx - d, ly}, {lx + d, ly}, {lx, ly - d}, {lx, ly + d}};
-      for (auto& q : cand) {
-        if (q[0] < 0 || q[1] < 0 || q[0] >= rw || q[1] >= rh) continue;
-        int n = owner[static_cast<std::size_t>(q[1]) * rw + q[0]];
-        if (n >= 0) return n;
-      }
-    }
-    return 0;
-  };
+// Which plane a pixel takes its attributes from (stage 6 behind one call).
+struct PlaneOwners {
+  bool onePlane;
+  const detail::OwnerMap* map;
+  int operator()(int x, int y) const { return onePlane ? 0 : map->At(x, y); }
+};
+
+// Stage 7a. Vertex colours under one solid colour (gradient backgrounds, coloured strokes): the
+// colour steps along the row by the owner plane's x gradient.
+void FillSolidPlanes(Surface& surface, const CoverageRows& rows, const std::vector<detail::AttributePlane>& planes,
+                     const PlaneOwners& ownerAt, const Color k) {
   std::uint32_t* px = surface.data();
-  if (!hasUV && paint.kind == Paint::Kind::Solid) {
-    // Vertex colours under one solid colour (gradient backgrounds, coloured strokes): the
-    // colour steps along the row by the owner plane's x gradient.
-    const Color k = paint.color;
-    rows([&](int y, int xs, int count, const float* cov) {
-      std::uint32_t* row = px + static_cast<std::size_t>(y) * width_ + xs;
-      const float cy = static_cast<float>(y) + 0.5f;
-      int current = -1;
-      float f[4] = {0, 0, 0, 0}, step[4] = {0, 0, 0, 0};
-      // A plane constant along x (a vertical gradient) gives one colour for the whole run.
-      bool flat = false;
-      float fr = 0, fg = 0, fb = 0, fa = 0;
-      std::uint32_t flatSolid = 0;
-      for (int i = 0; i < count; ++i) {
-        const float c = cov[i];
-        const int o = ownerAt(xs + i, y);
-        if (o != current) {
-          const Plane& pl = planes[o];
-          const float dx = static_cast<float>(xs + i) + 0.5f - pl.origin.x, dy = cy - pl.origin.y;
-          for (int q = 0; q < 4; ++q) {
-            f[q] = pl.v0[q] + pl.gx[q] * dx + pl.gy[q] * dy;
-            step[q] = pl.gx[q];
-          }
-          current = o;
-          flat = step[0] == 0 && step[1] == 0 && step[2] == 0 && step[3] == 0;
-          if (flat) {
-            fa = Sat(Sat(f[3]) * k.a);
-            fr = Sat(Sat(f[0]) * k.r) * fa, fg = Sat(Sat(f[1]) * k.g) * fa, fb = Sat(Sat(f[2]) * k.b) * fa;
-            flatSolid = PackPremultiplied(fr, fg, fb, 1);
-          }
+  const int width_ = surface.width();
+  const bool onePlane = ownerAt.onePlane;
+  rows([&](int y, int xs, int count, const float* cov) {
+    std::uint32_t* row = px + static_cast<std::size_t>(y) * width_ + xs;
+    const float cy = static_cast<float>(y) + 0.5f;
+    int current = -1;
+    float f[4] = {0, 0, 0, 0}, step[4] = {0, 0, 0, 0};
+    // A plane constant along x (a vertical gradient) gives one colour for the whole run.
+    bool flat = false;
+    float fr = 0, fg = 0, fb = 0, fa = 0;
+    std::uint32_t flatSolid = 0;
+    for (int i = 0; i < count; ++i) {
+      const float c = cov[i];
+      const int o = ownerAt(xs + i, y);
+      if (o != current) {
+        const detail::AttributePlane& pl = planes[o];
+        const float dx = static_cast<float>(xs + i) + 0.5f - pl.origin.x, dy = cy - pl.origin.y;
+        for (int q = 0; q < 4; ++q) {
+          f[q] = pl.v0[q] + pl.gx[q] * dx + pl.gy[q] * dy;
+          step[q] = pl.gx[q];
         }
+        current = o;
+        flat = step[0] == 0 && step[1] == 0 && step[2] == 0 && step[3] == 0;
         if (flat) {
-          if (c >= 0.9995f && fa >= 0.9995f) {
-            // One plane for the whole mesh: the run needs no owner look-ups either.
-            const int n = onePlane ? FullRun(cov + i, count - i) : 1;
-            std::fill_n(row + i, n, flatSolid);
-            i += n - 1;
-          } else if (c > kMinCoverage) {
-            Blend(row[i], fr * c, fg * c, fb * c, fa * c);
-          }
-          continue;
+          fa = Sat(Sat(f[3]) * k.a);
+          fr = Sat(Sat(f[0]) * k.r) * fa, fg = Sat(Sat(f[1]) * k.g) * fa, fb = Sat(Sat(f[2]) * k.b) * fa;
+          flatSolid = PackPremultiplied(fr, fg, fb, 1);
         }
-        if (c > kMinCoverage) {
-          const float a = Sat(Sat(f[3]) * k.a);
-          const float cr = Sat(Sat(f[0]) * k.r) * a, cg = Sat(Sat(f[1]) * k.g) * a;
-          const float cb = Sat(Sat(f[2]) * k.b) * a;
-          if (c >= 0.9995f && a >= 0.9995f) row[i] = PackPremultiplied(cr, cg, cb, 1);
-          else Blend(row[i], cr * c, cg * c, cb * c, a * c);
-        }
-        for (int q = 0; q < 4; ++q) f[q] += step[q];
       }
-    });
-    return;
-  }
-  if (hasUV) {
-    // Textured meshes: per run of one triangle along the row, the texture coordinates step
-    // linearly, so the run's texels are sampled in one pass.
-    thread_local std::vector<std::uint32_t> texelStore;
-    std::vector<std::uint32_t>& texels = texelStore;
-    const Color& t = paint.color;
-    const float ta = Sat(t.a), tr = Sat(t.r) * ta, tg = Sat(t.g) * ta, tb = Sat(t.b) * ta;
-    rows([&](int y, int xs, int count, const float* cov) {
-      std::uint32_t* row = px + static_cast<std::size_t>(y) * width_ + xs;
-      const float cy = static_cast<float>(y) + 0.5f;
-      if (texels.size() < static_cast<std::size_t>(count)) texels.resize(static_cast<std::size_t>(count));
-      for (int i0 = 0; i0 < count;) {
-        const int o = ownerAt(xs + i0, y);
-        int i1 = i0 + 1;
-        if (onePlane) i1 = count;
-        while (i1 < count && ownerAt(xs + i1, y) == o) ++i1;
-        const Plane& pl = planes[o];
-        const float dx = static_cast<float>(xs + i0) + 0.5f - pl.origin.x, dy = cy - pl.origin.y;
-        float f[6];
-        for (int q = 0; q < 6; ++q) f[q] = pl.v0[q] + pl.gx[q] * dx + pl.gy[q] * dy;
-        paint.texture->SampleSpanPacked(f[4], f[5], pl.gx[4], pl.gx[5], i1 - i0, pl.lod, paint.wrap, texels.data());
-        if (!hasColors) {
-          BlendTexels(row + i0, texels.data(), cov + i0, i1 - i0, tr, tg, tb, ta);
-          i0 = i1;
-          continue;
+      if (flat) {
+        if (c >= 0.9995f && fa >= 0.9995f) {
+          // One plane for the whole mesh: the run needs no owner look-ups either.
+          const int n = onePlane ? FullRun(cov + i, count - i) : 1;
+          std::fill_n(row + i, n, flatSolid);
+          i += n - 1;
+        } else if (c > kMinCoverage) {
+          Blend(row[i], fr * c, fg * c, fb * c, fa * c);
         }
-        for (int i = i0; i < i1; ++i) {
-          const float c = cov[i];
-          const float n = static_cast<float>(i - i0);
-          const float va = Sat(f[3] + pl.gx[3] * n);
-          const float vr = Sat(f[0] + pl.gx[0] * n) * va, vg = Sat(f[1] + pl.gx[1] * n) * va;
-          const float vb = Sat(f[2] + pl.gx[2] * n) * va;
-          const std::uint32_t p = texels[static_cast<std::size_t>(i - i0)];
-          if (c <= kMinCoverage || !p) continue;
-          constexpr float k = 1.0f / 255.0f;
-          Blend(row[i], static_cast<float>(p & 0xff) * k * tr * vr * c, static_cast<float>((p >> 8) & 0xff) * k * tg * vg * c,
-                static_cast<float>((p >> 16) & 0xff) * k * tb * vb * c, static_cast<float>(p >> 24) * k * ta * va * c);
-        }
+        continue;
+      }
+      if (c > kMinCoverage) {
+        const float a = Sat(Sat(f[3]) * k.a);
+        const float cr = Sat(Sat(f[0]) * k.r) * a, cg = Sat(Sat(f[1]) * k.g) * a;
+        const float cb = Sat(Sat(f[2]) * k.b) * a;
+        if (c >= 0.9995f && a >= 0.9995f) row[i] = PackPremultiplied(cr, cg, cb, 1);
+        else Blend(row[i], cr * c, cg * c, cb * c, a * c);
+      }
+      for (int q = 0; q < 4; ++q) f[q] += step[q];
+    }
+  });
+}
+
+// Stage 7b. Textured meshes: per run of one triangle along the row, the texture coordinates
+// step linearly, so the run's texels are sampled in one pass.
+void FillTexturedPlanes(Surface& surface, const CoverageRows& rows, const std::vector<detail::AttributePlane>& planes,
+                        const PlaneOwners& ownerAt, const Paint& paint, bool hasColors) {
+  thread_local std::vector<std::uint32_t> texelStore;
+  std::vector<std::uint32_t>& texels = texelStore;
+  std::uint32_t* px = surface.data();
+  const int width_ = surface.width();
+  const Color& t = paint.color;
+  const float ta = Sat(t.a), tr = Sat(t.r) * ta, tg = Sat(t.g) * ta, tb = Sat(t.b) * ta;
+  rows([&](int y, int xs, int count, const float* cov) {
+    std::uint32_t* row = px + static_cast<std::size_t>(y) * width_ + xs;
+    const float cy = static_cast<float>(y) + 0.5f;
+    if (texels.size() < static_cast<std::size_t>(count)) texels.resize(static_cast<std::size_t>(count));
+    for (int i0 = 0; i0 < count;) {
+      const int o = ownerAt(xs + i0, y);
+      int i1 = i0 + 1;
+      if (ownerAt.onePlane) i1 = count;
+      while (i1 < count && ownerAt(xs + i1, y) == o) ++i1;
+      const detail::AttributePlane& pl = planes[o];
+      const float dx = static_cast<float>(xs + i0) + 0.5f - pl.origin.x, dy = cy - pl.origin.y;
+      float f[6];
+      for (int q = 0; q < 6; ++q) f[q] = pl.v0[q] + pl.gx[q] * dx + pl.gy[q] * dy;
+      paint.texture->SampleSpanPacked(f[4], f[5], pl.gx[4], pl.gx[5], i1 - i0, pl.lod, paint.wrap, texels.data());
+      if (!hasColors) {
+        BlendTexels(row + i0, texels.data(), cov + i0, i1 - i0, tr, tg, tb, ta);
         i0 = i1;
+        continue;
       }
-    });
-    return;
-  }
+      for (int i = i0; i < i1; ++i) {
+        const float c = cov[i];
+        const float n = static_cast<float>(i - i0);
+        const float va = Sat(f[3] + pl.gx[3] * n);
+        const float vr = Sat(f[0] + pl.gx[0] * n) * va, vg = Sat(f[1] + pl.gx[1] * n) * va;
+        const float vb = Sat(f[2] + pl.gx[2] * n) * va;
+        const std::uint32_t p = texels[static_cast<std::size_t>(i - i0)];
+        if (c <= kMinCoverage || !p) continue;
+        constexpr float k = 1.0f / 255.0f;
+        Blend(row[i], static_cast<float>(p & 0xff) * k * tr * vr * c, static_cast<float>((p >> 8) & 0xff) * k * tg * vg * c,
+              static_cast<float>((p >> 16) & 0xff) * k * tb * vb * c, static_cast<float>(p >> 24) * k * ta * va * c);
+      }
+      i0 = i1;
+    }
+  });
+}
+
+// Stage 7c. Vertex colours under a gradient, or under a texture mapped from pixel coordinates
+// (no uvs): the paint at each pixel centre times the owner plane's colour.
+void FillPlanesPerPixel(Surface& surface, const CoverageRows& rows, const std::vector<detail::AttributePlane>& planes,
+                        const PlaneOwners& ownerAt, const PaintSampler& ps) {
+  std::uint32_t* px = surface.data();
+  const int width_ = surface.width();
+  const bool gradient = ps.paint().kind == Paint::Kind::LinearGradient;
   rows([&](int y, int xs, int count, const float* cov) {
     std::uint32_t* row = px + static_cast<std::size_t>(y) * width_ + xs;
     float cy = static_cast<float>(y) + 0.5f;
@@ -773,24 +699,81 @@ static void FillTriangleUnion(Surface& surface, std::span<const Vec2> positions,
       float c = cov[i];
       if (c <= kMinCoverage) continue;
       float cx = static_cast<float>(xs + i) + 0.5f;
-      const int o = ownerAt(xs + i, y);
+      const detail::AttributePlane& pl = planes[ownerAt(xs + i, y)];
+      float dx = cx - pl.origin.x, dy = cy - pl.origin.y;
+      float f[4];
+      for (int k = 0; k < 4; ++k) f[k] = pl.v0[k] + pl.gx[k] * dx + pl.gy[k] * dy;
+      Color vc{Clamp01(f[0]), Clamp01(f[1]), Clamp01(f[2]), Clamp01(f[3])};
       float col[4];
-      {
-        const Plane& pl = planes[o];
-        float dx = cx - pl.origin.x, dy = cy - pl.origin.y;
-        float f[6];
-        for (int k = 0; k < 6; ++k) f[k] = pl.v0[k] + pl.gx[k] * dx + pl.gy[k] * dy;
-        Color vc{Clamp01(f[0]), Clamp01(f[1]), Clamp01(f[2]), Clamp01(f[3])};
-        if (hasUV) {
-          ps.SampleTexture(f[4], f[5], pl.lod, col);
-          col[0] *= vc.r * vc.a, col[1] *= vc.g * vc.a, col[2] *= vc.b * vc.a, col[3] *= vc.a;
-        } else {
-          PaintSampler::Premultiply(ps.BaseAt(cx, cy) * vc, col);
-        }
+      if (gradient) {
+        PaintSampler::Premultiply(ps.BaseAt(cx, cy) * vc, col);
+      } else {
+        ps.At(cx, cy, col);
+        col[0] *= vc.r * vc.a, col[1] *= vc.g * vc.a, col[2] *= vc.b * vc.a, col[3] *= vc.a;
       }
       Blend(row[i], col[0] * c, col[1] * c, col[2] * c, col[3] * c);
     }
   });
+}
+
+}  // namespace
+
+// Triangles filled as one shape, in the stages of TriangleUnion.h. Everything but the rows
+// written is worked out over the whole shape as clipped, so a band view draws the band's rows
+// of the very picture a whole surface gets.
+static void FillTriangleUnion(Surface& surface, std::span<const Vec2> positions, std::span<const int> indices,
+                              const Paint& givenPaint, std::span<const Color> colors, std::span<const Vec2> uvs,
+                              std::span<const int> pieceStarts) {
+  Paint paint = givenPaint;
+  detail::FoldUniformColors(paint, colors, positions.size());
+  const std::size_t nv = positions.size();
+  const bool hasColors = colors.size() == nv && nv > 0;
+  const bool hasUV = uvs.size() == nv && nv > 0 && paint.kind == Paint::Kind::Textured && paint.texture;
+  Vec2 box[2];
+  if (!detail::TriangleBounds(positions, indices, box[0], box[1])) return;
+  const RectI clip = surface.clipRect();
+  const RectI shape = RegionOf(box, 2, clip, clip);
+  const RectI region = RectI::Intersection(shape, {0, surface.rowFrom(), surface.width(), surface.rowTo() - surface.rowFrom()});
+  if (region.IsEmpty()) return;
+  PaintSampler ps(paint);
+  const CoverageRows rows = RasterizeTriangleCoverage(positions, indices, pieceStarts, region);
+  if (!hasColors && !hasUV) {
+    FillRows(surface, ps, rows);
+    return;
+  }
+  thread_local std::vector<detail::AttributePlane> planeStore;
+  std::vector<detail::AttributePlane>& planes = planeStore;
+  const float tw = paint.texture ? static_cast<float>(paint.texture->width()) : 1.0f;
+  const float th = paint.texture ? static_cast<float>(paint.texture->height()) : 1.0f;
+  detail::BuildAttributePlanes(positions, indices, hasColors ? colors : std::span<const Color>{},
+                               hasUV ? uvs : std::span<const Vec2>{}, tw, th, planes);
+  if (planes.empty()) {
+    rows([](int, int, int, const float*) {});  // leaves the raster empty for the next shape
+    return;
+  }
+  // Attributes that are one affine function over the whole mesh (a gradient quad, a uniformly
+  // mapped texture) are the same whichever triangle a pixel takes them from: no owner map.
+  const bool onePlane =
+      detail::PlanesAreOneAffine(planes, static_cast<float>(shape.width + shape.height), tw, th, hasUV);
+  thread_local detail::OwnerMap ownerStore;
+  detail::OwnerMap& owners = ownerStore;
+  if (!onePlane) {
+    const int k = detail::OwnerMap::kReach;
+    owners.Build(planes, RectI::Intersection(shape, {shape.x, region.y - k, shape.width, region.height + 2 * k}));
+  }
+  const PlaneOwners ownerAt{onePlane, &owners};
+  if (!hasUV && paint.kind == Paint::Kind::Solid) FillSolidPlanes(surface, rows, planes, ownerAt, paint.color);
+  else if (hasUV) FillTexturedPlanes(surface, rows, planes, ownerAt, paint, hasColors);
+  else FillPlanesPerPixel(surface, rows, planes, ownerAt, ps);
+}
+
+void Surface::FillTriangles(std::span<const Vec2> positions, std::span<const int> indices, const Paint& paint,
+                            std::span<const Color> colors, std::span<const Vec2> uvs) {
+  if (recording_) {
+    recording_->RecordTriangles(*this, positions, indices, paint, colors, uvs);
+    return;
+  }
+  FillTriangleUnion(*this, positions, indices, paint, colors, uvs, {});
 }
 
 void Surface::FillRect(const RectF& rect, const Paint& paint) {
@@ -801,12 +784,16 @@ void Surface::FillRect(const RectF& rect, const Paint& paint) {
 
 void Surface::FillRoundedRect(const RectF& rect, float radius, const Paint& paint, float feather) {
   if (rect.IsEmpty()) return;
+  if (recording_ && !(radius <= 0 && feather <= 0)) {
+    recording_->RecordRoundedRect(*this, rect, radius, paint, feather);
+    return;
+  }
   if (radius <= 0 && feather <= 0) {
     FillRect(rect, paint);
     return;
   }
   Vec2 box[2] = {rect.min(), rect.max()};
-  RectI region = RegionOf(box, 2, clip_, 1.0f + std::max(0.0f, feather));
+  RectI region = RegionOf(box, 2, clip_, rows_, 1.0f + std::max(0.0f, feather));
   PaintSampler ps(paint);
   // Full coverage where the distance is at most minus half the edge's width: between the
   // straight sides, and within the corner circles shrunk by that half width.
@@ -827,8 +814,12 @@ void Surface::FillRoundedRect(const RectF& rect, float radius, const Paint& pain
 
 void Surface::StrokeRoundedRect(const RectF& rect, float radius, float lineWidth, const Paint& paint) {
   if (rect.IsEmpty() || lineWidth <= 0) return;
+  if (recording_) {
+    recording_->RecordStrokeRoundedRect(*this, rect, radius, lineWidth, paint);
+    return;
+  }
   Vec2 box[2] = {rect.min(), rect.max()};
-  RectI region = RegionOf(box, 2, clip_, 1.0f);
+  RectI region = RegionOf(box, 2, clip_, rows_, 1.0f);
   RectF inner = rect.Expanded(-lineWidth);
   float innerRadius = std::max(0.0f, radius - lineWidth);
   PaintSampler ps(paint);
@@ -842,8 +833,12 @@ void Surface::StrokeRoundedRect(const RectF& rect, float radius, float lineWidth
 
 void Surface::FillDisc(Vec2 center, float radius, const Paint& paint, float feather) {
   if (!(radius > 0)) return;
+  if (recording_) {
+    recording_->RecordDisc(*this, center, radius, paint, feather);
+    return;
+  }
   Vec2 box[2] = {center - Vec2{radius, radius}, center + Vec2{radius, radius}};
-  RectI region = RegionOf(box, 2, clip_, 1.0f);
+  RectI region = RegionOf(box, 2, clip_, rows_, 1.0f);
   PaintSampler ps(paint);
   if (feather > 0) {
     // A soft disc fades over feather pixels inside its radius, so its size stays radius.
@@ -858,6 +853,10 @@ void Surface::FillDisc(Vec2 center, float radius, const Paint& paint, float feat
 
 void Surface::StrokePolyline(std::span<const Vec2> points, const StrokeStyle& style) {
   if (points.empty()) return;
+  if (recording_) {
+    recording_->RecordPolyline(*this, points, style);
+    return;
+  }
   thread_local detail::StrokeGeometry g;
   detail::BuildStroke(points.data(), points.size(), style, g);
   if (g.indices.empty()) return;
@@ -874,6 +873,10 @@ void Surface::DrawImage(const Texture& texture, const RectF& source, const RectF
 
 void Surface::DrawImage(const Texture& texture, const RectF& source, const Affine2& pixelFromSource, Color tint) {
   if (source.IsEmpty() || std::fabs(pixelFromSource.Determinant()) < 1e-12f) return;
+  if (recording_) {
+    recording_->RecordImage(*this, texture, source, pixelFromSource, tint);
+    return;
+  }
   Vec2 q[4] = {pixelFromSource.Apply({source.xMin(), source.yMin()}), pixelFromSource.Apply({source.xMax(), source.yMin()}),
                pixelFromSource.Apply({source.xMax(), source.yMax()}), pixelFromSource.Apply({source.xMin(), source.yMax()})};
   Affine2 uvFromTexel = Affine2::Scale(1.0f / static_cast<float>(texture.width()), 1.0f / static_cast<float>(texture.height()));
@@ -884,12 +887,16 @@ void Surface::DrawImage(const Texture& texture, const RectF& source, const Affin
 void Surface::DrawAlphaMask(const std::uint8_t* mask, int maskWidth, int maskHeight, int pitch, int x, int y,
                             Color color) {
   if (!mask) return;
-  RectI r = RectI::Intersection({x, y, maskWidth, maskHeight}, clip_);
+  if (recording_) {
+    recording_->RecordAlphaMask(*this, mask, maskWidth, maskHeight, pitch, x, y, color);
+    return;
+  }
+  RectI r = RectI::Intersection(RectI::Intersection({x, y, maskWidth, maskHeight}, clip_), rows_);
   float k[4];
   PaintSampler::Premultiply(color, k);
   for (int j = r.y; j < r.yMax(); ++j) {
     const std::uint8_t* m = mask + static_cast<std::size_t>(j - y) * pitch;
-    std::uint32_t* row = pixels_.data() + static_cast<std::size_t>(j) * width_;
+    std::uint32_t* row = px_ + static_cast<std::size_t>(j) * width_;
     for (int i = r.x; i < r.xMax(); ++i) {
       std::uint8_t v = m[i - x];
       if (!v) continue;
@@ -902,11 +909,15 @@ void Surface::DrawAlphaMask(const std::uint8_t* mask, int maskWidth, int maskHei
 void Surface::Composite(const Surface& source, int x, int y, float opacity) {
   opacity = Clamp01(opacity);
   if (opacity <= 0) return;
-  RectI r = RectI::Intersection({x, y, source.width(), source.height()}, clip_);
+  if (recording_) {
+    recording_->RecordComposite(*this, source, x, y, opacity);
+    return;
+  }
+  RectI r = RectI::Intersection(RectI::Intersection({x, y, source.width(), source.height()}, clip_), rows_);
   const float s = opacity / 255.0f;
   for (int j = r.y; j < r.yMax(); ++j) {
     const std::uint32_t* src = source.data() + static_cast<std::size_t>(j - y) * source.width();
-    std::uint32_t* row = pixels_.data() + static_cast<std::size_t>(j) * width_;
+    std::uint32_t* row = px_ + static_cast<std::size_t>(j) * width_;
     for (int i = r.x; i < r.xMax(); ++i) {
       std::uint32_t p = src[i - x];
       if (!(p >> 24)) continue;
@@ -917,9 +928,10 @@ void Surface::Composite(const Surface& source, int x, int y, float opacity) {
 }
 
 std::vector<std::uint8_t> Surface::ToStraightRGBA() const {
-  std::vector<std::uint8_t> out(pixels_.size() * 4);
-  for (std::size_t i = 0; i < pixels_.size(); ++i) {
-    std::uint32_t p = pixels_[i];
+  const std::size_t n = static_cast<std::size_t>(width_) * height_;
+  std::vector<std::uint8_t> out(n * 4);
+  for (std::size_t i = 0; i < n; ++i) {
+    std::uint32_t p = px_[i];
     std::uint32_t a = p >> 24;
     std::uint8_t* o = &out[i * 4];
     if (a == 255 || a == 0) {

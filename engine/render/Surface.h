@@ -8,7 +8,13 @@
 // [i, i+1) x [j, j+1), its centre is (i + 0.5, j + 0.5). Pixels are packed
 // r | g << 8 | b << 16 | a << 24 (bytes R, G, B, A in memory). Blending is source-over in the
 // stored (sRGB-like) space. Drawing is clipped to the clip rectangle (the whole surface unless
-// set). A surface is used from one thread at a time.
+// set). A surface is used from one thread at a time; band views (BandView) of one surface may be
+// drawn from several threads at once, each writing only its own rows.
+//
+// Every pixel a primitive writes depends only on the primitive, the clip rectangle and the
+// pixel's previous value, never on which rows are being drawn: a picture drawn band by band
+// (or only some bands again over the last picture) is the same, bit for bit, as one drawn
+// whole. The renderer's damage tracking and parallel bands rely on it.
 #include <cstdint>
 #include <span>
 #include <string>
@@ -22,6 +28,7 @@
 namespace pel {
 
 class Texture;
+class DrawList;
 
 // A stroke along a polyline. Widths are in pixels and, like colours, go linearly from start to
 // end along the line's length. Dashes (dashLength > 0) are measured along the line too; each
@@ -39,18 +46,31 @@ class Surface {
  public:
   Surface() = default;
   Surface(int width, int height);
+  // A copy owns its pixels, also the copy of a band view.
+  Surface(const Surface& other);
+  Surface& operator=(const Surface& other);
+  Surface(Surface&& other) noexcept;
+  Surface& operator=(Surface&& other) noexcept;
+
+  // A view of rows [rowFrom, rowTo) of this surface: it shares the pixels, draws anything
+  // anywhere but writes only those rows, and must not outlive this surface or be resized.
+  Surface BandView(int rowFrom, int rowTo);
+  // The rows this surface writes: all of them, or a band view's.
+  int rowFrom() const { return rows_.y; }
+  int rowTo() const { return rows_.yMax(); }
 
   // Resizes and clears to transparent; the clip rectangle is reset.
   void Resize(int width, int height);
   int width() const { return width_; }
   int height() const { return height_; }
-  std::uint32_t* data() { return pixels_.data(); }
-  const std::uint32_t* data() const { return pixels_.data(); }
+  std::uint32_t* data() { return px_; }
+  const std::uint32_t* data() const { return px_; }
   // Packed premultiplied pixel; 0 outside the surface.
   std::uint32_t PixelAt(int x, int y) const;
   // Straight (un-premultiplied) colour in 0..1; transparent outside the surface.
   Color GetPixel(int x, int y) const;
 
+  // Fills the surface (a band view: its rows), whatever the clip rectangle.
   void Clear(Color color);
   void SetClipRect(const RectI& clip);
   void ResetClipRect();
@@ -82,6 +102,13 @@ class Surface {
   // Another surface drawn over this one at x, y with an extra opacity.
   void Composite(const Surface& source, int x, int y, float opacity = 1);
 
+  // ---- recording ----
+  // While a list is attached every primitive (and Clear) is appended to it, with the clip
+  // rectangle of the moment, instead of being drawn; DrawList::Replay draws it later.
+  void StartRecording(DrawList* list) { recording_ = list; }
+  void StopRecording() { recording_ = nullptr; }
+  bool recording() const { return recording_ != nullptr; }
+
   // ---- output ----
   // Straight-alpha RGBA bytes, rows top to bottom.
   std::vector<std::uint8_t> ToStraightRGBA() const;
@@ -90,9 +117,13 @@ class Surface {
 
  private:
   friend class SurfaceRaster;
+  friend class DrawList;
   int width_ = 0, height_ = 0;
   std::vector<std::uint32_t> pixels_;
+  std::uint32_t* px_ = nullptr;  // pixels_, or the pixels of the surface a band view shows
   RectI clip_;
+  RectI rows_;  // the rows written: the whole surface, or a band view's
+  DrawList* recording_ = nullptr;
 };
 
 }  // namespace pel

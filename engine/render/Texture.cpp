@@ -3,6 +3,7 @@
 #include <stb_image.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 
@@ -283,6 +284,11 @@ class LevelWalk {
 };
 
 }  // namespace
+
+std::uint64_t Texture::NextRevision() {
+  static std::atomic<std::uint64_t> next{1};
+  return next.fetch_add(1, std::memory_order_relaxed);
+}
 
 void Texture::PickLevel(float lod, int& level, float& blend) const {
   // Below a quarter level of minification the full-size picture is sharper and cheaper.

@@ -39,7 +39,18 @@ class Texture {
   const std::uint32_t* pixels() const { return levels_[0].data(); }
   // Write access to level 0; call MarkDirty() after writing so the mip chain is rebuilt.
   std::uint32_t* mutablePixels() { return levels_[0].data(); }
-  void MarkDirty() { mipsValid_ = false; }
+  void MarkDirty() {
+    mipsValid_ = false;
+    revision_ = NextRevision();
+  }
+  // Differs between any two textures and changes with MarkDirty: what a recorded draw of this
+  // texture is compared by.
+  std::uint64_t revision() const { return revision_; }
+  // Builds the mip chain now when it is out of date, so later samples only read (several
+  // threads may then sample at once).
+  void PrepareForSampling() const {
+    if (!mipsValid_) BuildMips();
+  }
 
   WrapMode wrapMode = WrapMode::Clamp;
   bool bilinear = true;
@@ -56,6 +67,7 @@ class Texture {
                         std::uint32_t* out) const;
 
  private:
+  static std::uint64_t NextRevision();
   void BuildMips() const;
   // The mip level for a level of detail and the blend towards the next one (0: none).
   void PickLevel(float lod, int& level, float& blend) const;
@@ -64,6 +76,7 @@ class Texture {
   mutable std::vector<std::vector<std::uint32_t>> levels_;
   mutable std::vector<int> levelWidth_, levelHeight_;
   mutable bool mipsValid_ = false;
+  std::uint64_t revision_ = NextRevision();
 };
 
 }  // namespace pel

@@ -51,10 +51,12 @@ TEST_F(SdlWindow, ShowsTheSamePictureTheHeadlessPathWrites) {
   runtime_ = std::make_unique<Runtime>(o);
 
   MakeCamera(5);
-  MakeQuad("Red", {0, 0}, {1, 1}, {1, 0, 0, 1});
+  MeshRenderer* quad = MakeQuad("Red", {0, 0}, {1, 1}, {1, 0, 0, 1});
   RenderSystem::Get().SetBackend(window);
   Frames(2);
-  EXPECT_EQ(window->presentCount(), 2);
+  // The second picture is the first one again: nothing new is uploaded or presented.
+  EXPECT_EQ(window->presentCount(), 1);
+  EXPECT_EQ(window->rowsUploaded(), 160);
   std::vector<unsigned char> rgba;
   int w = 0, h = 0;
   ASSERT_TRUE(window->ReadPixels(rgba, w, h)) << SDL_GetError();
@@ -69,6 +71,18 @@ TEST_F(SdlWindow, ShowsTheSamePictureTheHeadlessPathWrites) {
     EXPECT_THAT(at(x, y), IsNear(ToRgba(frame.GetPixel(x, y)), 1)) << x << ", " << y;
   }
   EXPECT_THAT(at(45, 80), IsNear((Rgba{255, 0, 0, 255}), 1));
+
+  // The quad moves up by two units (32 rows): only the rows it left and the rows it covers now
+  // are uploaded, and the window shows the new picture.
+  quad->transform().SetPosition({0, 2, 0});
+  Frames(1);
+  EXPECT_EQ(window->presentCount(), 2);
+  const long long uploaded = window->rowsUploaded() - 160;
+  EXPECT_GE(uploaded, 64);
+  EXPECT_LE(uploaded, 96);
+  ASSERT_TRUE(window->ReadPixels(rgba, w, h)) << SDL_GetError();
+  EXPECT_THAT(at(45, 80), IsNear(ToRgba(RenderSystem::Get().frame().GetPixel(45, 80)), 1));
+  EXPECT_THAT(at(45, 40), IsNear((Rgba{255, 0, 0, 255}), 1));
   RenderSystem::Get().SetBackend(nullptr);
   window->Close();
   EXPECT_FALSE(window->isOpen());

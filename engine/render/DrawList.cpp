@@ -1,0 +1,430 @@
+#include "engine/render/DrawList.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <unordered_map>
+
+#include "engine/render/Texture.h"
+#include "engine/render/TriangleUnion.h"
+
+namespace pel {
+namespace {
+
+// 64-bit hash of a command's inputs, fed word by word.
+class Hasher {
+ public:
+  void Word(std::uint64_t w) {
+    h_ ^= w * 0x9E3779B97F4A7C15ull;
+    h_ = ((h_ << 29) | (h_ >> 35)) * 0xBF58476D1CE4E5B9ull;
+  }
+  void Float(float f) {
+    std::uint32_t bits;
+    std::memcpy(&bits, &f, sizeof bits);
+    Word(bits);
+  }
+  void Int(long long v) { Word(static_cast<std::uint64_t>(v)); }
+  void Bytes(const void* data, std::size_t n) {
+    const auto* p = static_cast<const unsigned char*>(data);
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+      std::uint64_t w;
+      std::memcpy(&w, p + i, 8);
+      Word(w);
+    }
+    std::uint64_t tail = 0;
+    std::memcpy(&tail, p + i, n - i);
+    Word(tail ^ (static_cast<std::uint64_t>(n) << 56));
+  }
+  void Floats(const float* f, std::size_t n) { Bytes(f, n * sizeof(float)); }
+  void Vecs(const std::vector<Vec2>& v) {
+    Int(static_cast<long long>(v.size()));
+    Floats(reinterpret_cast<const float*>(v.data()), v.size() * 2);
+  }
+  void Col(const Color& c) { Floats(&c.r, 4); }
+  void Rect(const RectF& r) { Floats(&r.x, 4); }
+  void Rect(const RectI& r) {
+    Int(r.x), Int(r.y), Int(r.width), Int(r.height);
+  }
+  void Tex(const Texture* t) {
+    if (!t) return Word(0);
+    Word(t->revision());
+    Int(static_cast<int>(t->wrapMode));
+    Int(t->bilinear);
+  }
+  void Xf(const Affine2& m) { Floats(&m.a, 6); }
+  void Pnt(const Paint& p) {
+    Int(static_cast<int>(p.kind));
+    Col(p.color);
+    if (p.kind == Paint::Kind::LinearGradient) {
+      Floats(&p.from.x, 2), Floats(&p.to.x, 2), Col(p.fromColor), Col(p.toColor);
+    } else if (p.kind == Paint::Kind::Textured) {
+      Tex(p.texture), Xf(p.uvFromPixel), Int(static_cast<int>(p.wrap));
+    }
+  }
+  std::uint64_t Done() const {
+    std::uint64_t h = h_;
+    h ^= h >> 33;
+    h *= 0xff51afd7ed558ccdull;
+    h ^= h >> 33;
+    h *= 0xc4ceb9fe1a85ec53ull;
+    h ^= h >> 33;
+    return h;
+  }
+
+ private:
+  std::uint64_t h_ = 0x243F6A8885A308D3ull;
+};
+
+void Box(std::span<const Vec2> pts, Vec2& lo, Vec2& hi) {
+  lo = {1e30f, 1e30f};
+  hi = {-1e30f, -1e30f};
+  for (const Vec2& p : pts) {
+    if (!std::isfinite(p.x) || !std::isfinite(p.y)) continue;
+    lo.x = std::min(lo.x, p.x), lo.y = std::min(lo.y, p.y);
+    hi.x = std::max(hi.x, p.x), hi.y = std::max(hi.y, p.y);
+  }
+}
+
+const Texture* TextureOf(const DrawListEntry& c) {
+  if (c.op == DrawListEntry::Op::Image) return c.texture;
+  if (c.paint.kind == Paint::Kind::Textured) return c.paint.texture;
+  return nullptr;
+}
+
+}  // namespace
+
+DrawListEntry& DrawList::Next(DrawListEntry::Op op, const Surface& s) {
+  if (count_ == commands_.size()) commands_.emplace_back();
+  DrawListEntry& c = commands_[count_++];
+  c.op = op;
+  c.clip = s.clipRect();
+  c.texture = nullptr;
+  c.paint = Paint{};
+  return c;
+}
+
+void DrawList::Finish(DrawListEntry& c, Vec2 lo, Vec2 hi, float pad) {
+  if (!(lo.x <= hi.x) || !(lo.y <= hi.y)) {
+    --count_;
+    return;
+  }
+  // As the rasterizer finds a primitive's pixels (the box grown by the pad, whole pixels),
+  // kept away from int overflow.
+  const float x0 = std::clamp(lo.x - pad, -1e8f, 1e8f), y0 = std::clamp(lo.y - pad, -1e8f, 1e8f);
+  const float x1 = std::clamp(hi.x + pad, -1e8f, 1e8f), y1 = std::clamp(hi.y + pad, -1e8f, 1e8f);
+  RectI r{static_cast<int>(std::floor(x0)), static_cast<int>(std::floor(y0)), 0, 0};
+  r.width = static_cast<int>(std::ceil(x1)) - r.x;
+  r.height = static_cast<int>(std::ceil(y1)) - r.y;
+  r = RectI::Intersection(r, c.clip);
+  if (r.IsEmpty()) {
+    --count_;
+    return;
+  }
+  c.rowFrom = r.y;
+  c.rowTo = r.yMax();
+  Hasher h;
+  h.Int(static_cast<int>(c.op));
+  h.Rect(c.clip);
+  h.Int(c.rowFrom), h.Int(c.rowTo);
+  switch (c.op) {
+    case DrawListEntry::Op::Clear:
+      h.Col(c.color);
+      break;
+    case DrawListEntry::Op::Polygon:
+    case DrawListEntry::Op::Polyline:
+      h.Vecs(c.points);
+      break;
+    case DrawListEntry::Op::Contours:
+    case DrawListEntry::Op::Triangles:
+      h.Vecs(c.points);
+      h.Int(static_cast<long long>(c.ints.size()));
+      h.Bytes(c.ints.data(), c.ints.size() * sizeof(int));
+      h.Int(static_cast<long long>(c.colors.size()));
+      h.Floats(reinterpret_cast<const float*>(c.colors.data()), c.colors.size() * 4);
+      h.Vecs(c.uvs);
+      break;
+    case DrawListEntry::Op::RoundedRect:
+    case DrawListEntry::Op::StrokeRoundedRect:
+      h.Rect(c.rect);
+      break;
+    case DrawListEntry::Op::Disc:
+      h.Vecs(c.points);
+      break;
+    case DrawListEntry::Op::Image:
+      h.Tex(c.texture), h.Rect(c.source), h.Xf(c.transform), h.Col(c.color);
+      break;
+    case DrawListEntry::Op::AlphaMask:
+      h.Int(c.x), h.Int(c.y), h.Int(c.width), h.Int(c.height), h.Col(c.color);
+      h.Bytes(c.mask.data(), c.mask.size());
+      break;
+    case DrawListEntry::Op::Composite:
+      h.Int(c.x), h.Int(c.y), h.Int(c.image.width()), h.Int(c.image.height());
+      h.Bytes(c.image.data(), static_cast<std::size_t>(c.image.width()) * c.image.height() * 4);
+      break;
+  }
+  if (c.op == DrawListEntry::Op::Polyline) {
+    const StrokeStyle& st = c.stroke;
+    h.Float(st.startWidth), h.Float(st.endWidth), h.Col(st.startColor), h.Col(st.endColor);
+    h.Int(st.closed), h.Int(st.roundJoins), h.Int(st.roundCaps), h.Float(st.dashLength), h.Float(st.gapLength);
+  } else if (c.op != DrawListEntry::Op::Clear && c.op != DrawListEntry::Op::Image && c.op != DrawListEntry::Op::AlphaMask &&
+             c.op != DrawListEntry::Op::Composite) {
+    h.Pnt(c.paint);
+  }
+  h.Float(c.a), h.Float(c.b);
+  c.hash = h.Done();
+}
+
+void DrawList::RecordClear(const Surface& s, Color color) {
+  DrawListEntry& c = Next(DrawListEntry::Op::Clear, s);
+  c.clip = {0, 0, s.width(), s.height()};  // a clear ignores the clip rectangle
+  c.color = color;
+  c.a = c.b = 0;
+  Finish(c, {0, 0}, {static_cast<float>(s.width()), static_cast<float>(s.height())}, 0);
+}
+
+void DrawList::RecordPolygon(const Surface& s, std::span<const Vec2> outline, const Paint& paint) {
+  DrawListEntry& c = Next(DrawListEntry::Op::Polygon, s);
+  c.points.assign(outline.begin(), outline.end());
+  c.paint = paint;
+  c.a = c.b = 0;
+  Vec2 lo, hi;
+  Box(outline, lo, hi);
+  Finish(c, lo, hi, 1);
+}
+
+void DrawList::RecordContours(const Surface& s, const std::vector<std::vector<Vec2>>& contours, const Paint& paint) {
+  DrawListEntry& c = Next(DrawListEntry::Op::Contours, s);
+  c.points.clear();
+  c.ints.clear();
+  for (const auto& k : contours) {
+    c.points.insert(c.points.end(), k.begin(), k.end());
+    c.ints.push_back(static_cast<int>(k.size()));
+  }
+  c.colors.clear();
+  c.uvs.clear();
+  c.paint = paint;
+  c.a = c.b = 0;
+  Vec2 lo, hi;
+  Box(c.points, lo, hi);
+  Finish(c, lo, hi, 1);
+}
+
+void DrawList::RecordTriangles(const Surface& s, std::span<const Vec2> positions, std::span<const int> indices,
+                               const Paint& paint, std::span<const Color> colors, std::span<const Vec2> uvs) {
+  DrawListEntry& c = Next(DrawListEntry::Op::Triangles, s);
+  c.points.assign(positions.begin(), positions.end());
+  c.ints.assign(indices.begin(), indices.end());
+  c.colors.assign(colors.begin(), colors.end());
+  c.uvs.assign(uvs.begin(), uvs.end());
+  c.paint = paint;
+  c.a = c.b = 0;
+  Vec2 lo, hi;
+  if (!detail::TriangleBounds(positions, indices, lo, hi)) {
+    --count_;
+    return;
+  }
+  Finish(c, lo, hi, 1);
+}
+
+void DrawList::RecordRoundedRect(const Surface& s, const RectF& rect, float radius, const Paint& paint, float feather) {
+  DrawListEntry& c = Next(DrawListEntry::Op::RoundedRect, s);
+  c.rect = rect;
+  c.paint = paint;
+  c.a = radius;
+  c.b = feather;
+  Finish(c, rect.min(), rect.max(), 1.0f + std::max(0.0f, feather));
+}
+
+void DrawList::RecordStrokeRoundedRect(const Surface& s, const RectF& rect, float radius, float lineWidth,
+                                       const Paint& paint) {
+  DrawListEntry& c = Next(DrawListEntry::Op::StrokeRoundedRect, s);
+  c.rect = rect;
+  c.paint = paint;
+  c.a = radius;
+  c.b = lineWidth;
+  Finish(c, rect.min(), rect.max(), 1);
+}
+
+void DrawList::RecordDisc(const Surface& s, Vec2 center, float radius, const Paint& paint, float feather) {
+  DrawListEntry& c = Next(DrawListEntry::Op::Disc, s);
+  c.points.assign(1, center);
+  c.paint = paint;
+  c.a = radius;
+  c.b = feather;
+  Finish(c, center - Vec2{radius, radius}, center + Vec2{radius, radius}, 1);
+}
+
+void DrawList::RecordPolyline(const Surface& s, std::span<const Vec2> points, const StrokeStyle& style) {
+  DrawListEntry& c = Next(DrawListEntry::Op::Polyline, s);
+  c.points.assign(points.begin(), points.end());
+  c.stroke = style;
+  c.a = c.b = 0;
+  Vec2 lo, hi;
+  Box(points, lo, hi);
+  // Joins and caps stay within half the widest width of the points; the whole width leaves
+  // room for any mitre.
+  const float w = std::max({0.0f, style.startWidth, style.endWidth});
+  Finish(c, lo, hi, (std::isfinite(w) ? w : 1e8f) + 2);
+}
+
+void DrawList::RecordImage(const Surface& s, const Texture& texture, const RectF& source, const Affine2& pixelFromSource,
+                           Color tint) {
+  DrawListEntry& c = Next(DrawListEntry::Op::Image, s);
+  c.texture = &texture;
+  c.source = source;
+  c.transform = pixelFromSource;
+  c.color = tint;
+  c.a = c.b = 0;
+  const Vec2 q[4] = {pixelFromSource.Apply({source.xMin(), source.yMin()}),
+                     pixelFromSource.Apply({source.xMax(), source.yMin()}),
+                     pixelFromSource.Apply({source.xMax(), source.yMax()}),
+                     pixelFromSource.Apply({source.xMin(), source.yMax()})};
+  Vec2 lo, hi;
+  Box(q, lo, hi);
+  Finish(c, lo, hi, 1);
+}
+
+void DrawList::RecordAlphaMask(const Surface& s, const std::uint8_t* mask, int maskWidth, int maskHeight, int pitch,
+                               int x, int y, Color color) {
+  if (maskWidth <= 0 || maskHeight <= 0) return;
+  DrawListEntry& c = Next(DrawListEntry::Op::AlphaMask, s);
+  c.mask.resize(static_cast<std::size_t>(maskWidth) * maskHeight);
+  for (int j = 0; j < maskHeight; ++j)
+    std::memcpy(&c.mask[static_cast<std::size_t>(j) * maskWidth], mask + static_cast<std::size_t>(j) * pitch,
+                static_cast<std::size_t>(maskWidth));
+  c.x = x, c.y = y, c.width = maskWidth, c.height = maskHeight;
+  c.color = color;
+  c.a = c.b = 0;
+  Finish(c, {static_cast<float>(x), static_cast<float>(y)},
+         {static_cast<float>(x) + static_cast<float>(maskWidth), static_cast<float>(y) + static_cast<float>(maskHeight)}, 0);
+}
+
+void DrawList::RecordComposite(const Surface& s, const Surface& source, int x, int y, float opacity) {
+  if (source.width() <= 0 || source.height() <= 0) return;
+  DrawListEntry& c = Next(DrawListEntry::Op::Composite, s);
+  c.image = source;
+  c.x = x, c.y = y;
+  c.a = opacity;
+  c.b = 0;
+  Finish(c, {static_cast<float>(x), static_cast<float>(y)},
+         {static_cast<float>(x) + static_cast<float>(source.width()), static_cast<float>(y) + static_cast<float>(source.height())},
+         0);
+}
+
+void DrawList::Execute(const DrawListEntry& c, Surface& t) const {
+  t.clip_ = RectI::Intersection(c.clip, {0, 0, t.width(), t.height()});
+  switch (c.op) {
+    case DrawListEntry::Op::Clear:
+      t.Clear(c.color);
+      break;
+    case DrawListEntry::Op::Polygon:
+      t.FillPolygon(c.points, c.paint);
+      break;
+    case DrawListEntry::Op::Contours: {
+      thread_local std::vector<std::vector<Vec2>> contours;
+      contours.resize(c.ints.size());
+      std::size_t at = 0;
+      for (std::size_t i = 0; i < c.ints.size(); ++i) {
+        contours[i].assign(c.points.begin() + static_cast<std::ptrdiff_t>(at),
+                           c.points.begin() + static_cast<std::ptrdiff_t>(at + c.ints[i]));
+        at += static_cast<std::size_t>(c.ints[i]);
+      }
+      t.FillContours(contours, c.paint);
+      break;
+    }
+    case DrawListEntry::Op::Triangles:
+      t.FillTriangles(c.points, c.ints, c.paint, c.colors, c.uvs);
+      break;
+    case DrawListEntry::Op::RoundedRect:
+      t.FillRoundedRect(c.rect, c.a, c.paint, c.b);
+      break;
+    case DrawListEntry::Op::StrokeRoundedRect:
+      t.StrokeRoundedRect(c.rect, c.a, c.b, c.paint);
+      break;
+    case DrawListEntry::Op::Disc:
+      t.FillDisc(c.points[0], c.a, c.paint, c.b);
+      break;
+    case DrawListEntry::Op::Polyline:
+      t.StrokePolyline(c.points, c.stroke);
+      break;
+    case DrawListEntry::Op::Image:
+      t.DrawImage(*c.texture, c.source, c.transform, c.color);
+      break;
+    case DrawListEntry::Op::AlphaMask:
+      t.DrawAlphaMask(c.mask.data(), c.width, c.height, c.width, c.x, c.y, c.color);
+      break;
+    case DrawListEntry::Op::Composite:
+      t.Composite(c.image, c.x, c.y, c.a);
+      break;
+  }
+}
+
+void DrawList::Replay(Surface& target) const {
+  const int from = target.rowFrom(), to = target.rowTo();
+  for (std::size_t i = 0; i < count_; ++i) {
+    const DrawListEntry& c = commands_[i];
+    if (c.rowTo <= from || c.rowFrom >= to) continue;
+    Execute(c, target);
+  }
+  target.ResetClipRect();
+}
+
+void DrawList::PrepareTextures() const {
+  for (std::size_t i = 0; i < count_; ++i)
+    if (const Texture* t = TextureOf(commands_[i])) t->PrepareForSampling();
+}
+
+void DrawList::Damage(const DrawList& before, const DrawList& after, std::vector<std::uint8_t>& rows) {
+  const int h = static_cast<int>(rows.size());
+  auto mark = [&](const DrawListEntry& c) {
+    const int from = std::max(0, c.rowFrom), to = std::min(h, c.rowTo);
+    if (from < to) std::fill(rows.begin() + from, rows.begin() + to, std::uint8_t{1});
+  };
+  auto same = [](const DrawListEntry& a, const DrawListEntry& b) {
+    return a.hash == b.hash && a.op == b.op && a.rowFrom == b.rowFrom && a.rowTo == b.rowTo;
+  };
+  const std::size_t n = before.size(), m = after.size();
+  // The unchanged start and end of the picture, then the middle matched in order: commands kept
+  // in both, in the same order, leave their rows alone; every other one, old or new, damages
+  // its rows.
+  std::size_t head = 0;
+  while (head < n && head < m && same(before[head], after[head])) ++head;
+  std::size_t tail = 0;
+  while (tail < n - head && tail < m - head && same(before[n - 1 - tail], after[m - 1 - tail])) ++tail;
+  const std::size_t oldEnd = n - tail, newEnd = m - tail;
+  if (head == oldEnd) {
+    for (std::size_t j = head; j < newEnd; ++j) mark(after[j]);
+    return;
+  }
+  if (head == newEnd) {
+    for (std::size_t i = head; i < oldEnd; ++i) mark(before[i]);
+    return;
+  }
+  thread_local std::unordered_map<std::uint64_t, std::vector<std::size_t>> at;
+  at.clear();
+  for (std::size_t i = head; i < oldEnd; ++i) at[before[i].hash].push_back(i);
+  std::size_t next = head;  // the first old command not yet matched or passed
+  for (std::size_t j = head; j < newEnd; ++j) {
+    const DrawListEntry& c = after[j];
+    std::size_t found = oldEnd;
+    if (auto it = at.find(c.hash); it != at.end()) {
+      auto& list = it->second;
+      auto k = std::lower_bound(list.begin(), list.end(), next);
+      for (; k != list.end(); ++k)
+        if (same(before[*k], c)) {
+          found = *k;
+          break;
+        }
+    }
+    if (found == oldEnd) {
+      mark(c);
+      continue;
+    }
+    for (std::size_t i = next; i < found; ++i) mark(before[i]);
+    next = found + 1;
+  }
+  for (std::size_t i = next; i < oldEnd; ++i) mark(before[i]);
+}
+
+}  // namespace pel
