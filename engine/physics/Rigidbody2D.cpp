@@ -146,7 +146,9 @@ void Rigidbody2D::Reflect(Fields<Rigidbody2D>& f) {
       .Add("linearDrag", &Rigidbody2D::linearDrag_)
       .Add("angularDrag", &Rigidbody2D::angularDrag_)
       .Add("gravityScale", &Rigidbody2D::gravityScale_)
-      .Add("fixedRotation", &Rigidbody2D::fixedRotation_);
+      .Add("fixedRotation", &Rigidbody2D::fixedRotation_)
+      .Add("velocity", &Rigidbody2D::velocity_)
+      .Add("angularVelocity", &Rigidbody2D::angularVelocity_);
 }
 
 }  // namespace pel

@@ -9,7 +9,8 @@
 // Rotations are degrees counter-clockwise, as on Transform.
 //
 // Authored fields (JSON): "bodyType" (0 dynamic, 1 kinematic, 2 static), "mass",
-// "useAutoMass", "linearDrag", "angularDrag", "gravityScale", "fixedRotation".
+// "useAutoMass", "linearDrag", "angularDrag", "gravityScale", "fixedRotation", and the starting
+// "velocity" (units per second) and "angularVelocity" (degrees per second).
 #include "engine/core/Component.h"
 #include "engine/core/Fields.h"
 #include "engine/core/Math.h"

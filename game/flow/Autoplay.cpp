@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include <nlohmann/json.hpp>
+
 #include "engine/core/ComponentRegistry.h"
 #include "engine/core/Debug.h"
 #include "engine/core/Input.h"
@@ -24,6 +26,8 @@ constexpr double kSettleSeconds = 0.6;
 constexpr double kBetweenOutlinesSeconds = 1.2;
 // The level-complete panel is shown a moment before Next is tapped.
 constexpr double kBeforeNextSeconds = 1.0;
+// A removed shape's body leaves the world before the next step.
+constexpr double kAfterTapSeconds = 0.2;
 
 pel::Vec2 ToScreen(pel::Vec2 world) {
   pel::Camera* camera = pel::Camera::main();
@@ -55,6 +59,46 @@ std::vector<std::vector<pel::Vec2>> Autoplay::SolutionOutlines(int levelIndex) {
   return outlines;
 }
 
+std::vector<Autoplay::Step> Autoplay::SolutionSteps(int levelIndex) {
+  std::vector<Step> steps;
+  const int outlineCount = static_cast<int>(SolutionOutlines(levelIndex).size());
+  auto everyOutline = [&] {
+    steps.clear();
+    for (int i = 0; i < outlineCount; ++i) steps.push_back(Step{Step::Kind::Draw, i, {}, 0});
+    return steps;
+  };
+  auto text = pel::Runtime::Current().resources().ReadText("Levels/Solutions", ".json");
+  if (!text) return everyOutline();
+  const nlohmann::json doc = nlohmann::json::parse(*text, nullptr, false);
+  const nlohmann::json* entry = nullptr;
+  if (doc.is_object() && doc.contains("levels") && doc["levels"].is_array())
+    for (const auto& level : doc["levels"])
+      if (level.is_object() && level.value("level", 0) == levelIndex + 1) entry = &level;
+  if (!entry || !entry->contains("steps") || !(*entry)["steps"].is_array()) return everyOutline();
+  auto bad = [&](const std::string& why) {
+    pel::Debug::LogError("[Autoplay] Levels/Solutions.json, level " + std::to_string(levelIndex + 1) + ": " + why);
+    return everyOutline();
+  };
+  for (const auto& s : (*entry)["steps"]) {
+    if (!s.is_object()) return bad("a step is not an object");
+    if (auto it = s.find("draw"); it != s.end()) {
+      if (!it->is_number_integer() || it->get<int>() < 1 || it->get<int>() > outlineCount)
+        return bad("\"draw\" must name one of the " + std::to_string(outlineCount) + " outlines, counted from 1");
+      steps.push_back(Step{Step::Kind::Draw, it->get<int>() - 1, {}, 0});
+    } else if (auto tap = s.find("tap"); tap != s.end()) {
+      if (!tap->is_array() || tap->size() != 2 || !(*tap)[0].is_number() || !(*tap)[1].is_number())
+        return bad("\"tap\" must be [x, y]");
+      steps.push_back(Step{Step::Kind::Tap, 0, {(*tap)[0].get<float>(), (*tap)[1].get<float>()}, 0});
+    } else if (auto wait = s.find("wait"); wait != s.end()) {
+      if (!wait->is_number() || wait->get<double>() < 0) return bad("\"wait\" must be seconds, 0 or more");
+      steps.push_back(Step{Step::Kind::Wait, 0, {}, wait->get<double>()});
+    } else {
+      return bad("a step must be \"draw\", \"tap\" or \"wait\"");
+    }
+  }
+  return steps;
+}
+
 void Autoplay::Start() {
   pel::Debug::Log("[Autoplay] playing every level by itself");
   StartRoutine(Play());
@@ -78,17 +122,28 @@ pel::Routine Autoplay::Play() {
     const auto outlines = SolutionOutlines(run.levelIndex);
     if (outlines.empty())
       pel::Debug::LogError("[Autoplay] level " + std::to_string(run.levelIndex + 1) + " has no solution outlines");
-    for (const auto& outline : outlines) {
+    const auto steps = SolutionSteps(run.levelIndex);
+    for (const Step& step : steps) {
       if (!manager || manager->gamesHasFinished) break;
-      // A finger: down on the first point, one sample per frame, up on the last.
-      pel::Input::Press(ToScreen(outline.front()));
-      co_await pel::NextFrame{};
-      for (std::size_t i = 1; i < outline.size(); ++i) {
-        pel::Input::Move(ToScreen(outline[i]));
+      if (step.kind == Step::Kind::Wait) {
+        co_await pel::WaitSeconds(step.seconds);
+      } else if (step.kind == Step::Kind::Tap) {
+        pel::Input::Press(ToScreen(step.point));
         co_await pel::NextFrame{};
+        pel::Input::Release(ToScreen(step.point));
+        co_await pel::WaitSeconds(kAfterTapSeconds);
+      } else {
+        const auto& outline = outlines[static_cast<std::size_t>(step.outline)];
+        // A finger: down on the first point, one sample per frame, up on the last.
+        pel::Input::Press(ToScreen(outline.front()));
+        co_await pel::NextFrame{};
+        for (std::size_t i = 1; i < outline.size(); ++i) {
+          pel::Input::Move(ToScreen(outline[i]));
+          co_await pel::NextFrame{};
+        }
+        pel::Input::Release(ToScreen(outline.back()));
+        co_await pel::WaitSeconds(kBetweenOutlinesSeconds);
       }
-      pel::Input::Release(ToScreen(outline.back()));
-      co_await pel::WaitSeconds(kBetweenOutlinesSeconds);
     }
 
     // Predicates capture only this and plain numbers: the compiler's handling of captured

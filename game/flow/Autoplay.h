@@ -1,9 +1,10 @@
 #pragma once
 // The self-playing demo (pelmora --autoplay), and the check that every level can be won. It
-// rides on the persistent Globals object. For each level it reads the solution outlines from
-// the level's stage hint templates, draws each one with the pointer one sample per frame as a
-// finger would, waits for the level to complete, taps Next on the level-complete panel and
-// goes on. It stops after the last level (the game returns to the menu; a headless run then
+// rides on the persistent Globals object. For each level it plays the steps of its solution
+// (Levels/Solutions): it draws the outlines of the level's stage hint templates with the pointer
+// one sample per frame as a finger would, taps where a shape must be removed and waits where
+// the level needs time; then it waits for the level to complete, taps Next on the
+// level-complete panel and goes on. It stops after the last level (the game returns to the menu; a headless run then
 // quits) or when a level does not complete within the time allowed (logged as an error; a
 // headless run then quits with a failure status, so a script can tell a level cannot be won).
 #include <string>
@@ -36,6 +37,17 @@ class Autoplay : public pel::Component {
 
   // The outlines of a level's solution, in world units, in drawing order.
   static std::vector<std::vector<pel::Vec2>> SolutionOutlines(int levelIndex);
+
+  // One step of a level's solution (resource Levels/Solutions): draw outline `outline` (0-based
+  // into SolutionOutlines), tap `point` (world units), or wait `seconds`.
+  struct Step {
+    enum class Kind { Draw, Tap, Wait } kind = Kind::Draw;
+    int outline = 0;
+    pel::Vec2 point;
+    double seconds = 0;
+  };
+  // The level's steps; without an entry there, every outline drawn in turn.
+  static std::vector<Step> SolutionSteps(int levelIndex);
 
  private:
   pel::Routine Play();

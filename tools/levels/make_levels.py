@@ -184,14 +184,86 @@ def box_outline(cx, cy, w, h, step=0.16):
     return sample_polyline(corners, step)
 
 
+def polygon_outline(corners, step=0.12):
+    """A finger tracing the corners in the given order (any polygon, concave ones too)."""
+    return sample_polyline(corners, step)
+
+
+def wedge_outline(x0, y0, w, h, high="left", step=0.12):
+    """A right triangle standing on y0 from x0 to x0 + w, h tall on its high side: a ramp."""
+    if high == "left":
+        corners = [(x0, y0 + h), (x0 + w, y0), (x0, y0)]
+    else:
+        corners = [(x0 + w, y0 + h), (x0 + w, y0), (x0, y0)]
+    return sample_polyline(corners, step)
+
+
+def hook_outline(x0, top, w, h, t=0.35, lip=0.8, step=0.12):
+    """An upside-down J: a bar w wide along the top with a drop h on its left side and a lip
+    down on its right end, bars t thick. It hangs from a peg by its crook."""
+    x1 = x0 + w
+    corners = [(x0, top), (x1, top), (x1, top - lip), (x1 - t, top - lip), (x1 - t, top - t),
+               (x0 + t, top - t), (x0 + t, top - h), (x0, top - h)]
+    return sample_polyline(corners, step)
+
+
+def circle_outline(cx, cy, r, n=None):
+    """A round outline (a roller), clockwise from the top."""
+    if n is None:
+        n = max(8, min(100, int(2 * math.pi * r / 0.1)))
+    return [(cx + r * math.sin(2 * math.pi * i / n), cy + r * math.cos(2 * math.pi * i / n)) for i in range(n)]
+
+
+def ear_clip(poly):
+    """Triangles (index triples) of a simple polygon of either winding."""
+    n = len(poly)
+    area = sum(poly[i][0] * poly[(i + 1) % n][1] - poly[(i + 1) % n][0] * poly[i][1] for i in range(n))
+    idx = list(range(n)) if area > 0 else list(range(n - 1, -1, -1))
+
+    def cross(o, a, b):
+        return (a[0] - o[0]) * (b[1] - o[1]) - (a[1] - o[1]) * (b[0] - o[0])
+
+    tris = []
+    guard = 0
+    while len(idx) > 3 and guard < 10000:
+        guard += 1
+        for k in range(len(idx)):
+            i0, i1, i2 = idx[k - 1], idx[k], idx[(k + 1) % len(idx)]
+            a, b, c = poly[i0], poly[i1], poly[i2]
+            if cross(a, b, c) <= 1e-9:
+                continue
+            if any(cross(a, b, poly[j]) >= 0 and cross(b, c, poly[j]) >= 0 and cross(c, a, poly[j]) >= 0
+                   for j in idx if j not in (i0, i1, i2)):
+                continue
+            tris += [i0, i1, i2]
+            idx.pop(k)
+            break
+        else:
+            break
+    if len(idx) == 3:
+        tris += idx
+    return tris
+
+
+def poly_mesh(outline, color, offset=(0.0, 0.0)):
+    verts = [[r3(p[0] + offset[0]), r3(p[1] + offset[1]), 0] for p in outline]
+    return {"vertices": verts, "triangles": ear_clip(outline), "colors": [color] * len(verts)}
+
+
 # ---- level pieces ----
 
 class Level:
-    def __init__(self, number, title):
+    def __init__(self, number, title, tutorial=False, idea=""):
         self.number = number
         self.title = title
+        # A tutorial level may be won by many shapes: the check lets a line, a plank or a blob
+        # through there.
+        self.tutorial = tutorial
+        self.idea = idea
         self.children = []
-        self.solution = []   # outlines in world units
+        self.solution = []   # outlines in world units, in drawing order: the stage hint entry
+        self.steps = []      # the solution as played: ("draw", k), ("tap", (x, y)), ("wait", s)
+        self.zone_info = []  # per zone: box (x0, y0, x1, y1), guarded, hold time
         self.zones = 0
         self.ids = 0
 
@@ -210,7 +282,9 @@ class Level:
         body = rect_mesh(w, h, 0.0, C_DIRT)
         grass = rect_mesh(w, 0.34, 0.12, C_GROUND, offset=(0, h / 2 - 0.17))
         lip = rect_mesh(w, 0.12, 0.05, C_GROUND_DARK, offset=(0, h / 2 - 0.36))
-        o = mesh_obj("Ground", layers(body, lip, grass), -5, pos=(cx, cy))
+        # Solid ground rejects a shape finished inside it, as a grey obstacle does: otherwise
+        # the physics pushes such a shape out on top, wherever it was drawn.
+        o = mesh_obj("Ground", layers(body, lip, grass), -5, pos=(cx, cy), tag="obstaculo")
         o["components"].append({"type": "BoxCollider2D", "size": [r3(w), r3(h)], "friction": 0.6})
         return self.add(o)
 
@@ -223,7 +297,7 @@ class Level:
     def shelf(self, cx, top, w, h=0.5, rot=0.0):
         body = rect_mesh(w, h, 0.12, C_SHELF)
         cap = rect_mesh(w, 0.18, 0.09, C_SHELF_TOP, offset=(0, h / 2 - 0.09))
-        o = mesh_obj("Shelf", layers(body, cap), -5, pos=(cx, top - h / 2), rotation=rot)
+        o = mesh_obj("Shelf", layers(body, cap), -5, pos=(cx, top - h / 2), rotation=rot, tag="obstaculo")
         o["components"].append({"type": "BoxCollider2D", "size": [r3(w), r3(h)], "friction": 0.5})
         return self.add(o)
 
@@ -237,7 +311,7 @@ class Level:
         cx, cy = (x0 + x1) / 2 - nx * h / 2, (y0 + y1) / 2 - ny * h / 2
         body = rect_mesh(L, h, 0.15, C_SHELF)
         cap = rect_mesh(L, 0.16, 0.08, C_SHELF_TOP, offset=(0, h / 2 - 0.08))
-        o = mesh_obj("Ramp", layers(body, cap), -5, pos=(cx, cy), rotation=r3(ang))
+        o = mesh_obj("Ramp", layers(body, cap), -5, pos=(cx, cy), rotation=r3(ang), tag="obstaculo")
         o["components"].append({"type": "BoxCollider2D", "size": [r3(L), h], "friction": friction})
         return self.add(o)
 
@@ -283,8 +357,11 @@ class Level:
 
     # A finish zone: a trigger box from x0 to x1, bottom y0, height h; its fill shows while
     # a shape is in it.
-    def zone(self, x0, x1, y0, h=1.3, time=None):
+    def zone(self, x0, x1, y0, h=1.3, time=None, guarded=False):
+        """guarded: a red zone covers it, so a shape cannot simply be drawn in it."""
         self.zones += 1
+        self.zone_info.append({"box": [r3(x0), r3(y0), r3(x1), r3(y0 + h)], "guarded": guarded,
+                               "time": 3 if time is None else time})
         w = x1 - x0
         fid = self.nid("fill")
         frame = rect_mesh(w, h, 0.22, C_ZONE)
@@ -325,8 +402,61 @@ class Level:
                             {"type": "CircleCollider2D", "radius": r, "friction": 0.5, "density": 0.5}]
         return self.add(o)
 
+    # A loose or static body of any polygon (corners counter-clockwise or clockwise, around
+    # its own centre at pos), with its friction and bounce; loose ones may start moving.
+    def prop(self, corners, pos, loose=True, friction=0.5, bounce=0.0, density=0.6, rot=0.0, tag=None,
+             velocity=None, spin=None, color=None, name="Prop"):
+        color = color or (C_LOOSE if loose else C_OBSTACLE if tag == "obstaculo" else C_SHELF)
+        dark = [max(0.0, c * 0.78) for c in color[:3]] + [1]
+        inner = [(x * 0.72, y * 0.72) for x, y in corners]
+        o = mesh_obj(name, layers(poly_mesh(corners, color), poly_mesh(inner, dark)), -3 if loose else -4,
+                     pos=pos, rotation=r3(rot))
+        if tag:
+            o["tag"] = tag
+        if loose:
+            body = {"type": "Rigidbody2D", "bodyType": 0, "useAutoMass": True, "angularDrag": 0.3}
+            if velocity:
+                body["velocity"] = [r3(velocity[0]), r3(velocity[1])]
+            if spin:
+                body["angularVelocity"] = r3(spin)
+            o["components"].append(body)
+        o["components"].append({"type": "PolygonCollider2D", "paths": [[[r3(x), r3(y)] for x, y in corners]],
+                                "friction": friction, "bounciness": bounce, "density": density})
+        return self.add(o)
+
+    def plank(self, cx, cy, w, h=0.3, rot=0.0, **kw):
+        return self.prop([(-w / 2, -h / 2), (w / 2, -h / 2), (w / 2, h / 2), (-w / 2, h / 2)], (cx, cy),
+                         rot=rot, name="Plank", **kw)
+
+    def domino(self, cx, base, w=0.26, h=1.5, **kw):
+        return self.prop([(-w / 2, -h / 2), (w / 2, -h / 2), (w / 2, h / 2), (-w / 2, h / 2)], (cx, base + h / 2),
+                         name="Domino", **kw)
+
+    # The solution, step by step. Each outline drawn is also an outline of the stage hint.
+    def draw(self, outline):
+        self.solution.append(outline)
+        self.steps.append(("draw", len(self.solution)))
+
     def draw_box(self, cx, cy, w, h):
-        self.solution.append(box_outline(cx, cy, w, h))
+        self.draw(box_outline(cx, cy, w, h))
+
+    def tap(self, x, y):
+        self.steps.append(("tap", (x, y)))
+
+    def wait(self, seconds):
+        self.steps.append(("wait", seconds))
+
+    def solution_entry(self):
+        steps = []
+        for kind, v in self.steps:
+            if kind == "draw":
+                steps.append({"draw": v})
+            elif kind == "tap":
+                steps.append({"tap": [r3(v[0]), r3(v[1])]})
+            else:
+                steps.append({"wait": v})
+        return {"level": self.number, "name": self.title, "tutorial": self.tutorial, "idea": self.idea,
+                "zones": self.zone_info, "steps": steps}
 
     def template(self):
         return {"name": "Level%02d" % self.number, "tag": "level", "children": self.children}
@@ -342,14 +472,14 @@ def build_levels():
     L = []
 
     # 1. A zone on the ground: draw anything above it.
-    l = Level(1, "First drop")
+    l = Level(1, "First drop", tutorial=True, idea="draw anything above the zone")
     standard(l)
     l.zone(-1.3, 1.3, GROUND_TOP)
     l.draw_box(0, -1.5, 1.4, 1.0)
     L.append(l)
 
     # 2. Two zones, one shape each.
-    l = Level(2, "Side by side")
+    l = Level(2, "Side by side", tutorial=True, idea="one shape in each zone")
     standard(l)
     l.zone(-4.2, -1.8, GROUND_TOP)
     l.zone(1.8, 4.2, GROUND_TOP)
@@ -360,24 +490,25 @@ def build_levels():
     L.append(l)
 
     # 3. A zone up on a shelf.
-    l = Level(3, "High shelf")
+    l = Level(3, "High shelf", tutorial=True, idea="aim for the shelf")
     standard(l)
     l.shelf(2.75, 0.0, 3.5)
     l.zone(1.4, 4.2, 0.0)
     l.draw_box(2.8, 2.6, 1.3, 1.0)
     L.append(l)
 
-    # 4. Obstacles reject shapes finished on them.
-    l = Level(4, "Keep off the grey")
+    # 4. Obstacles reject shapes finished on them: a grey block hangs over the zone, so the
+    # shape goes into the gap beneath it.
+    l = Level(4, "Keep off the grey", tutorial=True, idea="draw in the gap under the grey block")
     standard(l)
-    l.obstacle(-1.2, -4.0, 1.2, 4.0)
-    l.obstacle(-3.2, 2.5, 2.4, 0.6)
+    l.obstacle(2.3, -2.3, 3.8, 3.0)
+    l.obstacle(-1.0, 1.5, 1.0, 6.0)
     l.zone(0.6, 4.0, GROUND_TOP)
-    l.draw_box(2.3, -1.0, 1.5, 1.1)
+    l.draw_box(2.3, -4.6, 1.5, 0.9)
     L.append(l)
 
     # 5. Spikes on both sides of the zone.
-    l = Level(5, "Sharp neighbours")
+    l = Level(5, "Sharp neighbours", tutorial=True, idea="drop a shape between the spikes")
     standard(l)
     l.spikes(-4.5, -1.1)
     l.spikes(1.1, 4.5)
@@ -385,28 +516,33 @@ def build_levels():
     l.draw_box(0, -2.0, 1.2, 1.0)
     L.append(l)
 
-    # 6. A red zone over the target: slide in down a ramp.
-    l = Level(6, "Slide")
+    # 6. A red zone over the target: slide in down a ramp. Grey blocks leave a pocket at the
+    # top of the ramp to draw in.
+    l = Level(6, "Slide", idea="draw on the ramp and let the shape slide under the red")
     standard(l)
     l.ramp(-4.6, 1.6, 0.2, -3.2)
-    l.redzone(0.5, -4.3, 4.5, 6.2)
-    l.zone(0.6, 4.5, GROUND_TOP, h=1.5)
-    l.draw_box(-3.4, 2.0, 1.0, 0.8)
+    l.obstacle(-1.05, 3.8, 3.1, 4.8)
+    l.redzone(0.5, GROUND_TOP, 4.5, 6.2)
+    l.zone(0.6, 4.5, GROUND_TOP, h=1.5, guarded=True)
+    l.draw_box(-3.3, 2.0, 0.9, 0.8)
     L.append(l)
 
-    # 7. A gap over spikes: the bridge is the answer.
-    l = Level(7, "Mind the gap")
+    # 7. A gap over spikes: the bridge is the answer, and it must fit the opening between the
+    # grey ledges.
+    l = Level(7, "Mind the gap", idea="a bridge short enough to pass the ledges")
     l.walls()
     l.ground(-5.0, -1.0, top=-2.0)
     l.ground(1.0, 5.0, top=-2.0)
-    l.ground(-1.0, 1.0, top=-7.0)
-    l.spikes(-1.0, 1.0, base=-7.0)
+    l.ground(-1.0, 1.0, top=-6.0)
+    l.spikes(-1.0, 1.0, base=-6.0)
+    l.obstacle(-3.0, -0.8, 3.1, 0.8)
+    l.obstacle(3.0, -0.8, 3.1, 0.8)
     l.zone(-1.0, 1.0, -2.6, h=1.2)
-    l.draw_box(0, -0.9, 3.0, 0.45)
+    l.draw_box(0, -0.2, 2.7, 0.45)
     L.append(l)
 
     # 8. Two zones at two heights, an obstacle and spikes between.
-    l = Level(8, "Two floors")
+    l = Level(8, "Two floors", idea="two zones on two floors")
     standard(l)
     l.shelf(-2.75, -0.5, 3.5)
     l.zone(-4.2, -1.4, -0.5)
@@ -417,25 +553,25 @@ def build_levels():
     l.draw_box(3.25, -2.5, 1.2, 1.0)
     L.append(l)
 
-    # 9. A loose ball lies in the pit under a red zone; slide a shape down on top of it.
-    l = Level(9, "Company")
-    l.walls()
-    l.ground(-5.0, 0.6)
-    l.ground(0.6, 3.4, top=-7.2)
-    l.ground(3.4, 5.0)
-    l.ramp(-4.6, 2.2, -0.6, -2.6)
-    l.redzone(0.5, -5.6, 4.5, 6.2)
-    l.zone(0.6, 3.4, -7.2, h=2.0)
-    l.ball(2.4, -6.7, 0.45)
-    l.draw_box(-3.6, 2.6, 0.9, 0.8)
+    # 9. A crate holds the zone on a ledge under a red zone; a shape sliding down the ramp
+    # shoves it off the far end and takes its place.
+    l = Level(9, "Shove", idea="slide a shape down to push the crate out of the zone")
+    standard(l)
+    l.ramp(-4.6, 2.6, -0.9, -1.8, friction=0.05)
+    l.shelf(1.2, -1.8, 4.3, h=0.5)
+    l.redzone(-0.8, -1.8, 4.5, 6.2)
+    l.spikes(-0.9, 4.5)
+    l.zone(0.2, 3.3, -1.8, h=1.3, guarded=True)
+    l.crate(2.0, -1.35, 0.9)
+    l.draw_box(-3.7, 3.0, 1.1, 1.0)
     L.append(l)
 
     # 10. Two zones: one behind a red zone down a ramp on the right, one between spikes.
-    l = Level(10, "Both ways")
+    l = Level(10, "Both ways", idea="a slide into one zone, a drop into the other")
     standard(l)
     l.ramp(4.6, 1.6, -0.2, -3.2)
-    l.redzone(-4.5, -4.3, -0.5, 6.2)
-    l.zone(-4.5, -0.6, GROUND_TOP, h=1.5)
+    l.redzone(-4.5, GROUND_TOP, -0.5, 6.2)
+    l.zone(-4.5, -0.6, GROUND_TOP, h=1.5, guarded=True)
     l.spikes(-0.4, 0.6)
     l.zone(0.8, 2.2, GROUND_TOP)
     l.draw_box(1.5, -4.0, 1.0, 0.8)
@@ -443,7 +579,7 @@ def build_levels():
     L.append(l)
 
     # 11. A narrow shaft between obstacles.
-    l = Level(11, "Shaft")
+    l = Level(11, "Shaft", idea="a shape narrow enough for the shaft")
     standard(l)
     l.obstacle(-2.6, -2.5, 3.8, 7.0)
     l.obstacle(2.6, -2.5, 3.8, 7.0)
@@ -451,38 +587,36 @@ def build_levels():
     l.draw_box(0, 2.8, 0.9, 0.9)
     L.append(l)
 
-    # 12. Two gaps to bridge.
-    l = Level(12, "Stepping stones")
+    # 12. Nothing rolls off a flat ledge by itself: draw a wedge at its edge, then a shape that
+    # slides down the wedge, off the ledge and into the red.
+    l = Level(12, "Wedge", idea="draw a ramp, then slide a shape down it")
     l.walls()
-    l.ground(-5.0, -2.6, top=-2.5)
-    l.ground(-1.0, 1.0, top=-2.5)
-    l.ground(2.6, 5.0, top=-2.5)
-    l.ground(-2.6, -1.0, top=-7.0)
-    l.ground(1.0, 2.6, top=-7.0)
-    l.spikes(-2.6, -1.0, base=-7.0)
-    l.spikes(1.0, 2.6, base=-7.0)
-    l.zone(-2.6, -1.0, -3.1, h=1.2)
-    l.zone(1.0, 2.6, -3.1, h=1.2)
-    l.draw_box(-1.8, -1.4, 2.6, 0.4)
-    l.draw_box(1.8, -1.4, 2.6, 0.4)
+    l.ground(-5.0, -0.6, top=-1.0)
+    l.ground(-0.6, 5.0)
+    l.redzone(-0.6, GROUND_TOP, 4.5, 6.2)
+    l.zone(0.4, 4.3, GROUND_TOP, h=1.6, guarded=True)
+    l.draw(wedge_outline(-3.7, -0.82, 2.8, 2.0, high="left"))
+    l.draw_box(-3.2, 2.2, 0.9, 0.8)
     L.append(l)
 
-    # 13. A tight space under an obstacle ceiling.
-    l = Level(13, "Low ceiling")
+    # 13. A tight space under an obstacle ceiling, spikes at its far end.
+    l = Level(13, "Low ceiling", idea="a flat shape that fits the slot and stops short of the spikes")
     standard(l)
     l.shelf(2.5, -1.0, 4.0)
-    l.obstacle(2.5, 1.3, 4.0, 0.6)
-    l.zone(1.0, 4.4, -1.0, h=1.2)
-    l.spikes(-4.5, -0.6)
-    l.draw_box(2.6, -0.15, 1.1, 0.9)
+    l.obstacle(2.5, 0.5, 4.0, 0.6)
+    l.obstacle(-2.0, -0.6, 5.0, 2.4)
+    l.spikes(3.5, 4.5, base=-1.0)
+    l.zone(0.5, 3.4, -1.0, h=1.0)
+    l.draw_box(1.8, -0.55, 1.3, 0.6)
     L.append(l)
 
-    # 14. Two pillars over a field of spikes.
-    l = Level(14, "Pillars")
+    # 14. Two pillars over a field of spikes, a grey beam between them.
+    l = Level(14, "Pillars", idea="one shape on each pillar")
     standard(l)
     l.spikes(-4.5, 4.5)
     l.shelf(-2.2, -1.5, 1.5, h=4.5)
     l.shelf(2.2, 0.5, 1.5, h=6.5)
+    l.obstacle(0.0, 2.0, 2.2, 0.8)
     l.zone(-2.9, -1.5, -1.5, h=1.1)
     l.zone(1.5, 2.9, 0.5, h=1.1)
     l.draw_box(-2.2, 1.2, 0.9, 0.8)
@@ -490,32 +624,32 @@ def build_levels():
     L.append(l)
 
     # 15. Loose crates sit in both zones; shapes land on top of them.
-    l = Level(15, "Crowded")
+    l = Level(15, "Crowded", idea="land on the crates, one slide under the red")
     standard(l)
     l.zone(-4.3, -2.3, GROUND_TOP, h=2.2)
     l.crate(-3.3, -5.5, 0.9)
     l.ramp(4.6, 1.6, 0.9, -2.1)
-    l.redzone(-0.6, -3.7, 2.6, 6.2)
-    l.zone(-0.4, 2.4, GROUND_TOP, h=2.2)
+    l.redzone(-0.6, GROUND_TOP, 2.6, 6.2)
+    l.zone(-0.4, 2.4, GROUND_TOP, h=2.2, guarded=True)
     l.crate(1.0, -5.5, 0.9)
     l.obstacle(-0.9, -4.7, 0.5, 2.6)
     l.draw_box(-3.3, -1.6, 1.1, 0.9)
     l.draw_box(3.6, 2.2, 0.9, 0.8)
     L.append(l)
 
-    # 16. Everything at once: a bridge over spikes and a slide under a red zone.
-    l = Level(16, "Grand finale")
+    # 16. Everything at once: a bridge over spikes under a grey roof, and a slide under a red zone.
+    l = Level(16, "Grand finale", idea="a bridge and a slide")
     l.walls()
     l.ground(-5.0, -2.2, top=-2.5)
     l.ground(-0.6, 1.0, top=-2.5)
-    l.ground(-2.2, -0.6, top=-7.0)
-    l.spikes(-2.2, -0.6, base=-7.0)
+    l.ground(-2.2, -0.6, top=-6.0)
+    l.spikes(-2.2, -0.6, base=-6.0)
     l.ground(1.0, 5.0)
     l.zone(-2.2, -0.6, -3.1, h=1.2)
-    l.obstacle(-3.6, 3.0, 1.8, 0.6)
+    l.obstacle(-1.4, 0.6, 3.0, 0.6)
     l.ramp(4.6, 0.6, 2.4, -2.6)
-    l.redzone(1.0, -4.3, 3.3, 6.2)
-    l.zone(1.0, 3.4, GROUND_TOP, h=1.6)
+    l.redzone(1.0, GROUND_TOP, 3.3, 6.2)
+    l.zone(1.0, 3.4, GROUND_TOP, h=1.6, guarded=True)
     l.draw_box(-1.4, -1.9, 2.6, 0.4)
     l.draw_box(3.95, 1.9, 0.9, 0.8)
     L.append(l)
@@ -528,12 +662,12 @@ def hint_template(level, k, outline):
     pts = [[r3(x), r3(y), 0] for x, y in outline]
     cx = sum(p[0] for p in outline) / len(outline)
     cy = sum(p[1] for p in outline) / len(outline)
-    # The drawn outline runs clockwise; the fill's fan only needs a convex outline.
+    # The fill is cut into triangles by ear clipping, so hooks and other concave outlines fill too.
     return {"name": "Hint%02d_%d" % (level.number, k), "tag": "hint",
             "components": [
                 {"type": "LineRenderer", "useWorldSpace": True, "loop": True, "startWidth": 0.12, "endWidth": 0.12,
                  "startColor": C_HINT, "endColor": C_HINT, "sortingOrder": 2, "positions": pts},
-                {"type": "MeshFilter", "mesh": fan_mesh(outline, [1, 1, 1, 1])},
+                {"type": "MeshFilter", "mesh": poly_mesh(outline, [1, 1, 1, 1])},
                 {"type": "MeshRenderer", "material": "Materials/Level/Hint", "sortingOrder": -2}]}
 
 
@@ -569,8 +703,13 @@ PALETTE = [[1.0, 0.66, 0.10, 1], [0.10, 0.72, 0.55, 1], [0.98, 0.88, 0.28, 1], [
            [0.92, 0.40, 0.10, 1], [0.86, 0.50, 0.72, 1]]
 
 
+def all_levels():
+    import world2
+    return build_levels() + world2.build_levels()
+
+
 def main():
-    levels = build_levels()
+    levels = all_levels()
     hint_table = {"configs": {}}
     for i, l in enumerate(levels):
         write("Levels/Level%02d.json" % l.number, l.template())
@@ -584,6 +723,9 @@ def main():
             paths.append(rel)
         hint_table["configs"][str(i)] = {"stageId": str(i), "prefabPathList": paths}
     write("Vantu/Hint/StageHint.json", hint_table)
+    # How each level is won, step by step (the autoplay and tools/levels/check play it), and
+    # what the check needs to know of its zones.
+    write("Levels/Solutions.json", {"levels": [l.solution_entry() for l in levels]})
     write("Prefabs/Globals.json", {"name": "Globals", "components": [
         {"type": "Globals", "levelsList": ["Levels/Level%02d" % l.number for l in levels]}]})
 

@@ -51,6 +51,20 @@ TEST_F(AutoplayOverWorldOne, CompletesEveryLevelWithinThirtySecondsOfGameTime) {
   EXPECT_EQ(Prefs::GetInt("game01", 0), levels);
 }
 
+// The autoplay plays a level's steps from Levels/Solutions: the wedge level is two outlines,
+// drawn in order, each outline of its stage hint entry.
+TEST_F(AutoplayOverWorldOne, PlaysTheStepsOfTheShippedSolutions) {
+  ASSERT_TRUE(rt().LoadSceneNow(0));
+  const auto outlines = Autoplay::SolutionOutlines(11);
+  const auto steps = Autoplay::SolutionSteps(11);
+  ASSERT_EQ(outlines.size(), 2u);
+  ASSERT_EQ(steps.size(), 2u);
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_EQ(steps[static_cast<std::size_t>(i)].kind, Autoplay::Step::Kind::Draw);
+    EXPECT_EQ(steps[static_cast<std::size_t>(i)].outline, i);
+  }
+}
+
 // A level without a finish zone can never be won: the demo gives up on it, and a headless run
 // ends with a failure status instead of reporting success.
 class AutoplayOnAnUnwinnableLevel : public EngineTest {
