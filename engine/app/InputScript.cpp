@@ -8,6 +8,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/core/JsonText.h"
+
 namespace pel {
 namespace {
 
@@ -29,16 +31,9 @@ bool IsPointer(ScriptOp::Kind k) {
 
 // Parses one non-blank line; returns the reason when it is not a valid op.
 std::string ParseLine(const std::string& line, ScriptOp& op) {
-  ojson j = ojson::parse(line, nullptr, false);
-  if (j.is_discarded()) {
-    try {
-      auto strict = ojson::parse(line);
-      (void)strict;
-    } catch (const ojson::parse_error& e) {
-      return std::string("not valid JSON: ") + e.what();
-    }
-    return "not valid JSON";
-  }
+  ojson j;
+  std::string why;
+  if (!ReadJson(line, "", j, why)) return "not valid JSON " + why;
   if (!j.is_object()) return "expected a JSON object, got " + std::string(j.type_name());
 
   auto frame = j.find("frame");

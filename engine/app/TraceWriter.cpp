@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/core/Debug.h"
+#include "engine/core/JsonText.h"
 
 namespace pel {
 namespace {
@@ -94,8 +95,9 @@ std::string TraceWriter::FormatLine(long long frame, const TraceRecord& record) 
 }
 
 bool TraceWriter::ParseLine(const std::string& line, long long& frame, TraceRecord& record, std::string& error) {
-  ojson j = ojson::parse(line, nullptr, false);
-  if (j.is_discarded() || !j.is_object()) {
+  ojson j;
+  std::string why;
+  if (!ReadJson(line, "", j, why) || !j.is_object()) {
     error = "not a JSON object";
     return false;
   }

@@ -38,7 +38,14 @@ bool ReadFloats(const Json& j, float* out, std::size_t minCount, std::size_t max
               json::TypeName(j));
     return false;
   }
-  for (std::size_t i = 0; i < j.size(); ++i) out[i] = j[i].get<float>();
+  float read[4] = {};
+  for (std::size_t i = 0; i < j.size(); ++i) {
+    ctx.Push(i);
+    const bool ok = json::Read(j[i], read[i], ctx);
+    ctx.Pop();
+    if (!ok) return false;
+  }
+  std::copy(read, read + j.size(), out);
   return true;
 }
 }  // namespace

@@ -1,5 +1,9 @@
 #include "engine/core/LoadContext.h"
 
+#include <cfloat>
+#include <climits>
+#include <cmath>
+
 #include <nlohmann/json.hpp>
 
 #include "engine/core/Debug.h"
@@ -94,18 +98,27 @@ bool Read(const Json& j, bool& out, LoadContext& ctx) {
 }
 
 bool Read(const Json& j, long long& out, LoadContext& ctx) {
+  if (j.is_number_unsigned()) {
+    if (j.get<unsigned long long>() > static_cast<unsigned long long>(LLONG_MAX)) {
+      ctx.Error("integer out of range: " + j.dump());
+      return false;
+    }
+    out = static_cast<long long>(j.get<unsigned long long>());
+    return true;
+  }
   if (j.is_number_integer()) {
     out = j.get<long long>();
     return true;
   }
   if (j.is_number_float()) {
+    // Only a whole number inside the range converts; a cast of anything else is undefined.
     double d = j.get<double>();
-    if (d == static_cast<double>(static_cast<long long>(d))) {
+    if (std::isfinite(d) && d == std::trunc(d) && d >= -9.2e18 && d <= 9.2e18) {
       out = static_cast<long long>(d);
       return true;
     }
   }
-  ctx.Error("expected an integer, got " + TypeName(j));
+  ctx.Error("expected an integer, got " + (j.is_number() ? j.dump() : TypeName(j)));
   return false;
 }
 
@@ -113,7 +126,7 @@ bool Read(const Json& j, int& out, LoadContext& ctx) {
   long long v = out;
   if (!Read(j, v, ctx)) return false;
   if (v < INT32_MIN || v > INT32_MAX) {
-    ctx.Error("integer out of range");
+    ctx.Error("integer out of range: " + std::to_string(v));
     return false;
   }
   out = static_cast<int>(v);
@@ -132,6 +145,10 @@ bool Read(const Json& j, double& out, LoadContext& ctx) {
 bool Read(const Json& j, float& out, LoadContext& ctx) {
   double d = out;
   if (!Read(j, d, ctx)) return false;
+  if (!(std::fabs(d) <= static_cast<double>(FLT_MAX))) {
+    ctx.Error("number out of range: " + j.dump());
+    return false;
+  }
   out = static_cast<float>(d);
   return true;
 }

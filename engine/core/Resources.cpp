@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/core/Debug.h"
+#include "engine/core/JsonText.h"
 #include "engine/core/Runtime.h"
 
 #ifndef PEL_SOURCE_RESOURCE_DIR
@@ -67,17 +68,10 @@ bool LoadJsonResource(const std::string& path, const std::function<void(const Js
     if (!quietIfMissing) Debug::LogError("[Resource] " + path + ".json: missing");
     return false;
   }
-  Json j = Json::parse(*text, nullptr, false);
-  if (j.is_discarded()) {
-    // Parse again with exceptions for the position of the fault.
-    std::string why = "not valid JSON";
-    try {
-      auto strict = Json::parse(*text);
-      (void)strict;
-    } catch (const Json::parse_error& e) {
-      why = e.what();
-    }
-    Debug::LogError("[Resource] " + path + ".json: " + why);
+  Json j;
+  std::string why;
+  if (!ReadJson(*text, path + ".json", j, why)) {
+    Debug::LogError("[Resource] " + why);
     return false;
   }
   LoadContext ctx(path + ".json");

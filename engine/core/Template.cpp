@@ -1,13 +1,27 @@
 #include "engine/core/Template.h"
 
+#include <algorithm>
+
 #include <nlohmann/json.hpp>
 
 #include "engine/core/ComponentRegistry.h"
 #include "engine/core/Debug.h"
+#include "engine/core/JsonText.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Runtime.h"
 
 namespace pel {
+
+// Objects nested deeper than this in one template (its own children and the templates it
+// copies in) are refused: every walk over an object tree recurses, and authored trees are a few
+// levels deep.
+constexpr std::size_t kMaxObjectDepth = 256;
+
+std::size_t TreeHeight(const GameObject& o) {
+  std::size_t h = 0;
+  for (GameObject* child : o.transform().children()) h = std::max(h, TreeHeight(*child));
+  return h + 1;
+}
 
 struct TemplateBuilder {
   Template& tpl;
@@ -80,9 +94,14 @@ struct TemplateBuilder {
     LoadFields(type->self(target), *type->fields, j, ctx, typeName, {"type", "enabled"});
   }
 
-  GameObject* LoadObject(const Json& j, GameObject* parent) {
+  // depth counts from 1 for a root.
+  GameObject* LoadObject(const Json& j, GameObject* parent, std::size_t depth = 1) {
     if (!j.is_object()) {
       ctx.Error("expected an object, got " + json::TypeName(j));
+      return nullptr;
+    }
+    if (depth > kMaxObjectDepth) {
+      ctx.Error("objects nested deeper than " + std::to_string(kMaxObjectDepth) + " levels; the deeper ones are left out");
       return nullptr;
     }
     GameObject* o = nullptr;
@@ -93,6 +112,9 @@ struct TemplateBuilder {
       if (json::Read(*t, path, ctx)) {
         auto sub = Template::Load(path);
         if (!sub || !sub->root()) ctx.Error("template '" + path + "' cannot be loaded");
+        else if (depth - 1 + TreeHeight(*sub->root()) > kMaxObjectDepth)
+          ctx.Error("template '" + path + "' would nest objects deeper than " + std::to_string(kMaxObjectDepth) +
+                    " levels; it is left out");
         else {
           RemapTable table;
           o = CopyTree(*sub->root(), parent, table);
@@ -121,8 +143,8 @@ struct TemplateBuilder {
       else if (key == "rotation") json::Read(v, o->transform_.localRotation_, ctx);
       else if (key == "scale") {
         if (v.is_number()) {
-          float s = v.get<float>();
-          o->transform_.localScale_ = {s, s, 1};
+          float s = 1;
+          if (json::Read(v, s, ctx)) o->transform_.localScale_ = {s, s, 1};
         } else {
           Vec3 s = o->transform_.localScale_;
           FieldCodec<Vec3>::Load(s, v, ctx);
@@ -142,7 +164,7 @@ struct TemplateBuilder {
         else
           for (std::size_t i = 0; i < v.size(); ++i) {
             ctx.Push(i);
-            LoadObject(v[i], o);
+            LoadObject(v[i], o, depth + 1);
             ctx.Pop();
           }
       } else if (key != "template") {
@@ -159,16 +181,10 @@ Template::~Template() = default;
 
 std::shared_ptr<Template> Template::FromText(const std::string& text, const std::string& resourcePath,
                                              bool isScene) {
-  Json j = Json::parse(text, nullptr, false);
-  if (j.is_discarded()) {
-    std::string why = "not valid JSON";
-    try {
-      auto strict = Json::parse(text);
-      (void)strict;
-    } catch (const Json::parse_error& e) {
-      why = e.what();
-    }
-    Debug::LogError("[Resource] " + resourcePath + ": " + why);
+  Json j;
+  std::string why;
+  if (!ReadJson(text, resourcePath, j, why)) {
+    Debug::LogError("[Resource] " + why);
     return nullptr;
   }
   auto tpl = std::shared_ptr<Template>(new Template());

@@ -137,8 +137,8 @@ void FieldCodec<ButtonClickEvent>::Load(ButtonClickEvent& v, const Json& j, Load
         call.arg.kind = MethodArg::Kind::Bool;
         call.arg.boolValue = a->get<bool>();
       } else if (a->is_number_integer()) {
-        call.arg.kind = MethodArg::Kind::Int;
-        call.arg.intValue = a->get<int>();
+        if (json::Read(*a, call.arg.intValue, ctx)) call.arg.kind = MethodArg::Kind::Int;
+        else ok = false;
       } else if (!a->is_null()) {
         ctx.Error("a call's \"arg\" is an int or a bool, got " + json::TypeName(*a));
         ok = false;

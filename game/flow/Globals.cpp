@@ -5,6 +5,7 @@
 
 #include "engine/core/Debug.h"
 #include "engine/core/Runtime.h"
+#include "engine/platform/Prefs.h"
 #include "game/flow/Autoplay.h"
 #include "game/flow/GameEntry.h"
 #include "monetization/Vendor.h"
@@ -17,6 +18,27 @@ void Globals::Reflect(pel::Fields<Globals>& f) {
       .Add("levelsList", &Globals::levelsList)
       .Add("IsInfinityInk", &Globals::IsInfinityInk)
       .Add("IsCustomsDecision", &Globals::IsCustomsDecision);
+}
+
+int Globals::StoredProgress() const {
+  const int stored = pel::Prefs::GetInt(kProgressKey, 0);
+  const int count = static_cast<int>(levelsList.size());
+  if (stored < 0) {
+    pel::Debug::LogWarning(std::string("[Flow] stored progress \"") + kProgressKey + "\" is " + std::to_string(stored) +
+                           ", below zero: counted as no level completed");
+    return 0;
+  }
+  if (stored > count) {
+    pel::Debug::LogWarning(std::string("[Flow] stored progress \"") + kProgressKey + "\" is " + std::to_string(stored) +
+                           ", beyond the " + std::to_string(count) + " levels: counted as all completed");
+    return count;
+  }
+  return stored;
+}
+
+int Globals::PlayLevelIndex() const {
+  const int progress = StoredProgress();
+  return progress >= static_cast<int>(levelsList.size()) ? 0 : progress;
 }
 
 void Globals::Awake() {
@@ -39,25 +61,27 @@ void Globals::Awake() {
     pel::Debug::LogError("[Flow] Globals has no levels to open");
     return;
   }
+  const int count = static_cast<int>(levelsList.size());
+  // Autoplay alone starts where the menu's Play would.
+  int index = PlayLevelIndex();
   if (o.launchLevel > 0) {
-    const int count = static_cast<int>(levelsList.size());
-    int index = o.launchLevel - 1;
+    index = o.launchLevel - 1;
     if (index >= count) {
       pel::Debug::LogWarning("[Flow] there is no level " + std::to_string(o.launchLevel) + "; opening level " +
                              std::to_string(count) + ", the last one");
       index = count - 1;
     }
-    levelIndex = index;
-    // The menu sets levelIndex from the stored progress when it starts; the play scene that
-    // this request opens gets the asked level back before its Manager starts.
-    pel::Handle<Globals> self = this;
-    auto applied = std::make_shared<bool>(false);
-    rt.AddSceneLoadedListener([self, index, applied](int scene) {
-      if (*applied || scene != 1 || !self) return;
-      *applied = true;
-      self->levelIndex = index;
-    });
   }
+  levelIndex = index;
+  // The menu sets levelIndex from the stored progress when it starts; the play scene that
+  // this request opens gets the asked level back before its Manager starts.
+  pel::Handle<Globals> self = this;
+  auto applied = std::make_shared<bool>(false);
+  rt.AddSceneLoadedListener([self, index, applied](int scene) {
+    if (*applied || scene != 1 || !self) return;
+    *applied = true;
+    self->levelIndex = index;
+  });
   if (o.autoplay) gameObject()->AddComponent<Autoplay>();
   rt.LoadScene(1);
   // The level starts as a level picked in the menu does: its ad state, its event, its clock.

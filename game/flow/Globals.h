@@ -22,6 +22,15 @@ class Globals : public pel::Component {
   bool IsInfinityInk = false;           // drawing spends no ink
   bool IsCustomsDecision = false;       // finish zones never complete a level
 
+  static constexpr const char* kProgressKey = "game01";
+
+  // The stored progress (kProgressKey, the number of levels completed in order) kept inside the
+  // levels that exist: 0 to levelsList.size(). A value outside that range is logged as a
+  // warning naming the key and the value; below zero counts as no progress.
+  int StoredProgress() const;
+  // The level Play opens: the first one not completed, or the first when all are.
+  int PlayLevelIndex() const;
+
   static void Reflect(pel::Fields<Globals>& f);
 
   void Awake() override;

@@ -149,6 +149,7 @@ void Manager::SetTheWorld() {
     return;
   }
   if (worldIndex > count - 1) worldIndex = count - 1;
+  if (worldIndex < 0) worldIndex = 0;
   const pel::Prefab& world = worldList[static_cast<std::size_t>(worldIndex)];
   if (!world) {
     pel::Debug::LogError("[Flow] world background " + world.path + " could not be loaded");

@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/core/Debug.h"
+#include "engine/core/JsonText.h"
 #include "engine/core/Runtime.h"
 
 namespace {
@@ -104,16 +105,11 @@ bool HintTable::ReadJsonText(const std::string& text, const std::string& sourceN
     pel::Debug::LogError("[Hint] " + sourceName + ": " + why + "; no entries were read");
     return false;
   };
-  nlohmann::json doc = nlohmann::json::parse(text, nullptr, false);
-  if (doc.is_discarded()) {
-    std::string why = "not valid JSON";
-    try {
-      auto strict = nlohmann::json::parse(text);
-      (void)strict;
-    } catch (const nlohmann::json::parse_error& e) {
-      why = e.what();
-    }
-    return fail(why);
+  nlohmann::json doc;
+  std::string readError;
+  if (!pel::ReadJson(text, sourceName, doc, readError)) {
+    pel::Debug::LogError("[Hint] " + readError + "; no entries were read");
+    return false;
   }
   if (!doc.is_object()) return fail("expected an object at the top, got " + std::string(doc.type_name()));
   std::unordered_map<std::string, StageHintConfig> read;

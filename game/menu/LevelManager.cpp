@@ -62,7 +62,7 @@ void LevelManager::Awake() {
   if (!globals) {
     pel::Debug::LogError("[Menu] LevelManager: no Globals object in the scene; levels cannot start");
   } else {
-    globals->levelIndex = pel::Prefs::GetInt(kProgressKey, 0);
+    globals->levelIndex = globals->StoredProgress();
   }
   OpenHealthPanel();
 }

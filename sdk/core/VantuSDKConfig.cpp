@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/core/Debug.h"
+#include "engine/core/JsonText.h"
 #include "engine/core/Resources.h"
 
 namespace {
@@ -48,11 +49,8 @@ bool ReadText(const json& obj, const char* key, const std::string& where, std::s
 // The configuration that jsonString describes, or nothing (with why set). Members that are
 // absent read as their defaults, as when the asset is authored.
 std::optional<VantuSDKConfig> Parse(const std::string& jsonString, std::string& why) {
-  json j = json::parse(jsonString, nullptr, false);
-  if (j.is_discarded()) {
-    why = "not valid JSON";
-    return std::nullopt;
-  }
+  json j;
+  if (!pel::ReadJson(jsonString, "the imported text", j, why)) return std::nullopt;
   if (!j.is_object()) {
     why = std::string("expected a JSON object, got ") + j.type_name();
     return std::nullopt;

@@ -123,7 +123,7 @@ TEST_P(MalformedTemplates, AreLoggedWithPathPlaceAndReasonAndTheRestLoads) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, MalformedTemplates,
     ::testing::Values(
-        BadCase{"NotJson", R"({"name": "Broken", )", "[Resource] Inline.json: "},
+        BadCase{"NotJson", R"({"name": "Broken", )", "[Resource] Inline.json at column 20: syntax error"},
         BadCase{"UnknownType", R"({"name": "Broken", "components": [{"type": "Nope"}]})",
                 "[Resource] Inline.json at /components/0: unknown component type 'Nope'"},
         BadCase{"UnknownField", R"({"name": "Broken", "components": [{"type": "Probe", "colour": 1}]})",

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "engine/core/Runtime.h"
+#include "engine/core/Trace.h"
 #include "engine/platform/Prefs.h"
 #include "game/flow/Autoplay.h"
 #include "game/flow/Globals.h"
@@ -62,6 +64,51 @@ TEST_F(AutoplayOverWorldOne, PlaysTheStepsOfTheShippedSolutions) {
   for (int i = 0; i < 2; ++i) {
     EXPECT_EQ(steps[static_cast<std::size_t>(i)].kind, Autoplay::Step::Kind::Draw);
     EXPECT_EQ(steps[static_cast<std::size_t>(i)].outline, i);
+  }
+}
+
+// A second autoplay run on the same data folder starts where the menu's Play would, and the
+// level it traces is the level it plays.
+class AutoplayOnStoredProgress : public EngineTest {
+ protected:
+  RuntimeOptions Options() override {
+    RuntimeOptions o = EngineTest::Options();
+    o.autoplay = true;
+    return o;
+  }
+};
+
+TEST_F(AutoplayOnStoredProgress, StartsAtTheFirstLevelNotCompletedOrAtLevelOneWhenAllAre) {
+  struct Case {
+    const char* what;
+    int stored;
+    int firstLevelIndex;
+  };
+  ASSERT_TRUE(rt().LoadSceneNow(0));
+  const int count = static_cast<int>(Globals::Instance()->levelsList.size());
+  constexpr int kEvery = -1000;  // stands for the level count
+  const Case cases[] = {
+      {"eight levels done", 8, 8},
+      {"every level done", kEvery, 0},
+      {"stored below zero", -16, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Prefs::SetInt("game01", c.stored == kEvery ? count : c.stored);
+    Restart();
+    ScopedTraceCapture trace;
+    ASSERT_TRUE(rt().LoadSceneNow(0));
+    Autoplay* autoplay = Globals::Instance()->GetComponent<Autoplay>();
+    ASSERT_NE(autoplay, nullptr);
+    for (int f = 0; f < 40 * 60 && autoplay->runs().empty(); ++f) Frames(1);
+    ASSERT_EQ(autoplay->runs().size(), 1u);
+    EXPECT_EQ(autoplay->runs()[0].levelIndex, c.firstLevelIndex);
+    EXPECT_TRUE(autoplay->runs()[0].completed);
+    std::vector<std::string> started;
+    for (auto& r : trace.OfKind("event"))
+      if (r.Text("name") == "start_stage") started.push_back(r.Text("stageid"));
+    ASSERT_FALSE(started.empty());
+    EXPECT_EQ(started.front(), std::to_string(c.firstLevelIndex + 1));
   }
 }
 

@@ -101,7 +101,7 @@ TEST_F(HintTables, AMissingOrMalformedTableIsLoggedAndLoadsEmpty) {
   };
   const Case cases[] = {
       {"missing file", nullptr, "missing"},
-      {"not JSON", "{\"configs\": {\"0\": ", "parse"},
+      {"not JSON", "{\"configs\": {\"0\": ", "at column 19: syntax error"},
       {"top level is an array", "[1, 2]", "expected an object"},
       {"configs is a list", R"({"configs": [1]})", "\"configs\" must be an object"},
       {"entry is a string", R"({"configs": {"0": "Hints/A"}})", "expected an object"},

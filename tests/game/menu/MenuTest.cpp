@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -149,17 +151,22 @@ TEST_F(MenuTest, ReturningFromPlayInTheSameRunShowsNeitherPanelAndDropsBlocksAtO
 
 // Stored progress against the looks of the buttons and where Play goes.
 TEST_F(MenuTest, ButtonLooksAndPlayFollowTheStoredProgress) {
+  enum class Stored { Nothing, Value, LevelCountPlus };
   struct Case {
     const char* what;
-    int stored;       // -1: nothing stored
-    int allPlus;      // stored = level count + allPlus when stored is -2
+    Stored kind;
+    int value;        // the value, or what is added to the level count
     int playStarts;   // level index Play starts, -1: the stored value
+    bool warned;      // the stored value is outside the levels and is logged
   };
   const Case cases[] = {
-      {"fresh install", -1, 0, 0},
-      {"five levels done", 5, 0, 5},
-      {"every level done", -2, 0, 0},
-      {"more stored than there are levels", -2, 3, 0},
+      {"fresh install", Stored::Nothing, 0, 0, false},
+      {"five levels done", Stored::Value, 5, 5, false},
+      {"every level done", Stored::LevelCountPlus, 0, 0, false},
+      {"more stored than there are levels", Stored::LevelCountPlus, 3, 0, true},
+      {"a little below zero", Stored::Value, -4, 0, true},
+      {"far below zero (past the first world)", Stored::Value, -16, 0, true},
+      {"the lowest int", Stored::Value, INT32_MIN, 0, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -167,12 +174,15 @@ TEST_F(MenuTest, ButtonLooksAndPlayFollowTheStoredProgress) {
     ASSERT_TRUE(rt().LoadSceneNow(0));
     const int count = LevelCount();
     ASSERT_GE(count, 8);
-    const int stored = c.stored == -2 ? count + c.allPlus : c.stored;
-    if (stored >= 0) pel::Prefs::SetInt(LevelManager::kProgressKey, stored);
+    const int stored = c.kind == Stored::LevelCountPlus ? count + c.value : c.value;
+    if (c.kind != Stored::Nothing) pel::Prefs::SetInt(LevelManager::kProgressKey, stored);
     Restart();
+    log_->Clear();
     BootToReadyMenu();
-    const int progress = stored < 0 ? 0 : stored;
+    // The pages and Play see the progress inside the levels that exist.
+    const int progress = c.kind == Stored::Nothing ? 0 : std::clamp(stored, 0, count);
     EXPECT_EQ(Globals::Instance()->levelIndex, progress);
+    EXPECT_EQ(log_->Contains("\"game01\" is " + std::to_string(stored)), c.warned);
     // A button decides its look when it first shows: open every page.
     Press("Canvas/Menu/LevelsButton");
     for (std::size_t p = 1; p < Manager()->levelPanelsList.size(); ++p) Manager()->OpenLevelPanel(static_cast<int>(p));

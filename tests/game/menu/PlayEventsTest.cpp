@@ -5,6 +5,7 @@
 
 #include "engine/core/Runtime.h"
 #include "engine/core/Trace.h"
+#include "engine/platform/Prefs.h"
 #include "engine/ui/EventSystem.h"
 #include "game/flow/Globals.h"
 #include "monetization/Vendor.h"
@@ -66,6 +67,27 @@ TEST_F(PlayEventsTest, ALevelPlayedFromTheMenuTracesItsStartEndAndTheNextLevel) 
   EXPECT_EQ(Globals::Instance()->levelIndex, 1);
   EXPECT_EQ(*Vendor::RecordDistanceLastNLTime, Vendor::GetTimeStamp()) << "the home clock starts";
   EXPECT_EQ(*Vendor::RecordCheckPointTime, Vendor::GetTimeStamp()) << "the new level's ad state";
+}
+
+// Progress below zero (a tampered store) counts as none: Play opens level 1 in the real play
+// scene, with its level and world, and traces the level it opens.
+TEST_F(PlayEventsTest, StoredProgressBelowZeroPlaysLevelOne) {
+  for (int stored : {-1, -4, -15, -16, -17, -1000000}) {
+    SCOPED_TRACE(stored);
+    pel::Prefs::DeleteAll();  // a fresh install but for the progress: the privacy panel shows
+    pel::Prefs::SetInt("game01", stored);
+    Restart();
+    log_->Clear();
+    pel::ScopedTraceCapture trace;
+    StartFirstLevel();
+    EXPECT_EQ(Globals::Instance()->levelIndex, 0);
+    EXPECT_NE(rt().FindWithTag("level"), nullptr) << "the level is made";
+    EXPECT_TRUE(log_->Contains("stored progress \"game01\" is " + std::to_string(stored)));
+    const auto starts = Events(trace, "start_stage");
+    ASSERT_EQ(starts.size(), 1u);
+    EXPECT_EQ(starts[0].Text("stageid"), "1");
+    EXPECT_EQ(pel::Prefs::GetInt("game01", 0), stored) << "reading never rewrites the store";
+  }
 }
 
 TEST_F(PlayEventsTest, HomeClearsTheNextLevelClockTracesItsButtonAndReturnsToAReadyMenu) {
