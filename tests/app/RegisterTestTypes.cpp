@@ -1,0 +1,22 @@
+// The component types the game registers, as app/main.cpp does.
+#include "engine/core/ComponentRegistry.h"
+#include "engine/audio/RegisterAudioTypes.h"
+#include "engine/physics/RegisterPhysicsTypes.h"
+#include "engine/render/RegisterRenderTypes.h"
+#include "engine/ui/RegisterUiTypes.h"
+#include "game/flow/RegisterGameTypes.h"
+#include "game/menu/RegisterGameMenuTypes.h"
+#include "support/EngineTest.h"
+
+namespace pel::test {
+
+void RegisterTestTypes(ComponentRegistry& registry) {
+  pel::RegisterPhysicsTypes(registry);
+  pel::RegisterRenderTypes(registry);
+  pel::RegisterAudioTypes(registry);
+  pel::RegisterUiTypes(registry);
+  RegisterGameTypes(registry);
+  RegisterGameMenuTypes(registry);
+}
+
+}  // namespace pel::test
