@@ -8,6 +8,7 @@
 #include "engine/core/Time.h"
 #include "engine/core/Trace.h"
 #include "engine/platform/Prefs.h"
+#include "monetization/AdsManager.h"
 #include "sdk/core/VantuSDK.h"
 #include "services/PelmoraSetting.h"
 
@@ -133,8 +134,8 @@ bool Vendor::IsHealth() { return *_isHealth; }
 void Vendor::IsHealth(bool value) { _isHealth = value; }
 
 void Vendor::InitSDK(std::function<void()> callBack) {
-  // The ads manager's start goes here once the ads manager joins the build.
-  // Stands for the compliance login check until it is wired; goes with it.
+  AdsManager::Init();
+  // Until the compliance login check (CheckLoginAgent) is wired here, the player may play at once.
   if (callBack) callBack();
 }
 

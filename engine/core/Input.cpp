@@ -16,6 +16,8 @@ struct InputState {
   std::vector<RawEvent> queue;
   PointerState state;
   std::set<std::string> keysQueued, keysThisFrame;
+  bool swallowed = false;
+  PointerState hidden;  // what readers see while swallowed
 };
 
 InputState& S() {
@@ -31,6 +33,7 @@ void Input::Release(Vec2 p) { S().queue.push_back({RawEvent::Release, p}); }
 
 void Input::Sample() {
   InputState& s = S();
+  s.swallowed = false;
   s.state.downThisFrame = false;
   s.state.upThisFrame = false;
   // A press and release between two frames still give one frame of "down" and "up".
@@ -51,9 +54,24 @@ void Input::Sample() {
 
 void Input::Reset() { S() = InputState{}; }
 
-const PointerState& Input::pointer() { return S().state; }
+void Input::Swallow() {
+  InputState& s = S();
+  s.swallowed = true;
+  s.hidden = PointerState{};
+  s.hidden.position = s.state.position;
+}
+
+bool Input::swallowed() { return S().swallowed; }
+
+const PointerState& Input::pointer() {
+  const InputState& s = S();
+  return s.swallowed ? s.hidden : s.state;
+}
 
 void Input::KeyDown(const char* name) { S().keysQueued.insert(name); }
-bool Input::GetKeyDown(const char* name) { return S().keysThisFrame.count(name) > 0; }
+bool Input::GetKeyDown(const char* name) {
+  const InputState& s = S();
+  return !s.swallowed && s.keysThisFrame.count(name) > 0;
+}
 
 }  // namespace pel

@@ -24,6 +24,11 @@ class Input {
   // Called by the frame's input phase.
   static void Sample();
   static void Reset();
+  // Hides this frame's pointer and keys from every reader after the call, until the next
+  // frame's sampling: the platform has taken them (a full-screen ad is up). The pointer's
+  // position stays readable; held, down and up read false and no key is down.
+  static void Swallow();
+  static bool swallowed();
 
   // This frame's pointer; valid from the input phase to the next frame's.
   static const PointerState& pointer();

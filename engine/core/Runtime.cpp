@@ -39,6 +39,7 @@ Runtime::Runtime(RuntimeOptions options)
   g_current = this;
   Input::Reset();
   Screen::SetSize(options_.screenWidth, options_.screenHeight);
+  Screen::SetInsets(0, 0);
   if (!options_.dataDir.empty()) {
     std::error_code ec;
     std::filesystem::create_directories(options_.dataDir, ec);

@@ -2,11 +2,21 @@
 
 namespace pel {
 namespace {
-int g_width = 720, g_height = 1280, g_revision = 0;
+int g_width = 720, g_height = 1280, g_revision = 0, g_insetTop = 0, g_insetBottom = 0;
 }
 int Screen::width() { return g_width; }
 int Screen::height() { return g_height; }
 int Screen::revision() { return g_revision; }
+int Screen::insetTop() { return g_insetTop; }
+int Screen::insetBottom() { return g_insetBottom; }
+void Screen::SetInsets(int top, int bottom) {
+  top = top > 0 ? top : 0;
+  bottom = bottom > 0 ? bottom : 0;
+  if (top == g_insetTop && bottom == g_insetBottom) return;
+  g_insetTop = top;
+  g_insetBottom = bottom;
+  ++g_revision;
+}
 void Screen::SetSize(int w, int h) {
   if (w == g_width && h == g_height) return;
   g_width = w > 0 ? w : 1;

@@ -7,8 +7,13 @@ class Screen {
   static int width();
   static int height();
   static void SetSize(int width, int height);
-  // Reports size changes to the frame's renderers and canvases.
+  // Reports size and inset changes to the frame's renderers and canvases.
   static int revision();
+  // Pixels along the top and bottom edges that the platform covers (an ad banner): canvases
+  // lay their UI out clear of them unless they ignore insets. Both 0 at every Runtime start.
+  static int insetTop();
+  static int insetBottom();
+  static void SetInsets(int top, int bottom);
 };
 
 }  // namespace pel

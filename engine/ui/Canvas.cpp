@@ -14,7 +14,8 @@ namespace pel {
 void Canvas::Reflect(Fields<Canvas>& f) {
   f.Add("referenceResolution", &Canvas::referenceResolution)
       .Add("matchWidthOrHeight", &Canvas::matchWidthOrHeight)
-      .Add("sortingOrder", &Canvas::sortingOrder);
+      .Add("sortingOrder", &Canvas::sortingOrder)
+      .Add("ignoreScreenInsets", &Canvas::ignoreScreenInsets);
 }
 
 float Canvas::ScaleFor(Vec2 reference, float match, int screenWidth, int screenHeight) {

@@ -16,6 +16,10 @@ class Canvas : public Component {
   Vec2 referenceResolution{720, 1280};
   float matchWidthOrHeight = 0.5f;
   int sortingOrder = 0;
+  // A root canvas lays its tree out over the screen less its insets (Screen::insetTop and
+  // insetBottom), so nothing of it sits under a platform banner; one that ignores them (the
+  // banner's own) covers the whole screen.
+  bool ignoreScreenInsets = false;
 
   static void Reflect(Fields<Canvas>& f);
 

@@ -1,5 +1,6 @@
 #include "engine/ui/RectTransform.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/core/ComponentRegistry.h"
@@ -90,6 +91,12 @@ bool RectTransform::ResolveObject(const GameObject& object, UiSpace& out) {
     float scale = canvas->scaleFactor();
     out.canvas = const_cast<Canvas*>(canvas);
     out.rect = {0, 0, Screen::width() / scale, Screen::height() / scale};
+    if (!canvas->ignoreScreenInsets) {
+      const float bottom = static_cast<float>(Screen::insetBottom()) / scale;
+      const float top = static_cast<float>(Screen::insetTop()) / scale;
+      out.rect.y = bottom;
+      out.rect.height = std::max(0.0f, out.rect.height - bottom - top);
+    }
     out.ax = scale;
     out.cx = 0;
     out.ay = -scale;

@@ -110,10 +110,17 @@ void VantuSDK::Delay(float time, std::function<void()> callback) { StartRoutine(
 
 std::string VantuSDK::SDKVersion() { return VantuSDKConst::VANTU_SDK_VERSION; }
 
+namespace {
+void (*g_serviceStarts[4])() = {nullptr, nullptr, nullptr, nullptr};
+}  // namespace
+
+void VantuSDK::SetServiceStart(Service service, void (*start)()) { g_serviceStarts[static_cast<int>(service)] = start; }
+
 void VantuSDK::Init() {
   Instance();
-  // The device bridge (which raises OnInitCallback 0.1 s after it installs), the analytics and
-  // tracking facades and the ad facade are started from here, in that order, once they exist.
+  // The device bridge raises OnInitCallback 0.1 s after it installs.
+  for (auto* start : g_serviceStarts)
+    if (start) start();
 }
 
 void VantuSDK::TraceEvent(const std::string& /*eventName*/, const TraceData& /*dataDict*/) {

@@ -62,9 +62,14 @@ class VantuSDK {
   static void Delay(float time, std::function<void()> callback);
   static std::string SDKVersion();
 
-  // Starts the SDK services: makes the facade and its object if needed. The device bridge,
-  // analytics, tracking and ads are started here, in that order, as each joins the build.
+  // Starts the SDK services: makes the facade and its object if needed, then the device bridge,
+  // analytics, tracking and ads, in that order, each that has handed in its start.
   static void Init();
+  // The services above the core in the build are handed in here by whoever starts the SDK (the
+  // ads manager), so Init can run them in the fixed order. A service without a start is left
+  // out of Init. Process-wide: it names code, not state.
+  enum class Service { Bridge = 0, Analytics = 1, Tracking = 2, Ads = 3 };
+  static void SetServiceStart(Service service, void (*start)());
   // Hands a traced event to the device bridge unchanged; nothing while there is no bridge.
   static void TraceEvent(const std::string& eventName, const TraceData& dataDict);
   // Logs "---[SDK] ReportLevel: <level>" and reports the level to the device bridge.

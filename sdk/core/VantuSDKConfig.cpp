@@ -101,6 +101,8 @@ void VantuSDKConfig::Reflect(pel::Fields<VantuSDKConfig>& f) {
       .Add("vantuServerProject", &VantuSDKConfig::vantuServerProject)
       .Add("vantuServerAddress", &VantuSDKConfig::vantuServerAddress)
       .Add("vantuWebHost", &VantuSDKConfig::vantuWebHost)
+      .Add("adWrapper", &VantuSDKConfig::adWrapper)
+      .Add("adCustomDataPlacementId", &VantuSDKConfig::adCustomDataPlacementId)
       .Add("ChannelConfigs", &VantuSDKConfig::ChannelConfigs);
 }
 
@@ -140,6 +142,8 @@ std::string VantuSDKConfig::ExportToJson() {
   out["vantuServerProject"] = cfg->vantuServerProject;
   out["vantuServerAddress"] = cfg->vantuServerAddress;
   out["vantuWebHost"] = cfg->vantuWebHost;
+  out["adWrapper"] = cfg->adWrapper;
+  out["adCustomDataPlacementId"] = cfg->adCustomDataPlacementId;
   ordered_json channels = ordered_json::array();
   for (const auto& c : cfg->ChannelConfigs) {
     ordered_json rec;

@@ -23,6 +23,13 @@ class VantuSDKConfig {
   std::string vantuServerProject;        // project word of the log server's request path
   std::string vantuServerAddress;        // scheme, host and port of the log server
   std::string vantuWebHost;              // host name of the privacy and terms pages
+  // Which ad wrapper the build uses: "adapter" (the mediation adapter, the default) or "stub"
+  // (no ads at all, every request only logged).
+  std::string adWrapper = kAdWrapperAdapter;
+  // The mediation account's placement that gets the adapter's placement custom data.
+  std::string adCustomDataPlacementId;
+  static constexpr const char* kAdWrapperAdapter = "adapter";
+  static constexpr const char* kAdWrapperStub = "stub";
   std::vector<::VantuChannelSetting> ChannelConfigs;  // in authoring order
 
   // The loaded asset, loading it when none is held; null when the resource is missing or
