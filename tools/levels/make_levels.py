@@ -393,13 +393,16 @@ class Level:
                             {"type": "BoxCollider2D", "size": [s, s], "friction": 0.5, "density": 0.6}]
         return self.add(o)
 
-    def ball(self, cx, cy, r=0.45):
+    def ball(self, cx, cy, r=0.45, velocity=None, bounce=0.0, angular_drag=0.6):
         n = 32
         circ = [(r * math.cos(2 * math.pi * i / n), r * math.sin(2 * math.pi * i / n)) for i in range(n)]
         inner = [(0.55 * x, 0.55 * y) for x, y in circ]
         o = mesh_obj("Ball", layers(fan_mesh(circ, C_LOOSE), fan_mesh(inner, C_LOOSE_DARK)), -3, pos=(cx, cy))
-        o["components"] += [{"type": "Rigidbody2D", "bodyType": 0, "useAutoMass": True, "angularDrag": 0.6},
-                            {"type": "CircleCollider2D", "radius": r, "friction": 0.5, "density": 0.5}]
+        body = {"type": "Rigidbody2D", "bodyType": 0, "useAutoMass": True, "angularDrag": angular_drag}
+        if velocity:
+            body["velocity"] = [r3(velocity[0]), r3(velocity[1])]
+        o["components"] += [body, {"type": "CircleCollider2D", "radius": r, "friction": 0.5, "density": 0.5,
+                                   "bounciness": bounce}]
         return self.add(o)
 
     # A loose or static body of any polygon (corners counter-clockwise or clockwise, around
@@ -705,7 +708,13 @@ PALETTE = [[1.0, 0.66, 0.10, 1], [0.10, 0.72, 0.55, 1], [0.98, 0.88, 0.28, 1], [
 
 def all_levels():
     import world2
-    return build_levels() + world2.build_levels()
+    levels = build_levels() + world2.build_levels()
+    # Run as a script, this file is __main__ and World 2 built its pieces with the module of
+    # the same file: collect the materials those pieces asked for.
+    import make_levels
+    if make_levels.FLAT_MATERIALS is not FLAT_MATERIALS:
+        FLAT_MATERIALS.update(make_levels.FLAT_MATERIALS)
+    return levels
 
 
 def main():

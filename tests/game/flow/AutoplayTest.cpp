@@ -31,7 +31,7 @@ TEST_F(AutoplayOverWorldOne, CompletesEveryLevelWithinThirtySecondsOfGameTime) {
   Globals* globals = Globals::Instance();
   ASSERT_NE(globals, nullptr);
   const int levels = static_cast<int>(globals->levelsList.size());
-  ASSERT_EQ(levels, 16) << "World 1 has sixteen levels";
+  ASSERT_GE(levels, 16) << "World 1 has sixteen levels, World 2 follows";
   Autoplay* autoplay = globals->GetComponent<Autoplay>();
   ASSERT_NE(autoplay, nullptr) << "the autoplay launch option rides on Globals";
 

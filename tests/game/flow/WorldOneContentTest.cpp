@@ -22,7 +22,7 @@ TEST_F(WorldOne, EveryLevelIsATaggedLevelWithZonesAndADrawableSolution) {
   ASSERT_TRUE(globalsTpl && globalsTpl->root());
   Globals* globals = globalsTpl->root()->GetComponent<Globals>();
   ASSERT_NE(globals, nullptr);
-  ASSERT_EQ(globals->levelsList.size(), 16u);
+  ASSERT_GE(globals->levelsList.size(), 16u);
   for (std::size_t i = 0; i < globals->levelsList.size(); ++i) {
     const Prefab& level = globals->levelsList[i];
     SCOPED_TRACE(level.path);
@@ -31,7 +31,7 @@ TEST_F(WorldOne, EveryLevelIsATaggedLevelWithZonesAndADrawableSolution) {
     EXPECT_EQ(level.asset->errorCount(), 0);
     const auto zones = level.root()->GetComponentsInChildren<FinishTrigger>(true);
     EXPECT_GE(zones.size(), 1u);
-    EXPECT_LE(zones.size(), 2u);
+    EXPECT_LE(zones.size(), 4u);
     for (FinishTrigger* z : zones) EXPECT_TRUE(z->fillImage) << "each zone has its fill picture";
 
     const auto outlines = Autoplay::SolutionOutlines(static_cast<int>(i));

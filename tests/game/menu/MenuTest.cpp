@@ -248,6 +248,11 @@ TEST_F(MenuTest, WithEveryLevelDoneTheLastButtonStartsTheLastLevel) {
   Frames(kHealthFrames);
   Press("Canvas/PrivacyPanel/Card/Continue");
   Press("Canvas/Menu/LevelsButton");
+  // The last level's button is on the last page: one page of sixteen per world.
+  for (int page = 1; page <= (count - 1) / 16; ++page) {
+    EXPECT_FALSE(Shown(ButtonPath(count - 1)));
+    Press("Canvas/LevelPage" + std::to_string(page) + "/Card/NextPage");
+  }
   Press(ButtonPath(count - 1));
   ASSERT_EQ(rt().activeSceneIndex(), 1);
   EXPECT_EQ(Globals::Instance()->levelIndex, count - 1);
