@@ -1,0 +1,56 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "servers/logserver/Record.h"
+
+namespace pel::logserver {
+
+// Raised when the database cannot be reached or refuses a statement; the server answers 503
+// and the client's record counts as not stored.
+class StoreError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+enum class InsertOutcome { Stored, Duplicate };
+
+// Where records live. Safe to call from many threads at once; every text that comes from a
+// request reaches the database as a bound parameter only.
+class RecordStore {
+ public:
+  virtual ~RecordStore() = default;
+
+  // Stores one record. A record whose non-empty record id is already stored is left alone and
+  // reported as Duplicate, also when another server process stored it.
+  virtual InsertOutcome Insert(const NewRecord& record) = 0;
+
+  // Every record of a project received in [fromMillis, toMillis), oldest first.
+  virtual void ForEachInRange(const std::string& project, int64_t fromMillis, int64_t toMillis,
+                              const std::function<void(const StoredRecord&)>& visit) = 0;
+
+  // Each player (uuid) of a project with the time of their first record, for the players whose
+  // first record came before beforeMillis.
+  virtual std::vector<std::pair<std::string, int64_t>> FirstSeen(const std::string& project,
+                                                                 int64_t beforeMillis) = 0;
+
+  // Number of records stored for a project.
+  virtual int64_t Count(const std::string& project) = 0;
+
+  // "sqlite" or "postgresql", and a description of the database safe to log (no password).
+  virtual std::string Engine() const = 0;
+  virtual std::string Describe() const = 0;
+};
+
+// Opens (creating and migrating the schema as needed) the store a location names:
+//   postgresql://... or postgres://...  a PostgreSQL database (libpq connection URI)
+//   sqlite:PATH or a plain PATH          an SQLite file, created when absent
+std::unique_ptr<RecordStore> OpenRecordStore(const std::string& location);
+
+}  // namespace pel::logserver

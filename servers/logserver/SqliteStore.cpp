@@ -1,0 +1,194 @@
+#include "servers/logserver/SqliteStore.h"
+
+#include <sqlite3.h>
+
+#include <array>
+
+namespace pel::logserver {
+
+namespace {
+
+// Each step brings the schema from the previous version to the next; a server that starts on
+// an older file applies the steps it lacks, in one transaction.
+const std::array<const char*, 1> kMigrations = {
+    "CREATE TABLE records ("
+    " id INTEGER PRIMARY KEY AUTOINCREMENT,"
+    " project TEXT NOT NULL,"
+    " name TEXT NOT NULL,"
+    " uuid TEXT NOT NULL,"
+    " record_id TEXT UNIQUE,"
+    " received_at INTEGER NOT NULL,"
+    " body TEXT NOT NULL);"
+    "CREATE INDEX records_project_time ON records(project, received_at);"
+    "CREATE INDEX records_project_uuid ON records(project, uuid, received_at);",
+};
+
+[[noreturn]] void Fail(sqlite3* db, const std::string& what) {
+  throw StoreError(what + ": " + (db ? sqlite3_errmsg(db) : "out of memory"));
+}
+
+void Exec(sqlite3* db, const char* sql) {
+  char* err = nullptr;
+  if (sqlite3_exec(db, sql, nullptr, nullptr, &err) != SQLITE_OK) {
+    std::string message = err ? err : "unknown error";
+    sqlite3_free(err);
+    throw StoreError(std::string("SQLite: ") + message);
+  }
+}
+
+// A prepared statement that finalizes itself.
+class Statement {
+ public:
+  Statement(sqlite3* db, const char* sql) : db_(db) {
+    if (sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr) != SQLITE_OK) Fail(db, "SQLite prepare");
+  }
+  ~Statement() { sqlite3_finalize(stmt_); }
+  Statement(const Statement&) = delete;
+  Statement& operator=(const Statement&) = delete;
+
+  void Text(int i, const std::string& v) {
+    sqlite3_bind_text(stmt_, i, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
+  }
+  void Null(int i) { sqlite3_bind_null(stmt_, i); }
+  void Int(int i, int64_t v) { sqlite3_bind_int64(stmt_, i, v); }
+  // True while a row is there.
+  bool Step() {
+    const int rc = sqlite3_step(stmt_);
+    if (rc == SQLITE_ROW) return true;
+    if (rc == SQLITE_DONE) return false;
+    Fail(db_, "SQLite step");
+  }
+  std::string ColumnText(int i) {
+    const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, i));
+    return p ? std::string(p, static_cast<size_t>(sqlite3_column_bytes(stmt_, i))) : std::string();
+  }
+  int64_t ColumnInt(int i) { return sqlite3_column_int64(stmt_, i); }
+
+ private:
+  sqlite3* db_;
+  sqlite3_stmt* stmt_ = nullptr;
+};
+
+sqlite3* Open(const std::string& path) {
+  sqlite3* db = nullptr;
+  const int rc = sqlite3_open_v2(path.c_str(), &db,
+                                 SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
+                                 nullptr);
+  if (rc != SQLITE_OK) {
+    std::string message = db ? sqlite3_errmsg(db) : "out of memory";
+    sqlite3_close(db);
+    throw StoreError("cannot open SQLite file " + path + ": " + message);
+  }
+  // Another server process or a report may hold the file for a moment.
+  sqlite3_busy_timeout(db, 10'000);
+  return db;
+}
+
+}  // namespace
+
+SqliteStore::SqliteStore(const std::string& path) : path_(path) {
+  writer_ = Open(path);
+  try {
+    Exec(writer_, "PRAGMA journal_mode=WAL;");
+    // In WAL mode a committed record survives a crash of the server; only a power loss can take
+    // the last few commits, which is the usual trade for a log of this kind.
+    Exec(writer_, "PRAGMA synchronous=NORMAL;");
+    Exec(writer_, "BEGIN IMMEDIATE;");
+    try {
+      Exec(writer_, "CREATE TABLE IF NOT EXISTS schema_version (version INTEGER NOT NULL);");
+      int64_t version = 0;
+      {
+        Statement q(writer_, "SELECT COALESCE(MAX(version), 0) FROM schema_version");
+        if (q.Step()) version = q.ColumnInt(0);
+      }
+      if (version > static_cast<int64_t>(kMigrations.size())) {
+        throw StoreError("the SQLite file " + path + " has schema version " +
+                         std::to_string(version) + ", newer than this server knows");
+      }
+      for (auto v = static_cast<size_t>(version); v < kMigrations.size(); ++v) {
+        Exec(writer_, kMigrations[v]);
+        Statement up(writer_, "INSERT INTO schema_version (version) VALUES (?)");
+        up.Int(1, static_cast<int64_t>(v + 1));
+        up.Step();
+      }
+      Exec(writer_, "COMMIT;");
+    } catch (...) {
+      sqlite3_exec(writer_, "ROLLBACK;", nullptr, nullptr, nullptr);
+      throw;
+    }
+    reader_ = Open(path);
+  } catch (...) {
+    sqlite3_close(writer_);
+    throw;
+  }
+}
+
+SqliteStore::~SqliteStore() {
+  sqlite3_close(reader_);
+  sqlite3_close(writer_);
+}
+
+InsertOutcome SqliteStore::Insert(const NewRecord& r) {
+  std::lock_guard lock(writeMutex_);
+  Statement s(writer_,
+              "INSERT INTO records (project, name, uuid, record_id, received_at, body)"
+              " VALUES (?, ?, ?, ?, ?, ?) ON CONFLICT (record_id) DO NOTHING");
+  s.Text(1, r.project);
+  s.Text(2, r.name);
+  s.Text(3, r.uuid);
+  if (r.recordId.empty()) {
+    s.Null(4);
+  } else {
+    s.Text(4, r.recordId);
+  }
+  s.Int(5, r.receivedAt);
+  s.Text(6, r.body);
+  s.Step();
+  return sqlite3_changes(writer_) == 1 ? InsertOutcome::Stored : InsertOutcome::Duplicate;
+}
+
+void SqliteStore::ForEachInRange(const std::string& project, int64_t fromMillis,
+                                 int64_t toMillis,
+                                 const std::function<void(const StoredRecord&)>& visit) {
+  std::lock_guard lock(readMutex_);
+  Statement s(reader_,
+              "SELECT id, project, name, uuid, COALESCE(record_id, ''), received_at, body"
+              " FROM records WHERE project = ? AND received_at >= ? AND received_at < ?"
+              " ORDER BY received_at, id");
+  s.Text(1, project);
+  s.Int(2, fromMillis);
+  s.Int(3, toMillis);
+  StoredRecord r;
+  while (s.Step()) {
+    r.id = s.ColumnInt(0);
+    r.project = s.ColumnText(1);
+    r.name = s.ColumnText(2);
+    r.uuid = s.ColumnText(3);
+    r.recordId = s.ColumnText(4);
+    r.receivedAt = s.ColumnInt(5);
+    r.body = s.ColumnText(6);
+    visit(r);
+  }
+}
+
+std::vector<std::pair<std::string, int64_t>> SqliteStore::FirstSeen(const std::string& project,
+                                                                    int64_t beforeMillis) {
+  std::lock_guard lock(readMutex_);
+  Statement s(reader_,
+              "SELECT uuid, MIN(received_at) FROM records WHERE project = ?"
+              " GROUP BY uuid HAVING MIN(received_at) < ?");
+  s.Text(1, project);
+  s.Int(2, beforeMillis);
+  std::vector<std::pair<std::string, int64_t>> out;
+  while (s.Step()) out.emplace_back(s.ColumnText(0), s.ColumnInt(1));
+  return out;
+}
+
+int64_t SqliteStore::Count(const std::string& project) {
+  std::lock_guard lock(readMutex_);
+  Statement s(reader_, "SELECT COUNT(*) FROM records WHERE project = ?");
+  s.Text(1, project);
+  return s.Step() ? s.ColumnInt(0) : 0;
+}
+
+}  // namespace pel::logserver

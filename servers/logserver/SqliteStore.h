@@ -1,0 +1,38 @@
+#pragma once
+
+#include <mutex>
+#include <string>
+
+#include "servers/logserver/RecordStore.h"
+
+struct sqlite3;
+
+namespace pel::logserver {
+
+// The embedded default: one file in WAL mode, so reports read while records are written.
+// Writes go through one connection in turn; reads through a second one.
+class SqliteStore : public RecordStore {
+ public:
+  explicit SqliteStore(const std::string& path);
+  ~SqliteStore() override;
+  SqliteStore(const SqliteStore&) = delete;
+  SqliteStore& operator=(const SqliteStore&) = delete;
+
+  InsertOutcome Insert(const NewRecord& record) override;
+  void ForEachInRange(const std::string& project, int64_t fromMillis, int64_t toMillis,
+                      const std::function<void(const StoredRecord&)>& visit) override;
+  std::vector<std::pair<std::string, int64_t>> FirstSeen(const std::string& project,
+                                                         int64_t beforeMillis) override;
+  int64_t Count(const std::string& project) override;
+  std::string Engine() const override { return "sqlite"; }
+  std::string Describe() const override { return "SQLite file " + path_; }
+
+ private:
+  std::string path_;
+  std::mutex writeMutex_;
+  std::mutex readMutex_;
+  sqlite3* writer_ = nullptr;
+  sqlite3* reader_ = nullptr;
+};
+
+}  // namespace pel::logserver

@@ -1,0 +1,254 @@
+// Ingestion through the real server program, on SQLite and on PostgreSQL.
+#include <gtest/gtest.h>
+
+#include <libpq-fe.h>
+#include <sqlite3.h>
+
+#include <nlohmann/json.hpp>
+
+#include "LogServerFixture.h"
+#include "servers/logserver/Clock.h"
+#include "servers/logserver/RecordStore.h"
+
+namespace pel::logserver::test {
+namespace {
+
+class IngestTest : public ::testing::TestWithParam<std::string> {};
+
+// Runs one statement on the database behind a store location, bypassing the store.
+void ExecuteSql(const std::string& db, const std::string& sql) {
+  if (db.rfind("sqlite:", 0) == 0) {
+    sqlite3* conn = nullptr;
+    ASSERT_EQ(sqlite3_open(db.substr(7).c_str(), &conn), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(conn, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(conn);
+  } else {
+    PGconn* conn = PQconnectdb(db.c_str());
+    PGresult* r = PQexec(conn, sql.c_str());
+    EXPECT_EQ(PQresultStatus(r), PGRES_COMMAND_OK) << PQerrorMessage(conn);
+    PQclear(r);
+    PQfinish(conn);
+  }
+}
+
+std::vector<StoredRecord> AllRecords(RecordStore& store, const std::string& project = "pelmora") {
+  std::vector<StoredRecord> out;
+  store.ForEachInRange(project, 0, INT64_MAX, [&](const StoredRecord& r) { out.push_back(r); });
+  return out;
+}
+
+TEST_P(IngestTest, EachRecordKindIsStoredWithItsMembers) {
+  PEL_STORE_OR_SKIP(db, GetParam());
+  ServerProcess server(db);
+  auto client = server.Client();
+  const std::string player = HexId(0xabc, 1);
+  // The five kinds exactly as the game's client writes them: compact, members in order.
+  const std::vector<WireRecord> records = {
+      {"register", player, R"({"device":"Desktop PC x86_64"})", HexId(1, 1)},
+      {"login", player, R"({"times":1,"version":"1.4.2"})", HexId(1, 2)},
+      {"playTime", player, R"({"playTime":318})", HexId(1, 3)},
+      {"event", player, R"({"eventKey":"end_stage","arg1":"3","arg2":"41"})", HexId(1, 4)},
+      {"event", player, R"({"eventKey":"hint1_click"})", HexId(1, 5)},
+      {"ads", player, R"({"adsId":"NextLevel","wakeUp":3,"wakeUpSucess":2,"finish":1})",
+       HexId(1, 6)},
+      {"event", player, R"({"eventKey":"关卡","arg1":"ünï"})", ""},
+  };
+  const int64_t before = NowMillis();
+  for (const auto& r : records) {
+    auto res = Send(*client, r);
+    ASSERT_TRUE(res) << r.name;
+    EXPECT_EQ(res->status, 201) << r.name << ": " << res->body;
+  }
+  const int64_t after = NowMillis();
+
+  auto store = OpenRecordStore(db);
+  const auto stored = AllRecords(*store);
+  ASSERT_EQ(stored.size(), records.size());
+  for (size_t i = 0; i < records.size(); ++i) {
+    SCOPED_TRACE(records[i].body);
+    EXPECT_EQ(stored[i].project, "pelmora");
+    EXPECT_EQ(stored[i].name, records[i].name);
+    EXPECT_EQ(stored[i].uuid, player);
+    EXPECT_EQ(stored[i].recordId, records[i].recordId);
+    EXPECT_EQ(nlohmann::json::parse(stored[i].body), nlohmann::json::parse(records[i].body));
+    EXPECT_GE(stored[i].receivedAt, before);
+    EXPECT_LE(stored[i].receivedAt, after);
+  }
+
+  // The CSV export holds the same records, bodies quoted.
+  httplib::Headers auth = {{"Authorization", "Bearer test-report-token"}};
+  const std::string today = DayToDate(DayOfMillis(NowMillis()));
+  auto csv = client->Get(("/api/records.csv?from=" + today + "&to=" + today).c_str(), auth);
+  ASSERT_TRUE(csv);
+  ASSERT_EQ(csv->status, 200);
+  EXPECT_EQ(csv->get_header_value("Content-Type"), "text/csv; charset=utf-8");
+  EXPECT_NE(csv->body.find(",ads," + player + "," + HexId(1, 6) +
+                           R"(,"{""adsId"":""NextLevel"",""wakeUp"":3,""wakeUpSucess"":2,""finish"":1}")"),
+            std::string::npos)
+      << csv->body;
+  size_t lines = 0;
+  for (char c : csv->body) lines += c == '\n';
+  EXPECT_EQ(lines, records.size() + 1);
+}
+
+TEST_P(IngestTest, MalformedRequestsAreRefusedAndNothingIsStored) {
+  PEL_STORE_OR_SKIP(db, GetParam());
+  ServerProcess server(db);
+  auto client = server.Client();
+  const std::string ok = HexId(7, 7);
+  struct Case {
+    std::string path;
+    std::string body;
+    std::string recordId;
+    std::string reason;
+  };
+  const std::string big = R"({"eventKey":")" + std::string(70 * 1024, 'x') + R"("})";
+  const std::vector<Case> cases = {
+      {"/log/otherproject/event/" + ok, R"({"eventKey":"a"})", "", "unknown project"},
+      {"/log/Pelmora/event/" + ok, R"({"eventKey":"a"})", "", "unknown project"},
+      {"/log/pelmora/events/" + ok, R"({"eventKey":"a"})", "", "unknown record name"},
+      {"/log/pelmora/Event/" + ok, R"({"eventKey":"a"})", "", "unknown record name"},
+      {"/log/pelmora/event/" + HexId(7, 7).substr(1), R"({"eventKey":"a"})", "",
+       "uuid is not 32 lower-case hex digits"},
+      {"/log/pelmora/event/" + std::string(32, 'A'), R"({"eventKey":"a"})", "",
+       "uuid is not 32 lower-case hex digits"},
+      {"/log/pelmora/event/" + std::string(31, 'a') + "g", R"({"eventKey":"a"})", "",
+       "uuid is not 32 lower-case hex digits"},
+      {"/log/pelmora/event/" + ok + "/more", R"({"eventKey":"a"})", "",
+       "path is not /log/{project}/{name}/{uuid}"},
+      {"/log/pelmora/event/" + ok, R"({"eventKey":"a"})", std::string(32, 'F'),
+       "X-Record-Id is not 32 lower-case hex digits"},
+      {"/log/pelmora/event/" + ok, R"({"eventKey":"a"})", "1234",
+       "X-Record-Id is not 32 lower-case hex digits"},
+      {"/log/pelmora/event/" + ok, big, "", "body larger than 65536 bytes"},
+      {"/log/pelmora/event/" + ok, "eventKey=a", "", "body is not JSON"},
+      {"/log/pelmora/event/" + ok, R"({"eventKey":"a")", "", "body is not JSON"},
+      {"/log/pelmora/event/" + ok, "", "", "body is not JSON"},
+      {"/log/pelmora/event/" + ok, R"(["eventKey","a"])", "", "body is not a JSON object"},
+      {"/log/pelmora/event/" + ok, R"({"eventkey":"a"})", "", R"(member "eventKey" missing)"},
+      {"/log/pelmora/event/" + ok, R"({"eventKey":5})", "", R"(member "eventKey" is not a string)"},
+      {"/log/pelmora/event/" + ok, R"({"eventKey":"a","arg1":3})", "",
+       R"(member "arg1" is not a string)"},
+      {"/log/pelmora/register/" + ok, R"({"device":null})", "", R"(member "device" is not a string)"},
+      {"/log/pelmora/login/" + ok, R"({"times":"1","version":"1.0"})", "",
+       R"(member "times" is not an integer)"},
+      {"/log/pelmora/login/" + ok, R"({"times":1})", "", R"(member "version" missing)"},
+      {"/log/pelmora/playTime/" + ok, R"({"playTime":12.5})", "",
+       R"(member "playTime" is not an integer)"},
+      {"/log/pelmora/playTime/" + ok, R"({"playTime":-4})", "", R"(member "playTime" is negative)"},
+      {"/log/pelmora/playTime/" + ok, R"({"playTime":true})", "",
+       R"(member "playTime" is not an integer)"},
+      {"/log/pelmora/ads/" + ok, R"({"adsId":"P","wakeUp":"1","wakeUpSucess":0,"finish":0})", "",
+       R"(member "wakeUp" is not an integer)"},
+      {"/log/pelmora/ads/" + ok, R"({"adsId":"P","wakeUp":1,"finish":0})", "",
+       R"(member "wakeUpSucess" missing)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path.substr(0, 60) + " " + c.body.substr(0, 60));
+    httplib::Headers headers;
+    if (!c.recordId.empty()) headers.emplace("X-Record-Id", c.recordId);
+    auto res = client->Post(c.path.c_str(), headers, c.body, "application/json");
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, 400);
+    EXPECT_EQ(res->body, c.reason + "\n");
+  }
+  auto store = OpenRecordStore(db);
+  EXPECT_EQ(store->Count("pelmora"), 0);
+  EXPECT_EQ(store->Count("otherproject"), 0);
+  EXPECT_EQ(store->Count("Pelmora"), 0);
+
+  // Text that looks like SQL is a record like any other, stored as it came.
+  const std::vector<std::string> sqlish = {
+      R"(x'); DROP TABLE records; --)",
+      R"(a" OR "1"="1)",
+      R"(\'; DELETE FROM records WHERE ''=')",
+  };
+  for (const auto& text : sqlish) {
+    nlohmann::json body = {{"eventKey", text}, {"arg1", text}};
+    auto res = Send(*client, {"event", ok, body.dump(), ""});
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, 201) << res->body;
+  }
+  const auto stored = AllRecords(*store);
+  ASSERT_EQ(stored.size(), sqlish.size());
+  for (size_t i = 0; i < sqlish.size(); ++i) {
+    EXPECT_EQ(nlohmann::json::parse(stored[i].body)["eventKey"], sqlish[i]);
+  }
+}
+
+TEST_P(IngestTest, ARepeatedRecordIdIsStoredOnce) {
+  PEL_STORE_OR_SKIP(db, GetParam());
+  ServerProcess server(db);
+  auto client = server.Client();
+  const std::string player = HexId(9, 9);
+  const std::string id = HexId(0xfeed, 1);
+  std::vector<int> statuses;
+  for (int i = 0; i < 3; ++i) {
+    // The repeat of a record whose answer was lost; even a changed body is the same record.
+    auto res = Send(*client, {"event", player,
+                              nlohmann::json{{"eventKey", "start_stage"}, {"arg1", std::to_string(i + 1)}}.dump(),
+                              id});
+    ASSERT_TRUE(res);
+    statuses.push_back(res->status);
+  }
+  EXPECT_EQ(statuses, (std::vector<int>{201, 200, 200}));
+  // Records without an id are each their own.
+  for (int i = 0; i < 2; ++i) {
+    auto res = Send(*client, {"playTime", player, R"({"playTime":5})", ""});
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, 201);
+  }
+  auto store = OpenRecordStore(db);
+  const auto stored = AllRecords(*store);
+  ASSERT_EQ(stored.size(), 3u);
+  EXPECT_EQ(stored[0].recordId, id);
+  EXPECT_EQ(nlohmann::json::parse(stored[0].body)["arg1"], "1");
+
+  // A restarted server on the same database still knows the id.
+  client.reset();
+  server.Stop();
+  ServerProcess again(db);
+  auto res = Send(*again.Client(), {"event", player, R"({"eventKey":"start_stage"})", id});
+  ASSERT_TRUE(res);
+  EXPECT_EQ(res->status, 200);
+  EXPECT_EQ(store->Count("pelmora"), 3);
+}
+
+TEST_P(IngestTest, IngestionIsLimitedPerClientAddress) {
+  PEL_STORE_OR_SKIP(db, GetParam());
+  ServerProcess server(db, {"--rate", "0.5", "--burst", "3"});
+  auto client = server.Client();
+  std::vector<int> statuses;
+  for (int i = 0; i < 6; ++i) {
+    auto res = Send(*client, {"playTime", HexId(3, 3), R"({"playTime":1})", HexId(3, static_cast<uint64_t>(i))});
+    ASSERT_TRUE(res);
+    statuses.push_back(res->status);
+    if (res->status == 429) {
+      EXPECT_EQ(res->get_header_value("Retry-After"), "1");
+    }
+  }
+  EXPECT_EQ(statuses, (std::vector<int>{201, 201, 201, 429, 429, 429}));
+  EXPECT_EQ(OpenRecordStore(db)->Count("pelmora"), 3);
+}
+
+TEST_P(IngestTest, TheSchemaIsCreatedOnceAndANewerOneIsRefused) {
+  PEL_STORE_OR_SKIP(db, GetParam());
+  {
+    auto first = OpenRecordStore(db);
+    NewRecord r{"pelmora", "register", HexId(1, 1), HexId(2, 2), 1000, R"({"device":"x"})"};
+    EXPECT_EQ(first->Insert(r), InsertOutcome::Stored);
+    auto second = OpenRecordStore(db);  // finds the schema in place and keeps the record
+    EXPECT_EQ(second->Count("pelmora"), 1);
+    EXPECT_EQ(second->Insert(r), InsertOutcome::Duplicate);
+  }
+  // A database written by a newer server is not touched by this one.
+  ExecuteSql(db, "INSERT INTO schema_version (version) VALUES (99)");
+  EXPECT_THROW(OpenRecordStore(db), StoreError);
+  EXPECT_THROW(ServerProcess{db}, std::runtime_error);
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, IngestTest, ::testing::Values("sqlite", "postgresql"),
+                         [](const auto& engine) { return engine.param; });
+
+}  // namespace
+}  // namespace pel::logserver::test

@@ -1,0 +1,248 @@
+#include "LogServerFixture.h"
+
+#include <fcntl.h>
+#include <libpq-fe.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <pwd.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <regex>
+#include <stdexcept>
+
+extern char** environ;
+
+namespace pel::logserver::test {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+int RunCommand(const std::vector<std::string>& args) {
+  std::vector<char*> argv;
+  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  pid_t pid = -1;
+  // The cluster tools' chatter stays out of the test output; their errors still show.
+  posix_spawn_file_actions_t quiet;
+  posix_spawn_file_actions_init(&quiet);
+  posix_spawn_file_actions_addopen(&quiet, 1, "/dev/null", O_WRONLY, 0);
+  const int rc = posix_spawnp(&pid, argv[0], &quiet, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&quiet);
+  if (rc != 0) return -1;
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+int FreePort() {
+  const int s = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  addr.sin_port = 0;
+  bind(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+  socklen_t len = sizeof addr;
+  getsockname(s, reinterpret_cast<sockaddr*>(&addr), &len);
+  close(s);
+  return ntohs(addr.sin_port);
+}
+
+std::string TempDir(const char* stem) {
+  std::string pattern = (fs::temp_directory_path() / (std::string(stem) + "-XXXXXX")).string();
+  if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+  return pattern;
+}
+
+}  // namespace
+
+ServerProcess::ServerProcess(const std::string& db, std::vector<std::string> extraArgs,
+                             const std::string& token) {
+  std::vector<std::string> args = {PEL_LOGSERVER_BINARY, "--port", "0", "--db", db};
+  args.insert(args.end(), extraArgs.begin(), extraArgs.end());
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+
+  std::vector<std::string> envText;
+  for (char** e = environ; *e; ++e) {
+    if (std::string(*e).rfind("PELMORA_REPORT_TOKEN=", 0) != 0) envText.emplace_back(*e);
+  }
+  if (!token.empty()) envText.push_back("PELMORA_REPORT_TOKEN=" + token);
+  std::vector<char*> envp;
+  for (auto& e : envText) envp.push_back(e.data());
+  envp.push_back(nullptr);
+
+  int out[2];
+  if (pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+  const int rc = posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  close(out[1]);
+  if (rc != 0) {
+    close(out[0]);
+    throw std::runtime_error("cannot start " + args[0]);
+  }
+  // The server names its port on its first line once it is listening.
+  std::string text;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  const std::regex listening(R"(listening on http://127\.0\.0\.1:(\d+)/)");
+  std::smatch m;
+  while (!std::regex_search(text, m, listening)) {
+    pollfd p{out[0], POLLIN, 0};
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                          deadline - std::chrono::steady_clock::now())
+                          .count();
+    char buf[512];
+    ssize_t n = 0;
+    if (left <= 0 || poll(&p, 1, static_cast<int>(left)) <= 0 ||
+        (n = read(out[0], buf, sizeof buf)) <= 0) {
+      close(out[0]);
+      Stop();
+      throw std::runtime_error("the log server did not start: " + text);
+    }
+    text.append(buf, static_cast<size_t>(n));
+  }
+  close(out[0]);
+  port_ = std::stoi(m[1]);
+}
+
+ServerProcess::~ServerProcess() { Stop(); }
+
+int ServerProcess::Stop() {
+  if (pid_ <= 0) return -1;
+  kill(pid_, SIGTERM);
+  int status = 0;
+  waitpid(pid_, &status, 0);
+  pid_ = -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+std::unique_ptr<httplib::Client> ServerProcess::Client() const {
+  auto c = std::make_unique<httplib::Client>("127.0.0.1", port_);
+  c->set_connection_timeout(5);
+  c->set_read_timeout(20);
+  c->set_keep_alive(true);
+  return c;
+}
+
+PostgresCluster* PostgresCluster::Get(std::string& whyNot) {
+  static std::unique_ptr<PostgresCluster> cluster;
+  static std::string failure;
+  static bool tried = false;
+  if (tried) {
+    whyNot = failure;
+    return cluster.get();
+  }
+  tried = true;
+  std::string bin;
+  if (fs::exists("/usr/lib/postgresql")) {
+    for (const auto& v : fs::directory_iterator("/usr/lib/postgresql")) {
+      if (fs::exists(v.path() / "bin" / "initdb") && fs::exists(v.path() / "bin" / "pg_ctl")) {
+        bin = (v.path() / "bin").string();
+      }
+    }
+  }
+  if (bin.empty()) {
+    failure = "the PostgreSQL server binaries (initdb, pg_ctl) are not installed; "
+              "scripts/setup installs them";
+    whyNot = failure;
+    return nullptr;
+  }
+  auto c = std::unique_ptr<PostgresCluster>(new PostgresCluster());
+  c->bin_ = bin;
+  c->dir_ = TempDir("pelmora-pg");
+  c->port_ = FreePort();
+  // PostgreSQL refuses to run as root: the cluster then belongs to the postgres user.
+  c->asRoot_ = geteuid() == 0;
+  std::vector<std::string> as;
+  if (c->asRoot_) {
+    const passwd* pg = getpwnam("postgres");
+    if (!pg || chown(c->dir_.c_str(), pg->pw_uid, pg->pw_gid) != 0) {
+      failure = "running as root and there is no postgres user to own the cluster";
+      whyNot = failure;
+      return nullptr;
+    }
+    as = {"runuser", "-u", "postgres", "--"};
+  }
+  auto command = [&](std::vector<std::string> args) {
+    args.insert(args.begin(), as.begin(), as.end());
+    return RunCommand(args);
+  };
+  if (command({bin + "/initdb", "-D", c->dir_ + "/data", "-A", "trust", "-U", "pelmora",
+               "--no-sync", "-E", "UTF8", "--locale", "C"}) != 0 ||
+      command({bin + "/pg_ctl", "-D", c->dir_ + "/data", "-o",
+               "-c listen_addresses=127.0.0.1 -p " + std::to_string(c->port_) + " -k " + c->dir_ +
+                   " -c fsync=off -c max_connections=200",
+               "-l", c->dir_ + "/log", "-w", "-s", "start"}) != 0) {
+    failure = "the throwaway PostgreSQL cluster in " + c->dir_ + " did not start (see " +
+              c->dir_ + "/log)";
+    whyNot = failure;
+    return nullptr;
+  }
+  cluster = std::move(c);
+  return cluster.get();
+}
+
+PostgresCluster::~PostgresCluster() {
+  std::vector<std::string> args;
+  if (asRoot_) args = {"runuser", "-u", "postgres", "--"};
+  args.insert(args.end(), {bin_ + "/pg_ctl", "-D", dir_ + "/data", "-m", "immediate", "-s", "stop"});
+  RunCommand(args);
+  std::error_code ec;
+  fs::remove_all(dir_, ec);
+}
+
+std::string PostgresCluster::NewDatabase() {
+  const std::string base = "postgresql://pelmora@127.0.0.1:" + std::to_string(port_) + "/";
+  const std::string name = "test_" + std::to_string(getpid()) + "_" + std::to_string(++databases_);
+  PGconn* conn = PQconnectdb((base + "postgres").c_str());
+  if (PQstatus(conn) != CONNECTION_OK) {
+    const std::string message = PQerrorMessage(conn);
+    PQfinish(conn);
+    throw std::runtime_error("cannot reach the test cluster: " + message);
+  }
+  PGresult* r = PQexec(conn, ("CREATE DATABASE " + name).c_str());
+  const bool ok = PQresultStatus(r) == PGRES_COMMAND_OK;
+  PQclear(r);
+  PQfinish(conn);
+  if (!ok) throw std::runtime_error("cannot create database " + name);
+  return base + name;
+}
+
+std::string NewStoreLocation(const std::string& engine, std::string& whyNot) {
+  if (engine == "sqlite") {
+    static std::string dir = TempDir("pelmora-logserver-test");
+    static int files = 0;
+    return "sqlite:" + dir + "/records-" + std::to_string(++files) + ".sqlite";
+  }
+  PostgresCluster* cluster = PostgresCluster::Get(whyNot);
+  return cluster ? cluster->NewDatabase() : std::string();
+}
+
+httplib::Result Send(httplib::Client& client, const WireRecord& r, const std::string& project) {
+  httplib::Headers headers;
+  if (!r.recordId.empty()) headers.emplace("X-Record-Id", r.recordId);
+  return client.Post(("/log/" + project + "/" + r.name + "/" + r.uuid).c_str(), headers, r.body,
+                     "application/json");
+}
+
+std::string HexId(uint64_t high, uint64_t low) {
+  char buf[40];
+  std::snprintf(buf, sizeof buf, "%016llx%016llx", static_cast<unsigned long long>(high),
+                static_cast<unsigned long long>(low));
+  return buf;
+}
+
+}  // namespace pel::logserver::test
