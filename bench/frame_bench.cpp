@@ -4,25 +4,40 @@
 // systems that run first and last in the frame's physics and render phases; "logic" is the
 // rest of the frame. Yardstick: a bare Box2D step of the same bodies and fixtures.
 //
+// BM_BusyFrameRendering times the render phase of that busy frame in one run, each figure the
+// median over 30 frames: the full redraw on one thread (damage tracking off, the yardstick),
+// with damage tracking and the render threads at 720x1280 and at 1440x2560, a frame in which
+// nothing moves, and the peer: the same picture's primitives drawn with Cairo's image surface
+// (CairoPeer.h), against our replay of the same recorded picture, whole, on one thread.
+// BM_RestingShapes gives physics and rendering per frame for 50, 100 and 200 resting shapes.
+//
 //   bench_frame_bench --benchmark_repetitions=9 --benchmark_report_aggregates_only=true
+//   bench_frame_bench --benchmark_filter='BusyFrame|Resting'    # the rendering figures
+//   PEL_BENCH_STATS=1 bench_frame_bench --benchmark_filter=BusyFrame   # + the picture's
+//       primitives by kind and Cairo's time for each kind, on stderr
 #include <benchmark/benchmark.h>
 
 #include <box2d/box2d.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <chrono>
 #include <cmath>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "BenchTypes.h"
+#include "CairoPeer.h"
 #include "engine/core/Debug.h"
 #include "engine/core/Input.h"
 #include "engine/core/Runtime.h"
 #include "engine/physics/Collider2D.h"
 #include "engine/physics/Rigidbody2D.h"
 #include "engine/render/Camera.h"
-#include "engine/render/HeadlessWindowBackend.h"
 #include "engine/render/RenderSystem.h"
+#include "engine/render/WindowBackend.h"
 #include "game/flow/Globals.h"
 #include "game/flow/GameEntry.h"
 #include "game/shapes/Line.h"
@@ -58,7 +73,41 @@ struct PhaseClose final : pel::FrameSystem {
 constexpr int kShapes = 30;
 constexpr double kDt = 1.0 / 60.0;
 
+// Stands for a window that keeps its own copy of the picture: takes every frame, copies none.
+class FrameSink final : public pel::WindowBackend {
+ public:
+  bool Open(int w, int h, const std::string&) override {
+    w_ = w, h_ = h;
+    return true;
+  }
+  void Close() override {}
+  bool isOpen() const override { return true; }
+  bool wantsFrames() const override { return true; }
+  void Present(const pel::Surface&) override { ++presents_; }
+  void PresentChanged(const pel::Surface&, const std::vector<pel::RowSpan>&) override { ++presents_; }
+  void Resize(int w, int h) override { w_ = w, h_ = h; }
+  int width() const override { return w_; }
+  int height() const override { return h_; }
+  long long presentCount() const override { return presents_; }
+  const std::string& lastError() const override { return error_; }
+
+ private:
+  int w_ = 0, h_ = 0;
+  long long presents_ = 0;
+  std::string error_;
+};
+
 pel::Vec2 Screen(pel::Vec2 world) { return pel::Camera::main()->WorldToScreenPoint(world); }
+
+// The outline being drawn: a circle of radius 0.9 that widens into a spiral past its first
+// kDrawnSamples samples (one sample per frame of a busy frame; the ink lasts 100 samples).
+constexpr int kDrawnSamples = 20;
+int g_nextSample = kDrawnSamples;
+pel::Vec2 SpiralSample(int i) {
+  const float a = 2 * pel::kPi * static_cast<float>(i) / 40;
+  const float r = 0.9f + 0.012f * static_cast<float>(std::max(0, i - kDrawnSamples));
+  return {r * std::cos(a), 4.0f + r * std::sin(a)};
+}
 
 // A square outline of 16 finger samples around c.
 std::vector<pel::Vec2> Square(pel::Vec2 c, float s) {
@@ -86,14 +135,15 @@ void Draw(pel::Runtime& rt, const std::vector<pel::Vec2>& pts, bool release) {
   }
 }
 
-// The play scene of level 1 with its zones held inert, 30 shapes drawn and come to rest, and a
-// 31st held down half drawn.
-std::unique_ptr<pel::Runtime> BuildLevel() {
+// The play scene of level 1 with its zones held inert, shapes squares drawn and come to rest
+// (30: the benchmark's busy level; more are drawn smaller), and one more held down half drawn,
+// at width x height.
+std::unique_ptr<pel::Runtime> BuildLevel(int width = 720, int height = 1280, int shapes = kShapes) {
   RegisterBenchTypes();
   pel::Debug::SetConsoleEnabled(false);
   pel::RuntimeOptions o;
-  o.screenWidth = 720;
-  o.screenHeight = 1280;
+  o.screenWidth = width;
+  o.screenHeight = height;
   o.dataDir = "/tmp/pelmora-frame-bench";
   auto rt = std::make_unique<pel::Runtime>(o);
   rt->LoadSceneNow(0);
@@ -101,21 +151,21 @@ std::unique_ptr<pel::Runtime> BuildLevel() {
   Globals::Instance()->IsCustomsDecision = true;  // no completion while shapes pile up
   rt->LoadSceneNow(1);
   rt->RunFrames(40);
-  for (int i = 0; i < kShapes; ++i) {
-    Draw(*rt, Square({-3.6f + 0.8f * static_cast<float>(i % 10), 3.5f}, 0.62f), true);
-    rt->RunFrames(40);
+  const bool busyLevel = shapes <= kShapes;
+  for (int i = 0; i < shapes; ++i) {
+    if (busyLevel) Draw(*rt, Square({-3.6f + 0.8f * static_cast<float>(i % 10), 3.5f}, 0.62f), true);
+    else Draw(*rt, Square({-3.75f + 0.5f * static_cast<float>(i % 16), 3.5f}, 0.4f), true);
+    rt->RunFrames(busyLevel ? 40 : 25);
   }
   rt->RunFrames(600);
   std::vector<pel::Vec2> circle;
-  for (int i = 0; i < 40; ++i) {
-    const float a = 2 * pel::kPi * static_cast<float>(i) / 40;
-    circle.push_back({0.9f * std::cos(a), 4.0f + 0.9f * std::sin(a)});
-  }
+  for (int i = 0; i < kDrawnSamples; ++i) circle.push_back(SpiralSample(i));
   Draw(*rt, circle, false);
+  g_nextSample = kDrawnSamples;
   rt->Service<PhaseOpen>();
   rt->Service<PhaseClose>();
-  auto backend = std::make_shared<pel::HeadlessWindowBackend>(true);
-  backend->Open(720, 1280, "bench");
+  auto backend = std::make_shared<FrameSink>();
+  backend->Open(width, height, "bench");
   pel::RenderSystem::Get().SetBackend(backend);
   return rt;
 }
@@ -150,6 +200,133 @@ void BM_WholeFrame30ShapesOneDrawing(benchmark::State& state) {
   state.counters["logic_share"] = (total - physics - render) / total;
 }
 BENCHMARK(BM_WholeFrame30ShapesOneDrawing)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.empty() ? 0 : v[v.size() / 2];
+}
+
+// Seconds of the render phase per frame (median over frames frames, after three to settle),
+// the outline being drawn gaining a sample each frame (busy) or the finger standing still;
+// rows drawn per frame too. A level has ink for 80 busy frames after it is built.
+struct RenderFigure {
+  double seconds = 0, rows = 0, physics = 0;
+};
+RenderFigure MeasureFrames(pel::Runtime& rt, int frames, bool busy) {
+  pel::RenderSystem& rs = pel::RenderSystem::Get();
+  std::vector<double> render, physics;
+  long long rows0 = 0;
+  for (int i = -3; i < frames; ++i) {
+    if (i == 0) rows0 = rs.rowsDrawn();
+    if (busy) pel::Input::Move(Screen(SpiralSample(g_nextSample++)));
+    g_phase.physics = g_phase.render = 0;
+    rt.Frame(kDt);
+    if (i >= 0) render.push_back(g_phase.render), physics.push_back(g_phase.physics);
+  }
+  return {Median(render), static_cast<double>(rs.rowsDrawn() - rows0) / frames, Median(physics)};
+}
+
+void SetMode(bool tracking, int threads) {
+  pel::RenderSystem::Get().SetDamageTracking(tracking);
+  pel::RenderSystem::Get().SetRasterThreads(threads);
+}
+
+void BM_BusyFrameRendering(benchmark::State& state) {
+  for (auto _ : state) {
+    auto rt = BuildLevel(720, 1280);
+    SetMode(false, 1);
+    const RenderFigure full = MeasureFrames(*rt, 30, true);
+    SetMode(true, 0);
+    const RenderFigure tracked = MeasureFrames(*rt, 30, true);
+    const RenderFigure still = MeasureFrames(*rt, 30, false);
+    // The peer, on the busy frame's own primitives; against our whole replay of them.
+    MeasureFrames(*rt, 1, true);
+    const pel::DrawList& list = pel::RenderSystem::Get().lastDrawList();
+    CairoPeer peer(720, 1280);
+    peer.Prepare(list);
+    pel::Surface ours(720, 1280);
+    list.PrepareTextures();
+    std::vector<double> cairo, replay;
+    double spent = 0;
+    for (int i = -1; i < 30 && (i < 3 || spent < 2.0); ++i) {
+      auto t0 = Clock::now();
+      peer.Draw(list);
+      auto t1 = Clock::now();
+      list.Replay(ours);
+      auto t2 = Clock::now();
+      spent += std::chrono::duration<double>(t2 - t0).count();
+      if (i < 0) continue;
+      cairo.push_back(std::chrono::duration<double>(t1 - t0).count());
+      replay.push_back(std::chrono::duration<double>(t2 - t1).count());
+    }
+    const double cairoS = Median(cairo), replayS = Median(replay);
+    state.counters["primitives"] = static_cast<double>(list.size());
+    if (std::getenv("PEL_BENCH_STATS")) {
+      int ops[16] = {}, tris = 0, coloredTris = 0, pts = 0;
+      for (std::size_t i = 0; i < list.size(); ++i) {
+        ops[static_cast<int>(list[i].op)]++;
+        if (list[i].op == pel::DrawListEntry::Op::Triangles) {
+          tris += static_cast<int>(list[i].ints.size() / 3);
+          if (!list[i].colors.empty()) coloredTris += static_cast<int>(list[i].ints.size() / 3);
+        }
+        if (list[i].op == pel::DrawListEntry::Op::Polyline) pts += static_cast<int>(list[i].points.size());
+      }
+      for (int k = 0; k < 11; ++k) std::fprintf(stderr, "op %d: %d\n", k, ops[k]);
+      std::fprintf(stderr, "tris %d colored %d polyline points %d\n", tris, coloredTris, pts);
+      peer.timing = true;
+      peer.Draw(list);
+      peer.timing = false;
+      for (int k = 0; k < 11; ++k) std::fprintf(stderr, "cairo op %d: %.3f ms\n", k, 1000 * peer.opSeconds[k]);
+    }
+    rt.reset();
+
+    auto big = BuildLevel(1440, 2560);
+    SetMode(true, 0);
+    const RenderFigure tracked1440 = MeasureFrames(*big, 30, true);
+    SetMode(false, 1);
+    const RenderFigure full1440 = MeasureFrames(*big, 30, true);
+    state.counters["threads"] = pel::RenderSystem::Get().rasterThreads();
+    SetMode(true, 0);
+    big.reset();
+
+    state.counters["full_720_ms"] = 1000 * full.seconds;
+    state.counters["tracked_720_ms"] = 1000 * tracked.seconds;
+    state.counters["tracked_720_rows"] = tracked.rows;
+    state.counters["still_720_ms"] = 1000 * still.seconds;
+    state.counters["still_720_rows"] = still.rows;
+    state.counters["tracked_1440_ms"] = 1000 * tracked1440.seconds;
+    state.counters["full_1440_ms"] = 1000 * full1440.seconds;
+    state.counters["cairo_720_ms"] = 1000 * cairoS;
+    state.counters["replay_720_ms"] = 1000 * replayS;
+    state.counters["x_tracked_720"] = tracked.seconds / full.seconds;      // at most 0.25
+    state.counters["x_tracked_1440"] = tracked1440.seconds / full.seconds;  // at most 1
+    state.counters["x_still"] = still.seconds / full.seconds;               // at most 0.05
+    state.counters["x_full_cairo"] = full.seconds / cairoS;                 // at most 0.5
+    state.counters["x_replay_cairo"] = replayS / cairoS;
+  }
+}
+BENCHMARK(BM_BusyFrameRendering)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// Physics and rendering per frame with n shapes resting and one being drawn (damage tracking
+// on, and a full redraw on one thread for comparison), and the frame's cost per shape.
+void BM_RestingShapes(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  for (auto _ : state) {
+    auto rt = BuildLevel(720, 1280, n);
+    SetMode(true, 0);
+    const RenderFigure tracked = MeasureFrames(*rt, 30, true);
+    SetMode(false, 1);
+    const RenderFigure full = MeasureFrames(*rt, 30, true);
+    SetMode(true, 0);
+    state.counters["shapes"] = LiveShapes();
+    state.counters["physics_ms"] = 1000 * tracked.physics;
+    state.counters["render_ms"] = 1000 * tracked.seconds;
+    state.counters["render_full_ms"] = 1000 * full.seconds;
+    state.counters["per_shape_us"] = 1e6 * (tracked.physics + tracked.seconds) / std::max(1, LiveShapes());
+    state.counters["per_shape_full_us"] = 1e6 * (full.physics + full.seconds) / std::max(1, LiveShapes());
+  }
+}
+BENCHMARK(BM_RestingShapes)->Arg(50)->Arg(100)->Arg(200)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // The same bodies and fixtures in a bare Box2D world, stepped as the engine steps them.
 void BM_BareBox2DStepSameBodies(benchmark::State& state) {

@@ -31,6 +31,7 @@ namespace {
 // A frame in the window never covers more than this much game time; longer gaps (a stall, a
 // minimised window) still advance the wall clock.
 constexpr double kMaxFrameSeconds = 1.0 / 3.0;
+// Window frames are paced to the display's refresh; this when the back end gives none.
 constexpr double kWindowFrameSeconds = 1.0 / 60.0;
 
 double NowSeconds() {
@@ -199,6 +200,11 @@ int App::RunSession(Session& s) {
 
   const long long lastFrame = options_.frames ? *options_.frames : (headless_ ? kDefaultHeadlessFrames : -1);
   double previous = NowSeconds();
+  // The window's frames start on a fixed beat (the display's refresh): the loop sleeps until
+  // the next beat is due, and a frame that overran starts the beat again instead of rushing
+  // to catch up.
+  const double beat = s.window && s.window->refreshInterval() > 0 ? s.window->refreshInterval() : kWindowFrameSeconds;
+  double nextFrameAt = previous + beat;
   long long n = 0;
   while (lastFrame < 0 || n < lastFrame) {
     const long long frame = n + 1;
@@ -239,9 +245,10 @@ int App::RunSession(Session& s) {
     if (rt.quitRequested()) break;
 
     if (s.events) {
-      double spent = NowSeconds() - previous;
-      if (spent < kWindowFrameSeconds)
-        std::this_thread::sleep_for(std::chrono::duration<double>(kWindowFrameSeconds - spent));
+      const double now = NowSeconds();
+      if (nextFrameAt <= now) nextFrameAt = now;
+      else std::this_thread::sleep_for(std::chrono::duration<double>(nextFrameAt - now));
+      nextFrameAt += beat;
     }
   }
 

@@ -205,6 +205,7 @@ void RenderSystem::Rasterize(const Camera* camera) {
   rowsTotal_ += h;
   changed_.clear();
   if (!damageTracking_) {
+    lists_[1 - current_].Clear();
     DrawScene(camera);
     if (h > 0) changed_.push_back({0, h});
     rowsDrawn_ += h;

@@ -78,6 +78,9 @@ class RenderSystem : public FrameSystem {
   // Rows drawn and rows of all pictures, summed over the pictures rasterised.
   long long rowsDrawn() const { return rowsDrawn_; }
   long long rowsTotal() const { return rowsTotal_; }
+  // The last picture as recorded (empty when it was drawn without damage tracking); it refers
+  // to textures, so use it before the scene changes.
+  const DrawList& lastDrawList() const { return lists_[1 - current_]; }
 
   // ---- overlays ----
   // An overlay pass draws after the world, in ascending order (equal orders in the order they

@@ -1,0 +1,257 @@
+// Band views, recorded pictures and their damage: a picture drawn band by band, or replayed from
+// its recording, is the picture drawn whole, bit for bit; Damage marks the rows an added, removed,
+// changed or reordered primitive touches and no others. The stages of filling triangles.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "engine/render/DrawList.h"
+#include "engine/render/RasterWorkers.h"
+#include "engine/render/Surface.h"
+#include "engine/render/Texture.h"
+#include "engine/render/TriangleUnion.h"
+
+namespace pel::test {
+namespace {
+
+constexpr int kW = 97, kH = 83;
+
+// A checker texture with soft colours, for the textured primitives.
+std::shared_ptr<Texture> Checker() {
+  std::vector<std::uint8_t> rgba(16 * 16 * 4);
+  for (int y = 0; y < 16; ++y)
+    for (int x = 0; x < 16; ++x) {
+      std::uint8_t* p = &rgba[(y * 16 + x) * 4];
+      const bool on = ((x / 4) + (y / 4)) % 2;
+      p[0] = on ? 230 : 40, p[1] = static_cast<std::uint8_t>(x * 15), p[2] = static_cast<std::uint8_t>(y * 15);
+      p[3] = on ? 255 : 160;
+    }
+  return Texture::FromPixels(16, 16, rgba.data(), 16 * 4, false);
+}
+
+// Every kind of primitive, many of them crossing any band border, some clipped.
+void DrawEverything(Surface& s, const Texture& tex) {
+  s.Clear({0.2f, 0.3f, 0.5f, 1});
+  std::vector<Vec2> star;
+  for (int i = 0; i < 14; ++i) {
+    const float a = kPi * static_cast<float>(i) / 7, r = i % 2 ? 12.3f : 33.7f;
+    star.push_back({48.3f + r * std::cos(a), 40.1f + r * std::sin(a)});
+  }
+  s.FillPolygon(star, Paint::Gradient({10, 5}, {1, 0.2f, 0.1f, 1}, {80, 70}, {0.1f, 1, 0.3f, 0.7f}));
+  s.FillContours({{{5.5f, 5.5f}, {60.2f, 8.1f}, {55.3f, 70.7f}, {7.1f, 66.6f}}, {{20, 20}, {22, 50}, {45, 48}, {40, 18}}},
+                 Paint::Solid({0.9f, 0.8f, 0.1f, 0.6f}));
+  // A fan with a colour per vertex (one plane per triangle), and a textured strip with uvs.
+  std::vector<Vec2> fan = {{70, 40}};
+  std::vector<Color> fanColors = {{1, 1, 1, 1}};
+  std::vector<int> fanIdx;
+  for (int i = 0; i <= 9; ++i) {
+    const float a = 0.7f * static_cast<float>(i);
+    fan.push_back({70 + 25.5f * std::cos(a), 40 + 31.25f * std::sin(a)});
+    fanColors.push_back({0.1f * static_cast<float>(i), 1 - 0.1f * static_cast<float>(i), 0.5f, 0.9f});
+    if (i) fanIdx.insert(fanIdx.end(), {0, i, i + 1});
+  }
+  s.FillTriangles(fan, fanIdx, Paint::Solid({1, 1, 1, 1}), fanColors);
+  std::vector<Vec2> strip = {{3, 60}, {40, 52}, {8, 81}, {44, 78}};
+  std::vector<Vec2> uvs = {{0, 0}, {1.7f, 0}, {0, 1.3f}, {1.9f, 1.6f}};
+  s.FillTriangles(strip, std::vector<int>{0, 1, 2, 1, 3, 2},
+                  Paint::Textured(tex, Affine2::Identity(), {1, 0.9f, 0.8f, 0.9f}, Texture::WrapMode::Repeat), {}, uvs);
+  s.SetClipRect({10, 12, 70, 50});
+  s.FillRoundedRect({30.3f, 2.2f, 40.6f, 33.3f}, 9.5f, Paint::Solid({0.3f, 0.1f, 0.8f, 0.8f}), 6);
+  s.ResetClipRect();
+  s.StrokeRoundedRect({12.5f, 30.5f, 50.2f, 40.1f}, 7, 3.5f, Paint::Solid({1, 1, 1, 0.9f}));
+  s.FillDisc({77.7f, 66.6f}, 14.2f, Paint::Solid({0, 0, 0, 0.5f}), 5);
+  StrokeStyle dashed;
+  dashed.startWidth = 2, dashed.endWidth = 9;
+  dashed.startColor = {1, 0, 0, 1}, dashed.endColor = {0, 0, 1, 0.6f};
+  dashed.dashLength = 9, dashed.gapLength = 4;
+  s.StrokePolyline(std::vector<Vec2>{{4, 10}, {30, 75}, {60, 12}, {92, 70}}, dashed);
+  StrokeStyle loop;
+  loop.startWidth = loop.endWidth = 4.5f, loop.closed = true, loop.roundJoins = false;
+  s.StrokePolyline(std::vector<Vec2>{{20, 15}, {85, 25}, {60, 78}}, loop);
+  s.DrawImage(tex, {2, 2, 12, 12}, Affine2{2.1f, 0.9f, -0.8f, 2.3f, 40, 20}, {1, 1, 1, 0.8f});
+  std::vector<std::uint8_t> mask(23 * 17);
+  for (std::size_t i = 0; i < mask.size(); ++i) mask[i] = static_cast<std::uint8_t>((i * 37) % 256);
+  s.DrawAlphaMask(mask.data(), 23, 17, 23, 60, 30, {0.1f, 0.9f, 0.9f, 1});
+  Surface small(11, 9);
+  small.Clear({1, 0.5f, 0, 0.5f});
+  s.Composite(small, 80, 5, 0.7f);
+}
+
+void ExpectSamePixels(const Surface& a, const Surface& b, const char* what) {
+  ASSERT_EQ(a.width(), b.width());
+  ASSERT_EQ(a.height(), b.height());
+  int differing = 0, firstY = -1;
+  for (int y = 0; y < a.height(); ++y)
+    for (int x = 0; x < a.width(); ++x)
+      if (a.PixelAt(x, y) != b.PixelAt(x, y)) {
+        ++differing;
+        if (firstY < 0) firstY = y;
+      }
+  EXPECT_EQ(differing, 0) << what << ": first on row " << firstY;
+}
+
+TEST(Bands, APictureDrawnBandByBandOrReplayedIsThePictureDrawnWhole) {
+  auto tex = Checker();
+  Surface whole(kW, kH);
+  DrawEverything(whole, *tex);
+  // Bands of 1, 2, 3, ... rows: every border falls somewhere else in the primitives.
+  for (int first : {1, 5, 16}) {
+    Surface banded(kW, kH);
+    for (int y = 0, n = first; y < kH; y += n, ++n) {
+      Surface band = banded.BandView(y, y + n);
+      DrawEverything(band, *tex);
+    }
+    ExpectSamePixels(whole, banded, "drawn in bands");
+  }
+  DrawList list;
+  Surface recorder(kW, kH);
+  recorder.StartRecording(&list);
+  DrawEverything(recorder, *tex);
+  recorder.StopRecording();
+  EXPECT_EQ(recorder.PixelAt(40, 40), 0u) << "a recording surface draws nothing";
+  ASSERT_GT(list.size(), 10u);
+  Surface replayed(kW, kH);
+  list.Replay(replayed);
+  ExpectSamePixels(whole, replayed, "replayed");
+  // Replayed in bands from four threads at once.
+  Surface parallel(kW, kH);
+  list.PrepareTextures();
+  RasterWorkers workers(3);
+  workers.Run(9, [&](int i) {
+    const int from = kH * i / 9, to = kH * (i + 1) / 9;
+    Surface band = parallel.BandView(from, to);
+    list.Replay(band);
+  });
+  ExpectSamePixels(whole, parallel, "replayed in parallel bands");
+}
+
+// The rows Damage marks between two recordings, as [from, to) runs.
+std::vector<std::pair<int, int>> DamagedRows(const std::function<void(Surface&)>& before,
+                                             const std::function<void(Surface&)>& after) {
+  DrawList a, b;
+  Surface s(kW, kH);
+  s.StartRecording(&a);
+  before(s);
+  s.StartRecording(&b);
+  after(s);
+  s.StopRecording();
+  std::vector<std::uint8_t> rows(kH, 0);
+  DrawList::Damage(a, b, rows);
+  std::vector<std::pair<int, int>> runs;
+  for (int y = 0; y < kH; ++y) {
+    if (!rows[y]) continue;
+    if (!runs.empty() && runs.back().second == y) ++runs.back().second;
+    else runs.push_back({y, y + 1});
+  }
+  return runs;
+}
+
+TEST(Damage, MarksTheRowsOfWhatChangedAndNothingElse) {
+  const Paint red = Paint::Solid({1, 0, 0, 1}), blue = Paint::Solid({0, 0, 1, 1});
+  auto box = [](float y) { return RectF{10, y, 30, 10}; };
+  auto scene = [&](float movingY, bool extra, bool swap) {
+    return [=](Surface& s) {
+      s.Clear({1, 1, 1, 1});
+      s.FillRect(box(5), red);
+      if (swap) s.FillRect(box(62), blue), s.FillRect(box(60), red);
+      else s.FillRect(box(60), red), s.FillRect(box(62), blue);
+      s.FillRect(box(movingY), blue);
+      if (extra) s.FillDisc({50, 45}, 4, red);
+    };
+  };
+  using Runs = std::vector<std::pair<int, int>>;
+  EXPECT_EQ(DamagedRows(scene(30, false, false), scene(30, false, false)), Runs{}) << "the same picture";
+  // Rects are filled with a pixel of margin: rows 29..41 before, 34..46 after.
+  EXPECT_EQ(DamagedRows(scene(30, false, false), scene(35, false, false)), (Runs{{29, 46}})) << "moved";
+  EXPECT_EQ(DamagedRows(scene(30, false, false), scene(30, true, false)), (Runs{{40, 50}})) << "added";
+  EXPECT_EQ(DamagedRows(scene(30, true, false), scene(30, false, false)), (Runs{{40, 50}})) << "removed";
+  // Swapped: only the rows the red one covers change (under it the blue one now, not over it).
+  EXPECT_EQ(DamagedRows(scene(30, false, false), scene(30, false, true)), (Runs{{59, 71}})) << "reordered";
+  auto background = [](Color c) {
+    return [c](Surface& s) {
+      s.Clear(c);
+      s.FillRect({10, 10, 5, 5}, Paint::Solid({0, 0, 0, 1}));
+    };
+  };
+  EXPECT_EQ(DamagedRows(background({1, 1, 1, 1}), background({0, 1, 1, 1})), (Runs{{0, kH}})) << "new background";
+  // A primitive clipped away entirely is not recorded and damages nothing.
+  auto clippedAway = [&](bool with) {
+    return [=](Surface& s) {
+      s.Clear({1, 1, 1, 1});
+      s.SetClipRect({0, 0, 5, 5});
+      if (with) s.FillRect(box(40), red);
+      s.ResetClipRect();
+    };
+  };
+  EXPECT_EQ(DamagedRows(clippedAway(false), clippedAway(true)), Runs{});
+}
+
+TEST(Damage, ATextureRedrawnInPlaceDamagesItsImage) {
+  auto tex = Checker();
+  auto draw = [&](Surface& s) {
+    s.Clear({1, 1, 1, 1});
+    s.DrawImage(*tex, {0, 0, 16, 16}, RectF{20, 30, 16, 16});
+  };
+  DrawList a, b;
+  Surface s(kW, kH);
+  s.StartRecording(&a);
+  draw(s);
+  tex->mutablePixels()[0] = 0xff00ff00u;
+  tex->MarkDirty();
+  s.StartRecording(&b);
+  draw(s);
+  s.StopRecording();
+  std::vector<std::uint8_t> rows(kH, 0);
+  DrawList::Damage(a, b, rows);
+  EXPECT_TRUE(rows[35]);
+  EXPECT_FALSE(rows[10]);
+}
+
+TEST(TriangleStages, FoldBoundsPlanesAndOwners) {
+  // Stage 1: one colour on every vertex is a tint; different colours stay per vertex.
+  Paint p = Paint::Solid({1, 0.5f, 1, 1});
+  std::vector<Color> same(3, Color{0.5f, 1, 0.5f, 1}), mixed = {{1, 0, 0, 1}, {0, 1, 0, 1}, {0, 0, 1, 1}};
+  std::span<const Color> colors = same;
+  EXPECT_TRUE(detail::FoldUniformColors(p, colors, 3));
+  EXPECT_TRUE(colors.empty());
+  EXPECT_EQ(p.color, (Color{0.5f, 0.5f, 0.5f, 1}));
+  colors = mixed;
+  EXPECT_FALSE(detail::FoldUniformColors(p, colors, 3));
+  EXPECT_EQ(colors.size(), 3u);
+
+  // Stage 2: a triangle with an index outside the vertex list takes no part, also in the box.
+  const std::vector<Vec2> pts = {{10, 10}, {50, 10}, {10, 40}, {50, 40}, {500, 500}};
+  Vec2 lo, hi;
+  EXPECT_TRUE(detail::TriangleBounds(pts, std::vector<int>{0, 1, 2, 1, 3, 2, 3, 4, 9}, lo, hi));
+  EXPECT_EQ(lo, (Vec2{10, 10}));
+  EXPECT_EQ(hi, (Vec2{50, 40}));
+  EXPECT_FALSE(detail::TriangleBounds(pts, std::vector<int>{0, 1, 7}, lo, hi));
+
+  // Stages 4 and 5: a quad with a colour gradient along x is one plane; four corner colours
+  // that do not lie on a plane are two.
+  const std::vector<int> quad = {0, 1, 2, 1, 3, 2};
+  std::vector<detail::AttributePlane> planes;
+  const std::vector<Color> ramp = {{0, 0, 0, 1}, {1, 1, 1, 1}, {0, 0, 0, 1}, {1, 1, 1, 1}};
+  detail::BuildAttributePlanes(std::span(pts).first(4), quad, ramp, {}, 1, 1, planes);
+  ASSERT_EQ(planes.size(), 2u);
+  EXPECT_NEAR(planes[0].gx[0], 1.0f / 40, 1e-6f);
+  EXPECT_TRUE(detail::PlanesAreOneAffine(planes, 70, 1, 1, false));
+  const std::vector<Color> corners = {{1, 0, 0, 1}, {0, 1, 0, 1}, {0, 0, 1, 1}, {1, 1, 1, 1}};
+  detail::BuildAttributePlanes(std::span(pts).first(4), quad, corners, {}, 1, 1, planes);
+  EXPECT_FALSE(detail::PlanesAreOneAffine(planes, 70, 1, 1, false));
+
+  // Stage 6: pixels take the triangle holding their centre; a pixel just outside the shape
+  // takes its nearest owned neighbour, and one far outside the first triangle.
+  detail::OwnerMap owners;
+  owners.Build(planes, {0, 0, 64, 64});
+  EXPECT_EQ(owners.At(12, 12), 0);   // near corner 0, in the first triangle (0, 1, 2)
+  EXPECT_EQ(owners.At(47, 37), 1);   // near corner 3, in the second (1, 3, 2)
+  EXPECT_EQ(owners.At(51, 37), 1);   // right of the quad: its neighbour at x = 49
+  EXPECT_EQ(owners.At(60, 60), 0);
+}
+
+}  // namespace
+}  // namespace pel::test
