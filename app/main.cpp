@@ -1,5 +1,7 @@
 // pelmora: the game, in a window or headless. See engine/app/App.h and the README.
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include "engine/app/App.h"
 #include "engine/app/AppOptions.h"
@@ -8,6 +10,7 @@
 #include "engine/physics/RegisterPhysicsTypes.h"
 #include "engine/render/RegisterRenderTypes.h"
 #include "engine/ui/RegisterUiTypes.h"
+#include "game/flow/LaunchRequest.h"
 #include "game/flow/RegisterGameTypes.h"
 #include "game/menu/RegisterGameMenuTypes.h"
 
@@ -22,12 +25,21 @@ static void RegisterTypes(pel::ComponentRegistry& registry) {
 }
 
 int main(int argc, char** argv) {
-  pel::ParsedOptions parsed = pel::ParseAppOptions(argc, argv);
-  if (!parsed.ok()) {
-    std::fprintf(stderr, "pelmora: %s\n%s", parsed.error.c_str(), pel::AppUsage().c_str());
+  // The app's flags first; what it does not know are the game's own (LaunchRequest).
+  std::vector<std::string> gameArgs;
+  pel::ParsedOptions parsed = pel::ParseAppOptions(argc, argv, &gameArgs);
+  LaunchRequest launch;
+  std::string error = parsed.error;
+  if (error.empty()) LaunchRequest::TakeFlags(gameArgs, launch, error);
+  if (error.empty() && !gameArgs.empty()) error = "unknown argument '" + gameArgs.front() + "'";
+  if (!error.empty()) {
+    std::fprintf(stderr, "pelmora: %s\n%s", error.c_str(), pel::AppUsage(LaunchRequest::Usage()).c_str());
     return pel::App::kExitBadArguments;
   }
   RegisterTypes(pel::ComponentRegistry::Get());
-  pel::App app(std::move(parsed.options));
+  pel::AppProgram program;
+  program.flagsUsage = LaunchRequest::Usage();
+  program.beforeStartScene = [launch](pel::Runtime&) { LaunchRequest::Set(launch); };
+  pel::App app(std::move(parsed.options), std::move(program));
   return app.Run();
 }

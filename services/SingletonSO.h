@@ -4,9 +4,9 @@
 // "PelmoraSetting", from the root of the resource folders). When the resource is missing or
 // is not JSON (logged), a T with every field at its default stands in; it is not saved. The
 // instance is kept until the Runtime ends. T derives from SingletonSO<T>, is
-// default-constructible and has a Reflect field list. Main thread only.
+// default-constructible and has a Reflect field list. Main thread only, and checked, so no lock
+// (see Singleton.h).
 #include <memory>
-#include <mutex>
 #include <string>
 
 #include "engine/core/Resources.h"
@@ -19,7 +19,6 @@ class SingletonSO {
   static T& instance() {
     auto& held = *_instance;
     if (held) return *held;
-    std::lock_guard<std::mutex> lock(syncRoot);
     auto loaded = std::make_unique<T>();
     if (!pel::LoadSettingsAsset(ResourceName(), *loaded)) loaded = std::make_unique<T>();
     held = std::move(loaded);
@@ -36,6 +35,5 @@ class SingletonSO {
   SingletonSO() = default;
   ~SingletonSO() = default;
 
-  static inline std::mutex syncRoot;
   static inline pel::RuntimeStatic<std::unique_ptr<T>> _instance;
 };

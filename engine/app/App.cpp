@@ -77,7 +77,7 @@ struct App::Session {
   }
 };
 
-App::App(AppOptions options) : options_(std::move(options)) {}
+App::App(AppOptions options, AppProgram program) : options_(std::move(options)), program_(std::move(program)) {}
 
 App::~App() {
   if (removeDataDir_ && !dataDir_.empty()) {
@@ -107,7 +107,7 @@ std::string App::DefaultUserDataDir() {
 
 int App::Run() {
   if (options_.help) {
-    std::fputs(AppUsage().c_str(), stdout);
+    std::fputs(AppUsage(program_.flagsUsage).c_str(), stdout);
     return kExitOk;
   }
   Session s;
@@ -166,8 +166,6 @@ int App::RunSession(Session& s) {
     for (auto& r : Resources::DefaultRoots()) ro.resourceRoots.push_back(r);
   ro.screenWidth = options_.width;
   ro.screenHeight = options_.height;
-  ro.launchLevel = options_.level;
-  ro.autoplay = options_.autoplay;
   // Both modes read a virtual wall clock; the window adds the real time its frames leave out.
   ro.virtualClock = true;
   ro.virtualClockStart = options_.clock ? *options_.clock : UnixNow();
@@ -192,6 +190,7 @@ int App::RunSession(Session& s) {
     Trace::Record(std::move(r));
   });
 
+  if (program_.beforeStartScene) program_.beforeStartScene(rt);
   if (!rt.LoadSceneNow(options_.scene)) {
     Debug::LogError("[App] start scene " + std::to_string(options_.scene) + " could not be loaded");
     s.runtime.reset();

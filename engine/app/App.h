@@ -5,6 +5,7 @@
 // window, a fixed 1/60 s headless); screenshots asked for frame N are written after it. The
 // run ends after --frames frames, on a quit op, when the window closes, or when the game
 // requests it; the components then hear OnApplicationQuit (once).
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -13,6 +14,16 @@
 
 namespace pel {
 
+class Runtime;
+
+// What the program adds to a run of the app: the --help lines of its own flags, and a call once
+// the runtime exists, before the start scene loads (where the program hands its modules what
+// its flags asked for).
+struct AppProgram {
+  std::string flagsUsage;
+  std::function<void(Runtime&)> beforeStartScene;
+};
+
 class App {
  public:
   // Process exit codes of Run.
@@ -20,7 +31,7 @@ class App {
   static constexpr int kExitRunFailed = 1;    // the start scene, a screenshot or a script op failed, or the game failed the run
   static constexpr int kExitBadArguments = 2; // a bad command line, script or trace file; no frame ran
 
-  explicit App(AppOptions options);
+  explicit App(AppOptions options, AppProgram program = {});
   ~App();
   App(const App&) = delete;
   App& operator=(const App&) = delete;
@@ -47,6 +58,7 @@ class App {
   void RequestScreenshots(Session& s, long long frame);
 
   AppOptions options_;
+  AppProgram program_;
   bool headless_ = true;
   long long framesRun_ = 0;
   std::string dataDir_;

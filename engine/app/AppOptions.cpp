@@ -42,7 +42,7 @@ bool ParseSize(const std::string& text, int& w, int& h) {
 
 }  // namespace
 
-ParsedOptions ParseAppOptions(const std::vector<std::string>& args) {
+ParsedOptions ParseAppOptions(const std::vector<std::string>& args, std::vector<std::string>* others) {
   ParsedOptions result;
   AppOptions& o = result.options;
   auto fail = [&](std::string why) {
@@ -69,8 +69,6 @@ ParsedOptions ParseAppOptions(const std::vector<std::string>& args) {
 
     if (isSwitch("--headless")) {
       o.headless = true;
-    } else if (isSwitch("--autoplay")) {
-      o.autoplay = true;
     } else if (isSwitch("--help") || isSwitch("-h")) {
       o.help = true;
     } else if (name == "--frames") {
@@ -94,11 +92,6 @@ ParsedOptions ParseAppOptions(const std::vector<std::string>& args) {
       if (!takeValue()) return fail("--scene needs a scene index");
       if (!ParseInteger(value, n) || n < 0 || n > 1'000'000) return fail("--scene: '" + value + "' is not a scene index");
       o.scene = static_cast<int>(n);
-    } else if (name == "--level") {
-      long long n = 0;
-      if (!takeValue()) return fail("--level needs a level number");
-      if (!ParseInteger(value, n) || n < 1 || n > 1'000'000) return fail("--level: '" + value + "' is not a level number (from 1)");
-      o.level = static_cast<int>(n);
     } else if (name == "--clock") {
       double t = 0;
       if (!takeValue()) return fail("--clock needs Unix seconds");
@@ -121,6 +114,8 @@ ParsedOptions ParseAppOptions(const std::vector<std::string>& args) {
     } else if (name == "--resources") {
       if (!takeValue() || value.empty()) return fail("--resources needs a folder");
       o.resourceRoots.push_back(value);
+    } else if (others) {
+      others->push_back(flag);
     } else {
       return fail("unknown argument '" + flag + "'");
     }
@@ -133,13 +128,13 @@ ParsedOptions ParseAppOptions(const std::vector<std::string>& args) {
   return result;
 }
 
-ParsedOptions ParseAppOptions(int argc, const char* const* argv) {
+ParsedOptions ParseAppOptions(int argc, const char* const* argv, std::vector<std::string>* others) {
   std::vector<std::string> args;
   for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
-  return ParseAppOptions(args);
+  return ParseAppOptions(args, others);
 }
 
-std::string AppUsage() {
+std::string AppUsage(const std::string& programFlags) {
   return "usage: pelmora [options]\n"
          "  --headless               run without a window (also when no display is present)\n"
          "  --frames N               run N frames, then quit (headless default: 600)\n"
@@ -148,14 +143,12 @@ std::string AppUsage() {
          "                           headless default: a fresh temporary folder, removed at exit)\n"
          "  --size WxH               screen size in pixels (default 720x1280)\n"
          "  --scene N                scene index to start in (default 0)\n"
-         "  --level N                open level N (from 1) once the game has started\n"
-         "  --autoplay               the game plays its own levels with their solutions\n"
          "  --clock UNIX_SECONDS     start of the virtual wall clock (default: now)\n"
          "  --script FILE            input script, JSON lines\n"
          "  --trace FILE             write log entries and traced events as JSON lines\n"
          "  --screenshot FRAME:FILE  write the frame rendered after frame FRAME as PNG (repeatable)\n"
-         "  --resources DIR          search DIR for resources before the game's (repeatable)\n"
-         "  --help                   print this text\n";
+         "  --resources DIR          search DIR for resources before the game's (repeatable)\n" +
+         programFlags + "  --help                   print this text\n";
 }
 
 }  // namespace pel

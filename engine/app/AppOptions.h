@@ -24,8 +24,6 @@ struct AppOptions {
   std::string dataDir;             // --data-dir; empty: the default for the mode
   int width = 720, height = 1280;  // --size WxH
   int scene = 0;                   // --scene
-  int level = 0;                   // --level: 1-based level to open at start (0: none)
-  bool autoplay = false;           // --autoplay
   std::optional<double> clock;     // --clock: Unix seconds the virtual wall clock starts at
   std::string scriptFile;          // --script
   std::string traceFile;           // --trace
@@ -44,10 +42,13 @@ struct ParsedOptions {
 };
 
 // args excludes the program name. Never throws; a bad flag or value is described in error.
-ParsedOptions ParseAppOptions(const std::vector<std::string>& args);
-ParsedOptions ParseAppOptions(int argc, const char* const* argv);
+// With others, the arguments the app does not know are moved there in order (the program's own
+// flags, for it to parse) instead of being an error.
+ParsedOptions ParseAppOptions(const std::vector<std::string>& args, std::vector<std::string>* others = nullptr);
+ParsedOptions ParseAppOptions(int argc, const char* const* argv, std::vector<std::string>* others = nullptr);
 
-// The usage text printed by --help and after a command-line error.
-std::string AppUsage();
+// The usage text printed by --help and after a command-line error; programFlags (lines of the
+// program's own flags) go before --help.
+std::string AppUsage(const std::string& programFlags = "");
 
 }  // namespace pel

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 
 #include <nlohmann/json.hpp>
 
@@ -38,6 +39,10 @@ TraceWriter::~TraceWriter() {
 bool TraceWriter::Open(const std::string& file, std::string& error) {
   std::lock_guard lock(mutex_);
   if (file_) std::fclose(file_);
+  // Its folder is made when missing, as a screenshot's is.
+  std::error_code ec;
+  const std::filesystem::path parent = std::filesystem::path(file).parent_path();
+  if (!parent.empty()) std::filesystem::create_directories(parent, ec);
   file_ = std::fopen(file.c_str(), "wb");
   if (!file_) {
     error = file + ": cannot be written (" + std::strerror(errno) + ")";

@@ -31,7 +31,8 @@ Runtime::Runtime(RuntimeOptions options)
     : options_(std::move(options)),
       resources_(options_.resourceRoots.empty() ? Resources::DefaultRoots() : options_.resourceRoots),
       templates_(std::make_unique<TemplateCache>()),
-      rng_(options_.seed) {
+      rng_(options_.seed),
+      mainThread_(std::this_thread::get_id()) {
   if (g_current) {
     std::fprintf(stderr, "pel::Runtime: a runtime exists already; destroy it before making another\n");
     assert(false && "one Runtime at a time");
@@ -68,6 +69,12 @@ Runtime& Runtime::Current() {
 
 Runtime* Runtime::CurrentOrNull() { return g_current; }
 
+void AssertMainThread(const char* what) {
+  if (!g_current || g_current->OnMainThread()) return;
+  std::fprintf(stderr, "pel: %s called off the main thread; hand the work back with Runtime::PostToMainThread\n", what);
+  assert(false && "main thread only");
+}
+
 double Runtime::WallClockSeconds() const {
   if (!options_.virtualClock)
     return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
@@ -77,6 +84,12 @@ double Runtime::WallClockSeconds() const {
 // ---------------------------------------------------------------- the frame
 
 void Runtime::Frame(double dt) {
+  AssertMainThread("Runtime::Frame");
+  if (inFrame_) {
+    Debug::LogError("[Engine] Frame called from inside a frame; ignored");
+    assert(false && "Frame is not reentrant");
+    return;
+  }
   inFrame_ = true;
   ++frameCount_;
   unscaledDeltaTime_ = dt;
@@ -87,6 +100,7 @@ void Runtime::Frame(double dt) {
   // (1) input
   Input::Sample();
   for (FrameSystem* s : SystemsSnapshot()) s->SampleInput();
+  Validate("input");
 
   // (2) fixed physics steps, each followed by its contact messages
   fixedAccumulator_ += deltaTime_;
@@ -97,27 +111,36 @@ void Runtime::Frame(double dt) {
     ++steps;
   }
   if (steps == options_.maxFixedStepsPerFrame && fixedAccumulator_ > options_.fixedDeltaTime) fixedAccumulator_ = 0;
+  Validate("physics");
 
   // (3) UI events
   for (FrameSystem* s : SystemsSnapshot()) s->UiEvents();
+  Validate("UI events");
 
   // (4) Start, then Update
   RunStarts();
+  Validate("Start");
   RunUpdates();
+  Validate("Update");
 
   // (5) routines, with the continuations of finished worker jobs first
   DrainMainThreadQueue();
   ResumeRoutines();
+  Validate("routines");
 
   // (6) LateUpdate
   RunLateUpdates();
+  Validate("LateUpdate");
 
   // (7) rendering
   for (FrameSystem* s : SystemsSnapshot()) s->Render();
+  Validate("rendering");
 
   // (8) end of frame
   FlushDestroyed();
+  Validate("destruction");
   ApplySceneLoad();
+  Validate("scene load");
   inFrame_ = false;
 }
 
@@ -138,6 +161,10 @@ void Runtime::RunStarts() {
   }
 }
 
+// The list is walked by index over the entries it had when the phase began: components added
+// meanwhile wait for the next frame, removed ones leave a null slot. The list is compacted only
+// at the end of the frame and by a scene load, neither of which can happen inside the walk
+// (LoadSceneNow is refused in a frame).
 void Runtime::RunUpdates() {
   const std::size_t n = updateList_.size();
   for (std::size_t i = 0; i < n; ++i)
@@ -224,6 +251,7 @@ void Runtime::SetActive(GameObject* o, bool active) {
 }
 
 Component* Runtime::AddComponent(GameObject* o, std::unique_ptr<Component> component) {
+  AssertMainThread("Runtime::AddComponent");
   Component* c = component.get();
   c->gameObject_ = o;
   o->components_.push_back(std::move(component));
@@ -259,6 +287,7 @@ GameObject* Runtime::Adopt(std::unique_ptr<GameObject> object) {
 }
 
 GameObject* Runtime::CreateObject(std::string name, Transform* parent) {
+  AssertMainThread("Runtime::CreateObject");
   GameObject* o = Adopt(std::unique_ptr<GameObject>(new GameObject(std::move(name))));
   if (parent) Reparent(o, parent->gameObject(), false);
   return o;
@@ -267,6 +296,7 @@ GameObject* Runtime::CreateObject(std::string name, Transform* parent) {
 // ---------------------------------------------------------------- copies
 
 std::vector<GameObject*> Runtime::CloneTrees(const std::vector<const GameObject*>& roots, Transform* parent) {
+  AssertMainThread("Runtime::Instantiate");
   RemapTable table;
   std::vector<GameObject*> created;  // every new object, parents before children
   std::vector<GameObject*> newRoots;
@@ -345,6 +375,7 @@ GameObject* Runtime::Instantiate(const GameObject& original, Transform* parent) 
 // ---------------------------------------------------------------- destruction
 
 void Runtime::Destroy(GameObject* o) {
+  AssertMainThread("Runtime::Destroy");
   if (!o || o->destroyPending_) return;
   if (!o->runtime_) {
     Debug::LogError("[Engine] Destroy: '" + o->name() + "' is a template prototype, not a scene object");
@@ -355,6 +386,7 @@ void Runtime::Destroy(GameObject* o) {
 }
 
 void Runtime::Destroy(Component* c) {
+  AssertMainThread("Runtime::Destroy");
   if (!c || c->destroyPending_) return;
   c->destroyPending_ = true;
   destroyComponents_.push_back(c);
@@ -469,7 +501,10 @@ std::size_t Runtime::objectCount() const {
 
 // ---------------------------------------------------------------- scenes
 
-void Runtime::LoadScene(int index) { pendingScene_ = index; }
+void Runtime::LoadScene(int index) {
+  AssertMainThread("Runtime::LoadScene");
+  pendingScene_ = index;
+}
 
 void Runtime::ApplySceneLoad() {
   if (!pendingScene_) return;
@@ -478,7 +513,16 @@ void Runtime::ApplySceneLoad() {
   BuildScene(index, true);
 }
 
-bool Runtime::LoadSceneNow(int index) { return BuildScene(index, true); }
+bool Runtime::LoadSceneNow(int index) {
+  AssertMainThread("Runtime::LoadSceneNow");
+  if (inFrame_) {
+    // Building a scene in the middle of a phase would destroy objects that phase is walking.
+    Debug::LogError("[Scene] LoadSceneNow(" + std::to_string(index) +
+                    ") refused: a frame is running; LoadScene loads it at the end of the frame");
+    return false;
+  }
+  return BuildScene(index, true);
+}
 
 bool Runtime::BuildScene(int index, bool logMissing) {
   std::string path = "Scenes/" + std::to_string(index);
@@ -528,6 +572,7 @@ void Routine::promise_type::unhandled_exception() {
 }
 
 RoutineHandle Runtime::StartRoutine(Component* owner, Routine routine) {
+  AssertMainThread("Runtime::StartRoutine");
   Routine::Handle h = routine.Release();
   if (!h) return {};
   auto control = std::make_shared<RoutineHandle::Control>();
@@ -672,6 +717,64 @@ bool Runtime::IsTemplateLoading(const std::string& path) const { return template
 void Runtime::SetTemplateLoading(const std::string& path, bool loading) {
   if (loading) templates_->loading.insert(path);
   else templates_->loading.erase(path);
+}
+
+// ---------------------------------------------------------------- validation
+
+void Runtime::Validate(const char* phase) const {
+#ifdef PEL_VALIDATE
+  std::string fault;
+  auto fail = [&](std::string what) {
+    if (fault.empty()) fault = std::move(what);
+  };
+  std::set<const Component*> live;
+  for (auto& o : objects_) {
+    if (!o) {
+      if (!storageDirty_) fail("an empty object slot while the storage is marked compact");
+      continue;
+    }
+    if (o->runtime_ != this) fail("object '" + o->name() + "' belongs to another runtime");
+    for (auto& c : o->components_) {
+      if (c->gameObject_ != o.get()) fail("a component of '" + o->name() + "' names another object");
+      live.insert(c.get());
+    }
+  }
+  for (std::size_t i = 0; i < updateList_.size(); ++i) {
+    const Component* c = updateList_[i];
+    if (!c) {
+      if (!storageDirty_) fail("an empty update slot while the storage is marked compact");
+      continue;
+    }
+    if (!live.count(c)) {
+      fail("update slot " + std::to_string(i) + " holds a component that no object has");
+      continue;
+    }
+    if (c->updateSlot_ != static_cast<int>(i))
+      fail("update slot " + std::to_string(i) + " holds a component that believes it is in slot " +
+           std::to_string(c->updateSlot_) + " (listed twice, or moved)");
+    if (!c->started_ || !c->onEnableCalled_)
+      fail("update slot " + std::to_string(i) + " on '" + c->gameObject_->name() + "' holds a component that is not started and enabled");
+  }
+  for (const Component* c : live)
+    if (c->updateSlot_ >= 0 && (static_cast<std::size_t>(c->updateSlot_) >= updateList_.size() ||
+                                updateList_[static_cast<std::size_t>(c->updateSlot_)] != c))
+      fail("a component on '" + c->gameObject_->name() + "' names an update slot that does not hold it");
+  std::set<const Component*> waiting;
+  for (const Component* c : pendingStart_) {
+    if (!c) continue;
+    if (!live.count(c)) fail("the start list holds a component that no object has");
+    else if (c->started_) fail("the start list holds a started component on '" + c->gameObject_->name() + "'");
+    if (!waiting.insert(c).second) fail("the start list holds a component twice");
+  }
+  if (std::string(phase) == "destruction" && (!destroyObjects_.empty() || !destroyComponents_.empty() || storageDirty_))
+    fail("destructions are left after the flush");
+  if (!fault.empty()) {
+    std::fprintf(stderr, "pel::Runtime check after %s (frame %lld): %s\n", phase, frameCount_, fault.c_str());
+    assert(false && "runtime lists are inconsistent; see the message above");
+  }
+#else
+  (void)phase;
+#endif
 }
 
 // ---------------------------------------------------------------- free functions

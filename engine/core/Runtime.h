@@ -5,6 +5,10 @@
 //   1 input sampled  2 fixed physics steps, each with its contact messages  3 UI events
 //   4 Start for new components, then Update  5 routines resume  6 LateUpdate  7 rendering
 //   8 pending destructions, then a pending scene load
+// Main thread only: the thread that makes the runtime is the only one that may touch scenes,
+// objects, components, services and runtime statics (AssertMainThread checks it); worker jobs
+// hand their results back through PostToMainThread. Built with PEL_VALIDATE (on in the dev
+// preset), the runtime checks its own lists after every phase of the frame.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -12,6 +16,7 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <thread>
 #include <typeindex>
 #include <vector>
 
@@ -39,10 +44,6 @@ struct RuntimeOptions {
   bool virtualClock = true;  // false: the wall clock is the system clock
   int workerThreads = 2;
   int screenWidth = 720, screenHeight = 1280;
-  // Launch requests from the command line that the game reads at start-up: a 1-based level to
-  // open straight away (0: none) and the self-playing demo.
-  int launchLevel = 0;
-  bool autoplay = false;
 };
 
 // Engine services keyed by type, created on first use and destroyed with the runtime.
@@ -63,6 +64,10 @@ class FrameSystem : public RuntimeService {
   virtual void OnSceneUnloaded() {}
 };
 
+// The one main-thread check. Asserts (naming what and the fix) when called on another thread
+// than the live runtime's; does nothing without a runtime.
+void AssertMainThread(const char* what);
+
 class Runtime {
  public:
   explicit Runtime(RuntimeOptions options = {});
@@ -73,6 +78,10 @@ class Runtime {
   // The live runtime; asserts when there is none.
   static Runtime& Current();
   static Runtime* CurrentOrNull();
+  // True on the thread that made this runtime.
+  bool OnMainThread() const { return std::this_thread::get_id() == mainThread_; }
+  // True from the start of Frame to its return, the end-of-frame scene load included.
+  bool inFrame() const { return inFrame_; }
 
   const RuntimeOptions& options() const { return options_; }
   const std::string& dataDir() const { return options_.dataDir; }
@@ -144,10 +153,12 @@ class Runtime {
   // ---- scenes ----
   // Takes effect at the end of the frame: every object not marked to survive is destroyed and
   // resources/Scenes/<index>.json is built. A scene that cannot be read is logged and the
-  // current scene stays.
+  // current scene stays. Asked outside a frame, it takes effect at the end of the next one; of
+  // several requests in one frame the last wins.
   void LoadScene(int index);
   int activeSceneIndex() const { return sceneIndex_; }
-  // Loads a scene now, outside a frame (start-up and tests).
+  // Loads a scene now, outside a frame (start-up and tests). Refused while a frame runs (logged,
+  // nothing changes, false): code that runs in a frame asks with LoadScene.
   bool LoadSceneNow(int index);
   void AddSceneLoadedListener(std::function<void(int)> fn) { sceneLoaded_.push_back(std::move(fn)); }
 
@@ -175,6 +186,7 @@ class Runtime {
   // ---- services ----
   template <class T>
   T& Service() {
+    AssertMainThread("Runtime::Service");
     for (auto& s : services_)
       if (s.type == std::type_index(typeid(T))) return static_cast<T&>(*s.service);
     auto* raw = new T();
@@ -226,6 +238,8 @@ class Runtime {
   std::vector<GameObject*> CloneTrees(const std::vector<const GameObject*>& roots, Transform* parent);
   bool IsReady(const RoutineWait& wait) const;
   std::vector<FrameSystem*> SystemsSnapshot() const;
+  // PEL_VALIDATE builds: checks the object, update, start and destruction lists after phase.
+  void Validate(const char* phase) const;
 
   RuntimeOptions options_;
   Resources resources_;
@@ -237,7 +251,6 @@ class Runtime {
   std::vector<Handle<Component>> destroyComponents_;
   bool storageDirty_ = false;
   std::vector<RoutineEntry> routines_;
-  bool resumingRoutines_ = false;
   std::mutex mainQueueMutex_;
   std::vector<std::function<void()>> mainQueue_;
   std::unique_ptr<WorkerPool> workers_;
@@ -257,6 +270,7 @@ class Runtime {
   bool quitRequested_ = false;
   bool runFailed_ = false;
   bool inFrame_ = false;
+  std::thread::id mainThread_;
 };
 
 // Free functions over Runtime::Current(), for game code.

@@ -8,7 +8,7 @@
 //   static inline pel::RuntimeStatic<bool> Enabled{true};
 //   if (*Enabled) ...;   Enabled = false;
 //
-// Main thread only. Access needs a live Runtime; TryGet() answers null without one.
+// Main thread only (asserted). Access needs a live Runtime; TryGet() answers null without one.
 #include <cassert>
 #include <concepts>
 #include <functional>

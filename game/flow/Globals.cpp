@@ -8,6 +8,7 @@
 #include "engine/platform/Prefs.h"
 #include "game/flow/Autoplay.h"
 #include "game/flow/GameEntry.h"
+#include "game/flow/LaunchRequest.h"
 #include "monetization/Vendor.h"
 #include "services/TimeManager.h"
 
@@ -55,8 +56,8 @@ void Globals::Awake() {
   // The haptics back end has no debug output to switch off.
 
   pel::Runtime& rt = pel::Runtime::Current();
-  const pel::RuntimeOptions& o = rt.options();
-  if (o.launchLevel <= 0 && !o.autoplay) return;
+  const LaunchRequest& o = LaunchRequest::Current();
+  if (o.level <= 0 && !o.autoplay) return;
   if (levelsList.empty()) {
     pel::Debug::LogError("[Flow] Globals has no levels to open");
     return;
@@ -64,10 +65,10 @@ void Globals::Awake() {
   const int count = static_cast<int>(levelsList.size());
   // Autoplay alone starts where the menu's Play would.
   int index = PlayLevelIndex();
-  if (o.launchLevel > 0) {
-    index = o.launchLevel - 1;
+  if (o.level > 0) {
+    index = o.level - 1;
     if (index >= count) {
-      pel::Debug::LogWarning("[Flow] there is no level " + std::to_string(o.launchLevel) + "; opening level " +
+      pel::Debug::LogWarning("[Flow] there is no level " + std::to_string(o.level) + "; opening level " +
                              std::to_string(count) + ", the last one");
       index = count - 1;
     }

@@ -13,6 +13,7 @@
 #include "engine/core/Runtime.h"
 #include "engine/core/Template.h"
 #include "engine/platform/Prefs.h"
+#include "game/flow/LaunchRequest.h"
 #include "game/flow/Manager.h"
 #include "sdk/core/VantuSDKConfig.h"
 #include "services/GameConfig.h"
@@ -51,9 +52,9 @@ class ModdedGame : public EngineTest {
     RuntimeOptions o = EngineTest::Options();
     o.resourceRoots = Resources::DefaultRoots();
     o.resourceRoots.insert(o.resourceRoots.begin(), modDir_);
-    o.launchLevel = launchLevel_;
     return o;
   }
+  void Started() override { LaunchRequest::Set({launchLevel_, false}); }
   // The game's own file, or an empty object, with one member that no double can hold.
   void Overflow(const std::string& resource) {
     std::string text = "{}";

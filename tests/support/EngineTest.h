@@ -50,6 +50,7 @@ class EngineTest : public ::testing::Test {
     dataDir_ = MakeTempDir("pelmora-test-");
     RuntimeOptions o = Options();
     runtime_ = std::make_unique<Runtime>(o);
+    Started();
   }
   void TearDown() override {
     runtime_.reset();
@@ -65,6 +66,9 @@ class EngineTest : public ::testing::Test {
     o.virtualClockStart = 1'700'000'000.0;
     return o;
   }
+  // Override to prepare each new runtime before its first scene, as a program does before its
+  // start scene (the game's LaunchRequest, for example).
+  virtual void Started() {}
   // A folder under tests/resources searched first, for scenes of this test program.
   virtual std::string ResourceArea() { return ""; }
   Runtime& rt() { return *runtime_; }
@@ -73,6 +77,7 @@ class EngineTest : public ::testing::Test {
   void Restart() {
     runtime_.reset();
     runtime_ = std::make_unique<Runtime>(Options());
+    Started();
   }
 
   ScopedLogCapture log_;

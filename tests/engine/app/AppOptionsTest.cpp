@@ -9,7 +9,7 @@ TEST(AppOptions, EveryFlagIsReadIntoItsOption) {
   auto p = ParseAppOptions({"--headless", "--frames", "300", "--seed", "42", "--data-dir", "/tmp/d", "--size",
                             "480x800", "--scene=1", "--clock", "1700000000.5", "--script", "s.jsonl", "--trace",
                             "t.jsonl", "--screenshot", "10:a.png", "--screenshot", "300:b/c.png", "--resources",
-                            "r1", "--resources", "r2", "--level", "8", "--autoplay"});
+                            "r1", "--resources", "r2"});
   ASSERT_TRUE(p.ok()) << p.error;
   const AppOptions& o = p.options;
   EXPECT_TRUE(o.headless);
@@ -31,8 +31,19 @@ TEST(AppOptions, EveryFlagIsReadIntoItsOption) {
   EXPECT_EQ(o.screenshots[1].frame, 300);
   EXPECT_EQ(o.screenshots[1].file, "b/c.png");
   EXPECT_EQ(o.resourceRoots, (std::vector<std::string>{"r1", "r2"}));
-  EXPECT_EQ(o.level, 8);
-  EXPECT_TRUE(o.autoplay);
+}
+
+TEST(AppOptions, ArgumentsTheAppDoesNotKnowGoToTheProgramInOrderWhenItAsks) {
+  std::vector<std::string> others;
+  auto p = ParseAppOptions({"--level", "8", "--headless", "--trace", "--autoplay", "--autoplay", "--x=1"}, &others);
+  ASSERT_TRUE(p.ok()) << p.error;
+  EXPECT_TRUE(p.options.headless);
+  EXPECT_EQ(p.options.traceFile, "--autoplay") << "a flag's value is the flag's, whatever it looks like";
+  EXPECT_EQ(others, (std::vector<std::string>{"--level", "8", "--autoplay", "--x=1"}));
+
+  auto plain = ParseAppOptions({"--level", "8"});
+  EXPECT_FALSE(plain.ok()) << "without a taker an unknown argument is an error";
+  EXPECT_NE(plain.error.find("--level"), std::string::npos);
 }
 
 TEST(AppOptions, DefaultsAreAWindowedRunOfTheMenuAtPortraitSize) {
@@ -45,8 +56,6 @@ TEST(AppOptions, DefaultsAreAWindowedRunOfTheMenuAtPortraitSize) {
   EXPECT_EQ(p.options.height, 1280);
   EXPECT_FALSE(p.options.clock);
   EXPECT_FALSE(p.options.seedGiven);
-  EXPECT_EQ(p.options.level, 0);
-  EXPECT_FALSE(p.options.autoplay);
 }
 
 TEST(AppOptions, BadArgumentsAreRefusedWithAReasonNamingThem) {
@@ -70,9 +79,6 @@ TEST(AppOptions, BadArgumentsAreRefusedWithAReasonNamingThem) {
       {{"--frames", "10", "--screenshot", "11:late.png"}, "late.png"},
       {{"--headless=yes"}, "--headless=yes"},
       {{"--fly"}, "--fly"},
-      {{"--level", "0"}, "0"},
-      {{"--level", "two"}, "two"},
-      {{"--autoplay=1"}, "--autoplay=1"},
       {{"--data-dir"}, "--data-dir"},
   };
   for (const Case& c : cases) {

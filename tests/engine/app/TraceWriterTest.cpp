@@ -118,11 +118,20 @@ TEST(TraceFile, AnAttachedWriterStampsLogEntriesAndRecordsWithTheFrame) {
   std::filesystem::remove_all(dir);
 }
 
-TEST(TraceFile, AFolderThatDoesNotExistCannotBeOpened) {
-  TraceWriter w;
-  std::string why;
-  EXPECT_FALSE(w.Open("/nonexistent/pelmora/trace.jsonl", why));
-  EXPECT_NE(why.find("/nonexistent/pelmora/trace.jsonl"), std::string::npos);
+TEST(TraceFile, MissingFoldersAreMadeAndAPathThatCannotBeAFolderIsRefusedByName) {
+  const std::string dir = MakeTempDir("pelmora-trace-");
+  {
+    TraceWriter w;
+    std::string why;
+    EXPECT_TRUE(w.Open(dir + "/runs/today/trace.jsonl", why)) << why;
+    EXPECT_TRUE(std::filesystem::is_regular_file(dir + "/runs/today/trace.jsonl"));
+
+    std::ofstream(dir + "/plain") << "a file, not a folder";
+    TraceWriter blocked;
+    EXPECT_FALSE(blocked.Open(dir + "/plain/trace.jsonl", why));
+    EXPECT_NE(why.find(dir + "/plain/trace.jsonl"), std::string::npos) << why;
+  }
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "engine/platform/Prefs.h"
 #include "game/flow/Autoplay.h"
 #include "game/flow/Globals.h"
+#include "game/flow/LaunchRequest.h"
 #include "game/flow/Manager.h"
 #include "support/EngineTest.h"
 
@@ -18,11 +19,11 @@ namespace {
 
 class AutoplayOverWorldOne : public EngineTest {
  protected:
-  RuntimeOptions Options() override {
-    RuntimeOptions o = EngineTest::Options();
-    o.autoplay = true;
-    if (const char* from = std::getenv("PELMORA_AUTOPLAY_FROM")) o.launchLevel = std::atoi(from);
-    return o;
+  void Started() override {
+    LaunchRequest launch;
+    launch.autoplay = true;
+    if (const char* from = std::getenv("PELMORA_AUTOPLAY_FROM")) launch.level = std::atoi(from);
+    LaunchRequest::Set(launch);
   }
 };
 
@@ -35,7 +36,7 @@ TEST_F(AutoplayOverWorldOne, CompletesEveryLevelWithinThirtySecondsOfGameTime) {
   Autoplay* autoplay = globals->GetComponent<Autoplay>();
   ASSERT_NE(autoplay, nullptr) << "the autoplay launch option rides on Globals";
 
-  const int first = rt().options().launchLevel > 0 ? rt().options().launchLevel - 1 : 0;
+  const int first = LaunchRequest::Current().level > 0 ? LaunchRequest::Current().level - 1 : 0;
   const int frameLimit = (levels - first) * 40 * 60;
   for (int f = 0; f < frameLimit && !autoplay->finished(); ++f) Frames(1);
   ASSERT_TRUE(autoplay->finished());
@@ -71,11 +72,7 @@ TEST_F(AutoplayOverWorldOne, PlaysTheStepsOfTheShippedSolutions) {
 // level it traces is the level it plays.
 class AutoplayOnStoredProgress : public EngineTest {
  protected:
-  RuntimeOptions Options() override {
-    RuntimeOptions o = EngineTest::Options();
-    o.autoplay = true;
-    return o;
-  }
+  void Started() override { LaunchRequest::Set({0, true}); }
 };
 
 TEST_F(AutoplayOnStoredProgress, StartsAtTheFirstLevelNotCompletedOrAtLevelOneWhenAllAre) {
@@ -117,12 +114,7 @@ TEST_F(AutoplayOnStoredProgress, StartsAtTheFirstLevelNotCompletedOrAtLevelOneWh
 class AutoplayOnAnUnwinnableLevel : public EngineTest {
  protected:
   std::string ResourceArea() override { return "flow"; }
-  RuntimeOptions Options() override {
-    RuntimeOptions o = EngineTest::Options();
-    o.autoplay = true;
-    o.launchLevel = 3;  // FlowTest/EmptyLevel
-    return o;
-  }
+  void Started() override { LaunchRequest::Set({3, true}); }  // FlowTest/EmptyLevel
 };
 
 TEST_F(AutoplayOnAnUnwinnableLevel, GivesUpAtTheTimeLimitAndFailsTheHeadlessRun) {

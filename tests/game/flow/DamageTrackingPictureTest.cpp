@@ -17,6 +17,7 @@
 #include "engine/render/RenderSystem.h"
 #include "game/flow/Autoplay.h"
 #include "game/flow/Globals.h"
+#include "game/flow/LaunchRequest.h"
 #include "support/EngineTest.h"
 
 namespace pel::test {
@@ -41,11 +42,12 @@ class DamageTrackedPictures : public EngineTest {
 
   RuntimeOptions Options() override {
     RuntimeOptions o = EngineTest::Options();
-    o.autoplay = true;
     o.screenWidth = 360;
     o.screenHeight = 640;
     return o;
   }
+
+  void Started() override { LaunchRequest::Set({0, true}); }
 
   // Plays frames frames (or, with frames 0, until three levels are played) from a fresh
   // data folder, with every picture rasterised.

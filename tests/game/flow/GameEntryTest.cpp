@@ -11,6 +11,7 @@
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/SpriteRenderer.h"
 #include "game/flow/GameEntry.h"
+#include "game/flow/LaunchRequest.h"
 #include "game/shapes/Line.h"
 #include "sdk/core/VantuSDK.h"
 #include "services/PelmoraSetting.h"
@@ -198,11 +199,7 @@ TEST_F(Entry, SortingOrderChangesLeaveInactiveChildrenAlone) {
 }
 
 TEST_F(Entry, TheLaunchLevelOpensThatLevelThroughTheMenuScene) {
-  Restart();
-  runtime_.reset();
-  RuntimeOptions o = Options();
-  o.launchLevel = 2;
-  runtime_ = std::make_unique<Runtime>(o);
+  LaunchRequest::Set({2, false});
   BootMenu();
   Frames(3);
   EXPECT_EQ(rt().activeSceneIndex(), 1);

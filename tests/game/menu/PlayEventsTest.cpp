@@ -8,6 +8,7 @@
 #include "engine/platform/Prefs.h"
 #include "engine/ui/EventSystem.h"
 #include "game/flow/Globals.h"
+#include "game/flow/LaunchRequest.h"
 #include "monetization/Vendor.h"
 #include "services/TimeManager.h"
 #include "support/EngineTest.h"
@@ -126,11 +127,7 @@ TEST_F(PlayEventsTest, OpeningTheHintPanelAndChoosingAHintAreTraced) {
 // A level opened from the command line starts like one picked in the menu.
 class LaunchLevelTest : public PlayEventsTest {
  protected:
-  pel::RuntimeOptions Options() override {
-    pel::RuntimeOptions o = PlayEventsTest::Options();
-    o.launchLevel = 3;
-    return o;
-  }
+  void Started() override { LaunchRequest::Set({3, false}); }
 };
 
 TEST_F(LaunchLevelTest, StartsItsClockAndTracesItsStartSoTheEndReportsTheLevelsLength) {

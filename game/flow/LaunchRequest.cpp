@@ -1,0 +1,53 @@
+#include "game/flow/LaunchRequest.h"
+
+#include <charconv>
+
+#include "engine/core/RuntimeStatic.h"
+
+namespace {
+pel::RuntimeStatic<LaunchRequest> g_request;
+}  // namespace
+
+const LaunchRequest& LaunchRequest::Current() { return *g_request; }
+
+void LaunchRequest::Set(const LaunchRequest& request) { g_request = request; }
+
+bool LaunchRequest::TakeFlags(std::vector<std::string>& args, LaunchRequest& out, std::string& error) {
+  std::vector<std::string> rest;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (arg == "--autoplay") {
+      out.autoplay = true;
+      continue;
+    }
+    if (arg != "--level" && arg.rfind("--level=", 0) != 0) {
+      rest.push_back(arg);
+      continue;
+    }
+    std::string value;
+    if (arg == "--level") {
+      if (i + 1 >= args.size()) {
+        error = "--level needs a level number";
+        return false;
+      }
+      value = args[++i];
+    } else {
+      value = arg.substr(8);
+    }
+    long long n = 0;
+    const char* end = value.data() + value.size();
+    auto [ptr, ec] = std::from_chars(value.data(), end, n);
+    if (value.empty() || ec != std::errc() || ptr != end || n < 1 || n > 1'000'000) {
+      error = "--level: '" + value + "' is not a level number (from 1)";
+      return false;
+    }
+    out.level = static_cast<int>(n);
+  }
+  args = std::move(rest);
+  return true;
+}
+
+std::string LaunchRequest::Usage() {
+  return "  --level N                open level N (from 1) once the game has started\n"
+         "  --autoplay               the game plays its own levels with their solutions\n";
+}
