@@ -13,6 +13,7 @@
 #include "game/flow/LaunchRequest.h"
 #include "game/flow/RegisterGameTypes.h"
 #include "game/menu/RegisterGameMenuTypes.h"
+#include "sdk/core/RegisterSdkCoreTypes.h"
 
 // Every component type a scene or template may name, module by module, engine first.
 static void RegisterTypes(pel::ComponentRegistry& registry) {
@@ -20,6 +21,7 @@ static void RegisterTypes(pel::ComponentRegistry& registry) {
   pel::RegisterRenderTypes(registry);
   pel::RegisterAudioTypes(registry);
   pel::RegisterUiTypes(registry);
+  RegisterSdkCoreTypes(registry);
   RegisterGameTypes(registry);
   RegisterGameMenuTypes(registry);
 }

@@ -13,6 +13,7 @@
 #include "sdk/ads/InterstitalCallback.h"
 #include "sdk/ads/NativeCallbackListener.h"
 #include "sdk/ads/RewardCallbackListener.h"
+#include "sdk/analytics/VantuAnalyticsSDK.h"
 #include "sdk/core/VantuSDK.h"
 #include "sdk/core/VantuSDKConfig.h"
 
@@ -42,6 +43,7 @@ int VantuAdMediation::BannerHeightFor(int screenWidth) {
 void VantuAdMediation::SendAdEvent(const std::string& name, AdEvent adEvent) {
   // The run's trace sees every ad event as it leaves for the analytics client.
   pel::Trace::Record({"adevent", {{"name", name}, {"event", std::string(ToString(adEvent))}}});
+  VantuAnalyticsSDK::AdsEvent(name, adEvent);
 }
 
 void VantuAdMediation::Install() {

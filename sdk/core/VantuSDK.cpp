@@ -15,7 +15,12 @@
 #include "engine/platform/Prefs.h"
 #include "engine/platform/Reachability.h"
 #include "engine/platform/Url.h"
+#include "sdk/analytics/VantuAnalyticsSDK.h"
+#include "sdk/analytics/VantuTrackingSDK.h"
+#include "sdk/core/VantuSDKConfig.h"
 #include "sdk/core/VantuSDKConst.h"
+#include "sdk/core/VantuSDKPhone.h"
+#include "sdk/core/VantuSDKStub.h"
 
 namespace {
 constexpr std::int64_t kTicksPerSecond = 10'000'000;
@@ -111,25 +116,47 @@ void VantuSDK::Delay(float time, std::function<void()> callback) { StartRoutine(
 std::string VantuSDK::SDKVersion() { return VantuSDKConst::VANTU_SDK_VERSION; }
 
 namespace {
-void (*g_serviceStarts[4])() = {nullptr, nullptr, nullptr, nullptr};
+void (*g_adsStart)() = nullptr;
 }  // namespace
 
-void VantuSDK::SetServiceStart(Service service, void (*start)()) { g_serviceStarts[static_cast<int>(service)] = start; }
+void VantuSDK::SetServiceStart(Service service, void (*start)()) {
+  if (service == Service::Ads) g_adsStart = start;
+}
+
+BaseSdkWrapper* VantuSDK::Wrapper() {
+  const VantuSDKConfig* cfg = VantuSDKConfig::Instance();
+  if (cfg && cfg->vantuBridge == "stub") return &VantuSDKStub::Instance();
+  return &VantuSDKPhone::Instance();
+}
+
+bool VantuSDK::IsDebug() {
+  BaseSdkWrapper* w = Wrapper();
+  return w && w->IsDebug();
+}
 
 void VantuSDK::Init() {
   Instance();
-  // The device bridge raises OnInitCallback 0.1 s after it installs.
-  for (auto* start : g_serviceStarts)
-    if (start) start();
+  // Each service starts once per run: a second start would register the installation with the
+  // log server again. The ads start when a later call has been handed their start.
+  if (!*_servicesStarted) {
+    _servicesStarted = true;
+    if (BaseSdkWrapper* bridge = Wrapper()) bridge->Install();
+    VantuAnalyticsSDK::Init();
+    VantuTrackingSDK::Init();
+  }
+  if (g_adsStart && !*_adsStarted) {
+    _adsStarted = true;
+    g_adsStart();
+  }
 }
 
-void VantuSDK::TraceEvent(const std::string& /*eventName*/, const TraceData& /*dataDict*/) {
-  // Forwarded to the device bridge once it exists; without one an event goes nowhere.
+void VantuSDK::TraceEvent(const std::string& eventName, const TraceData& dataDict) {
+  if (BaseSdkWrapper* bridge = Wrapper()) bridge->TraceEvent(eventName, dataDict);
 }
 
 void VantuSDK::ReportLevel(int level) {
   Log::D("---[SDK] ReportLevel: " + std::to_string(level));
-  // Reported to the device bridge once it exists.
+  if (BaseSdkWrapper* bridge = Wrapper()) bridge->ReportLevel(level);
 }
 
 // ---------------------------------------------------------------- user id

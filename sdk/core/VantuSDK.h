@@ -25,6 +25,7 @@
 
 // What the SDK start-up reports (defined with the ad vocabulary; only its raiser needs it whole).
 struct SDKInitResult;
+class BaseSdkWrapper;
 
 class VantuSDK {
  public:
@@ -62,18 +63,23 @@ class VantuSDK {
   static void Delay(float time, std::function<void()> callback);
   static std::string SDKVersion();
 
-  // Starts the SDK services: makes the facade and its object if needed, then the device bridge,
-  // analytics, tracking and ads, in that order, each that has handed in its start.
+  // Starts the SDK services once per run: makes the facade and its object if needed, then
+  // installs the bridge, starts analytics, tracking and the ads handed in, in that order. A
+  // later call does nothing.
   static void Init();
-  // The services above the core in the build are handed in here by whoever starts the SDK (the
-  // ads manager), so Init can run them in the fixed order. A service without a start is left
-  // out of Init. Process-wide: it names code, not state.
-  enum class Service { Bridge = 0, Analytics = 1, Tracking = 2, Ads = 3 };
+  // The ad facade sits above the core in the build: its start is handed in here by whoever
+  // starts the SDK (the ads manager), so Init can run it last. Process-wide: it names code, not
+  // state.
+  enum class Service { Ads = 3 };
   static void SetServiceStart(Service service, void (*start)());
-  // Hands a traced event to the device bridge unchanged; nothing while there is no bridge.
+  // Hands a traced event to the bridge unchanged.
   static void TraceEvent(const std::string& eventName, const TraceData& dataDict);
-  // Logs "---[SDK] ReportLevel: <level>" and reports the level to the device bridge.
+  // Logs "---[SDK] ReportLevel: <level>" and reports the level to the bridge.
   static void ReportLevel(int level);
+  // The bridge of this run: the device bridge, or the stub when vantuBridge is "stub".
+  static BaseSdkWrapper* Wrapper();
+  // The bridge's debug flag.
+  static bool IsDebug();
 
   // The installation's user id: 32 lower-case hex digits, made once and kept in the
   // preferences ("vantu_user_id"); made again only when the stored value is missing or empty.
@@ -128,6 +134,8 @@ class VantuSDK {
 
   static inline pel::RuntimeStatic<std::unique_ptr<VantuSDK>> _instance;
   static inline pel::RuntimeStatic<bool> _initOnce{false};
+  static inline pel::RuntimeStatic<bool> _servicesStarted{false};
+  static inline pel::RuntimeStatic<bool> _adsStarted{false};
   static inline pel::RuntimeStatic<std::int64_t> tsSinceAppStart{0};
 };
 

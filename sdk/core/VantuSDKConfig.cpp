@@ -103,6 +103,8 @@ void VantuSDKConfig::Reflect(pel::Fields<VantuSDKConfig>& f) {
       .Add("vantuWebHost", &VantuSDKConfig::vantuWebHost)
       .Add("adWrapper", &VantuSDKConfig::adWrapper)
       .Add("adCustomDataPlacementId", &VantuSDKConfig::adCustomDataPlacementId)
+      .Add("vantuBridge", &VantuSDKConfig::vantuBridge)
+      .Add("vantuOutboxMaxRecords", &VantuSDKConfig::vantuOutboxMaxRecords)
       .Add("ChannelConfigs", &VantuSDKConfig::ChannelConfigs);
 }
 
@@ -144,6 +146,8 @@ std::string VantuSDKConfig::ExportToJson() {
   out["vantuWebHost"] = cfg->vantuWebHost;
   out["adWrapper"] = cfg->adWrapper;
   out["adCustomDataPlacementId"] = cfg->adCustomDataPlacementId;
+  out["vantuBridge"] = cfg->vantuBridge;
+  out["vantuOutboxMaxRecords"] = cfg->vantuOutboxMaxRecords;
   ordered_json channels = ordered_json::array();
   for (const auto& c : cfg->ChannelConfigs) {
     ordered_json rec;

@@ -30,6 +30,10 @@ class VantuSDKConfig {
   std::string adCustomDataPlacementId;
   static constexpr const char* kAdWrapperAdapter = "adapter";
   static constexpr const char* kAdWrapperStub = "stub";
+  // Which platform bridge the SDK uses: "device" (the default) or "stub" (only logs).
+  std::string vantuBridge = "device";
+  // Most analytics records kept unsent on the device; the oldest go first beyond it.
+  int vantuOutboxMaxRecords = 10000;
   std::vector<::VantuChannelSetting> ChannelConfigs;  // in authoring order
 
   // The loaded asset, loading it when none is held; null when the resource is missing or

@@ -36,7 +36,10 @@ TEST_F(SdkConfig, AuthoredConfigurationHasAnAndroidRecordOfPlaceholders) {
     EXPECT_NE(id->find("PLACEHOLDER"), std::string::npos) << *id;
   EXPECT_FALSE(android->ChannelId.empty());
   EXPECT_FALSE(cfg->vantuServerProject.empty());
-  EXPECT_EQ(cfg->vantuServerAddress.rfind("https://", 0), 0u) << cfg->vantuServerAddress;
+  // The shipped game reports to a log server on this machine (scripts/logserver listens there).
+  EXPECT_EQ(cfg->vantuServerAddress, "http://127.0.0.1:8318");
+  EXPECT_EQ(cfg->vantuBridge, "device");
+  EXPECT_GT(cfg->vantuOutboxMaxRecords, 0);
   EXPECT_FALSE(cfg->vantuWebHost.empty());
   EXPECT_EQ(log_->CountLevel(LogLevel::Error), 0);
 }

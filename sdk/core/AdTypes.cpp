@@ -1,4 +1,4 @@
-#include "sdk/ads/AdTypes.h"
+#include "sdk/core/AdTypes.h"
 
 const char* ToString(AdResult value) {
   switch (value) {

@@ -1,0 +1,7 @@
+#pragma once
+// The tracking facade: starts the install-attribution adapter. Main thread only.
+class VantuTrackingSDK {
+ public:
+  // VantuAttributionTracking.Init.
+  static void Init();
+};

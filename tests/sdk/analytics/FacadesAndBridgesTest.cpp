@@ -1,0 +1,166 @@
+// The SDK's start-up order, the device and stub bridges, and what the analytics facade hands to
+// each back end, observed through the outside SDK stand-ins' trace records and cache files.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "AnalyticsTest.h"
+#include "engine/core/Time.h"
+#include "engine/core/Trace.h"
+#include "kits/analytics/AnalyticsKit.h"
+#include "kits/attribution/AttributionKit.h"
+#include "sdk/analytics/VantuAnalyticsSDK.h"
+#include "sdk/core/BaseSdkWrapper.h"
+#include "sdk/core/VantuSDKPhone.h"
+#include "sdk/core/VantuSDKStub.h"
+
+namespace pel::test {
+namespace {
+
+using SdkStart = AnalyticsTest;
+
+std::vector<std::string> Lines(const std::string& file) {
+  std::vector<std::string> out;
+  std::ifstream in(file);
+  for (std::string line; std::getline(in, line);) out.push_back(line);
+  return out;
+}
+
+TEST_F(SdkStart, InitStartsTheBridgeThenTheLogServerClientThenTheAnalyticsSdkThenAttribution) {
+  std::vector<std::string> order;
+  const int id = Trace::AddListener([&](const TraceRecord& r) {
+    if (r.kind == "analytics_kit" && r.Text("op") == "start")
+      order.push_back(std::string("analytics") + (*PelmoraAnalytics::isUpdateSend ? " after client" : " first"));
+    if (r.kind == "attribution_kit") order.push_back("attribution " + r.Text("op"));
+  });
+  VantuSDK::Init();
+  Trace::RemoveListener(id);
+  EXPECT_TRUE(VantuSDKPhone::Instance().IsSdkInstalled());
+  EXPECT_EQ(order, (std::vector<std::string>{"analytics after client", "attribution install"}));
+  EXPECT_TRUE(log_->Contains("[PL] [SDK] iOS call::[installed]"));
+  // The Android channel's keys of the shipped configuration.
+  const std::vector<std::string> cache = Lines(kits::AttributionKit::CacheFile());
+  ASSERT_EQ(cache.size(), 1u);
+  EXPECT_NE(cache[0].find(R"("op":"install","appKey":"PLACEHOLDER-attribution-app-key","channel":"desktop")"),
+            std::string::npos)
+      << cache[0];
+  EXPECT_NE(Lines(kits::AnalyticsKit::CacheFile()).at(0).find(R"("appKey":"PLACEHOLDER-analytics-app-key")"),
+            std::string::npos);
+  // The next start of the game is a launch, not an install.
+  RestartWith(server_.Address());
+  VantuSDK::Init();
+  EXPECT_NE(Lines(kits::AttributionKit::CacheFile()).back().find(R"("op":"launch")"), std::string::npos);
+}
+
+TEST_F(SdkStart, InstallingTwiceRaisesTheInitCallbackOnceATenthOfASecondLater) {
+  int calls = 0;
+  float at = -1;
+  std::string uid;
+  VantuSDK::OnInitCallback->Add([&](const SDKInitResult& r) {
+    ++calls;
+    at = Time::time();
+    uid = r.uid;
+    EXPECT_TRUE(r.success);
+  });
+  VantuSDK::Init();
+  VantuSDK::Wrapper()->Install();
+  VantuSDK::Init();
+  SettledFrames(5);
+  EXPECT_EQ(calls, 0);
+  SettledFrames(30);
+  EXPECT_EQ(calls, 1);
+  EXPECT_NEAR(at, 0.1, 1.0 / 60 + 1e-4);
+  EXPECT_EQ(uid, VantuSDK::GetUserId());
+}
+
+TEST_F(SdkStart, AGameEventReachesTheClientThenTheAnalyticsSdkAndIsLoggedWithItsDataText) {
+  VantuSDK::Init();
+  std::vector<std::string> seen;
+  const std::size_t queued = Client().QueuedCount();
+  const int id = Trace::AddListener([&](const TraceRecord& r) {
+    if (r.kind != "analytics_kit") return;
+    seen.push_back(r.Text("name") + (Client().QueuedCount() == queued + seen.size() + 1 ? " after client" : " first") +
+                   " " + (r.Find("attributes") ? r.Text("attributes") : std::string("no attributes")));
+  });
+  // Integer values travel as their decimal text, as the game's own events carry them.
+  VantuSDK::TraceEvent("end_stage", {{"stageid", std::to_string(3)}, {"duration", std::to_string(42)}});
+  VantuSDK::TraceEvent("EventTest", {});
+  Trace::RemoveListener(id);
+  EXPECT_EQ(seen, (std::vector<std::string>{R"(end_stage after client {"stageid":"3","duration":"42"})",
+                                            "EventTest after client no attributes"}));
+  EXPECT_TRUE(log_->Contains(R"([PL] [SDK] phone Trace Event: [end_stage]: {"stageid":"3","duration":"42"})"));
+  EXPECT_TRUE(log_->Contains("[PL] [SDK] phone Trace Event: [EventTest]: {}"));
+  const std::vector<std::string> cache = Lines(kits::AnalyticsKit::CacheFile());
+  ASSERT_EQ(cache.size(), 3u);  // start and the two events
+  EXPECT_NE(cache[1].find(R"("name":"end_stage","attributes":{"stageid":"3","duration":"42"})"), std::string::npos)
+      << cache[1];
+  EXPECT_EQ(cache[2].find("attributes"), std::string::npos) << cache[2];
+}
+
+TEST_F(SdkStart, AdEventsReachOnlyTheLogServerClient) {
+  VantuSDK::Init();
+  ScopedTraceCapture trace;
+  VantuAnalyticsSDK::AdsEvent("Reward_Default", AdEvent::AdsWake);
+  VantuSDK::Wrapper()->AdsEvent("Reward_Default", AdEvent::AdsShow);
+  EXPECT_EQ(trace.Count("analytics_kit"), 0);
+  EXPECT_TRUE(log_->Contains("[PL] ADS Trace Event: [Reward_Default]: AdsShow"));
+  SettledSeconds(5.2);
+  ASSERT_FALSE(server_.Stored().empty());
+  EXPECT_EQ(server_.Stored().back().body, R"({"adsId":"Reward_Default","wakeUp":1,"wakeUpSucess":1,"finish":0})");
+}
+
+TEST_F(SdkStart, TheStubBridgeInstallsAndLogsButReachesNoAnalyticsBackEnd) {
+  VantuSDKConfig::Instance()->vantuBridge = "stub";
+  int calls = 0;
+  VantuSDK::OnInitCallback->Add([&](const SDKInitResult&) { ++calls; });
+  VantuSDK::Init();
+  EXPECT_EQ(VantuSDK::Wrapper(), &VantuSDKStub::Instance());
+  EXPECT_TRUE(log_->Contains("[PL] VantuSDK[Stub] installed."));
+  ScopedTraceCapture trace;
+  const std::size_t queued = Client().QueuedCount();
+  VantuSDK::TraceEvent("start_stage", {{"stageid", "1"}});
+  VantuSDK::Wrapper()->AdsEvent("P", AdEvent::AdsWake);
+  VantuSDK::ReportLevel(4);
+  EXPECT_EQ(trace.Count("analytics_kit"), 0);
+  EXPECT_EQ(Client().QueuedCount(), queued);
+  EXPECT_TRUE(log_->Contains(R"([PL] Trace Event: [start_stage]: {"stageid":"1"})"));
+  EXPECT_TRUE(log_->Contains("[PL] ADS Trace Event: [P]: AdsWake"));
+  EXPECT_TRUE(log_->Contains("[PL] ---[SDK] ReportLevel: 4"));
+  EXPECT_TRUE(log_->Contains("[PL] [Stub] ReportLevel: 4"));
+  SettledFrames(10);
+  EXPECT_EQ(calls, 1);
+  // Its debug switch turns the SDK log on and leaves the bridge's flag alone.
+  Log::Enabled = false;
+  VantuSDK::Wrapper()->SetDebug(false);
+  EXPECT_TRUE(*Log::Enabled);
+  EXPECT_TRUE(log_->Contains("[PL] [Stub] isDebug: False"));
+  EXPECT_FALSE(VantuSDK::IsDebug());
+}
+
+TEST_F(SdkStart, TheDeviceBridgeReportsLevelsAndKeepsItsDebugFlag) {
+  VantuSDK::ReportLevel(7);
+  EXPECT_TRUE(log_->Contains("[PL] [SDK] phone call::[ReportLevel]: 7"));
+  EXPECT_FALSE(VantuSDK::IsDebug());
+  VantuSDK::Wrapper()->SetDebug(true);
+  EXPECT_TRUE(VantuSDK::IsDebug());
+  EXPECT_TRUE(log_->Contains("[PL] Debug Mode: True"));
+}
+
+TEST_F(SdkStart, AnIosBuildStillUsesTheAndroidChannelsKeys) {
+  ASSERT_TRUE(VantuSDKConfig::ImportFromJson(R"({"vantuServerProject": "pelmora", "ChannelConfigs": [
+      {"Channel": 1, "ChannelId": "ios-store", "CloudAppKey": "ios-cloud", "AttributionAppKey": "ios-attr"},
+      {"Channel": 0, "ChannelId": "android-store", "CloudAppKey": "android-cloud", "AttributionAppKey": "android-attr"}]})"));
+  ScopedTraceCapture trace;
+  VantuSDK::Init();
+  const auto analytics = trace.OfKind("analytics_kit");
+  const auto attribution = trace.OfKind("attribution_kit");
+  ASSERT_EQ(analytics.size(), 1u);
+  ASSERT_EQ(attribution.size(), 1u);
+  EXPECT_EQ(analytics[0].Text("appKey"), "android-cloud");
+  EXPECT_EQ(analytics[0].Text("channel"), "android-store");
+  EXPECT_EQ(attribution[0].Text("appKey"), "android-attr");
+  EXPECT_EQ(attribution[0].Text("channel"), "android-store");
+}
+
+}  // namespace
+}  // namespace pel::test

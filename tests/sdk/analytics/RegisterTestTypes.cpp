@@ -1,0 +1,16 @@
+#include "engine/core/ComponentRegistry.h"
+#include "engine/render/RegisterRenderTypes.h"
+#include "engine/ui/RegisterUiTypes.h"
+#include "sdk/core/RegisterSdkCoreTypes.h"
+#include "support/EngineTest.h"
+
+namespace pel::test {
+
+// The SDK test scene: its camera, canvas and buttons, and its driver.
+void RegisterTestTypes(ComponentRegistry& registry) {
+  RegisterRenderTypes(registry);
+  RegisterUiTypes(registry);
+  RegisterSdkCoreTypes(registry);
+}
+
+}  // namespace pel::test
