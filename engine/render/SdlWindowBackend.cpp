@@ -3,10 +3,31 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cctype>
+#include <cstring>
 
 #include "engine/render/Surface.h"
 
 namespace pel {
+namespace {
+
+// The renderer draws through OpenGL on a CPU rasteriser (llvmpipe, softpipe, swrast): no GPU.
+bool OnSoftwareGl(SDL_Renderer* renderer) {
+  SDL_RendererInfo info{};
+  if (SDL_GetRendererInfo(renderer, &info) != 0 || !info.name || std::strncmp(info.name, "opengl", 6) != 0) return false;
+  if (!SDL_GL_GetCurrentContext()) return false;
+  using GetString = const unsigned char* (*)(unsigned);
+  auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+  const unsigned char* name = getString ? getString(0x1F01 /* GL_RENDERER */) : nullptr;
+  if (!name) return false;
+  std::string r(reinterpret_cast<const char*>(name));
+  std::transform(r.begin(), r.end(), r.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  for (const char* cpu : {"llvmpipe", "softpipe", "software rasterizer", "swrast"})
+    if (r.find(cpu) != std::string::npos) return true;
+  return false;
+}
+
+}  // namespace
 
 SdlWindowBackend::~SdlWindowBackend() { Close(); }
 
@@ -31,7 +52,18 @@ bool SdlWindowBackend::Open(int width, int height, const std::string& title) {
   // Scaling the finished picture is all the GPU does here; linear filtering keeps it smooth.
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "1");
   renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
-  if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+  if (renderer_ && OnSoftwareGl(renderer_)) {
+    // A GL driver that rasterises on the CPU costs a dozen threads and more time per frame than
+    // the whole picture; SDL's own software path shows the picture with one copy.
+    SDL_DestroyRenderer(renderer_);
+    renderer_ = nullptr;
+  }
+  if (!renderer_) {
+    // The software renderer straight onto the window's own surface, not through yet another
+    // renderer.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+  }
   if (!renderer_) {
     error_ = std::string("no renderer for the window: ") + SDL_GetError();
     Close();
