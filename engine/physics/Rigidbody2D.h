@@ -75,6 +75,8 @@ class Rigidbody2D : public Component {
 
   // True while the body is in the physics world.
   bool isSimulated() const { return sim_.body != nullptr; }
+  // The Box2D body while simulated (else null), for joints; it belongs to the physics world.
+  b2Body* native() const { return sim_.body; }
 
   void OnEnable() override;
   void OnDisable() override;

@@ -250,6 +250,52 @@ def poly_mesh(outline, color, offset=(0.0, 0.0)):
     return {"vertices": verts, "triangles": ear_clip(outline), "colors": [color] * len(verts)}
 
 
+# The boulder sprite: 2 x 1.5 units at 100 pixels a unit, and the outline its collider follows.
+BOULDER = [(0.98 * math.cos(2 * math.pi * i / 16) * (1 + 0.06 * math.sin(3 * i)),
+            0.72 * math.sin(2 * math.pi * i / 16) * (1 + 0.06 * math.cos(5 * i))) for i in range(16)]
+
+
+def write_boulder_sprite():
+    import struct
+    import zlib
+    w, h = 200, 150
+    rows = []
+    for py in range(h):
+        row = bytearray([0])
+        for px in range(w):
+            x, y = (px + 0.5 - w / 2) / 100, (h / 2 - py - 0.5) / 100
+            inside, shade = _in_poly(BOULDER, x, y), 0.0
+            if inside:
+                shade = 0.82 + 0.18 * max(-1.0, min(1.0, (y * 0.8 - x * 0.3)))
+                grain = 0.04 * math.sin(px * 0.9) * math.sin(py * 0.7)
+                c = [min(255, int(255 * (v * shade + grain))) for v in (0.56, 0.58, 0.66)]
+                row += bytes(c + [255])
+            else:
+                row += bytes([0, 0, 0, 0])
+        rows.append(bytes(row))
+
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xffffffff)
+
+    png = b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", w, h, 8, 6, 0, 0, 0)) + \
+        chunk(b"IDAT", zlib.compress(b"".join(rows), 9)) + chunk(b"IEND", b"")
+    path = os.path.join(RES, "Sprites", "Level", "Boulder.png")
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "wb") as f:
+        f.write(png)
+    write("Sprites/Level/Boulder.json", {"pixelsPerUnit": 100, "pivot": [0.5, 0.5]})
+
+
+def _in_poly(poly, x, y):
+    inside = False
+    n = len(poly)
+    for i in range(n):
+        (x1, y1), (x2, y2) = poly[i], poly[(i + 1) % n]
+        if (y1 > y) != (y2 > y) and x < x1 + (y - y1) * (x2 - x1) / (y2 - y1):
+            inside = not inside
+    return inside
+
+
 # ---- level pieces ----
 
 class Level:
@@ -425,6 +471,29 @@ class Level:
             o["components"].append(body)
         o["components"].append({"type": "PolygonCollider2D", "paths": [[[r3(x), r3(y)] for x, y in corners]],
                                 "friction": friction, "bounciness": bounce, "density": density})
+        return self.add(o)
+
+    # A lever: a loose plank pinned at `pivot` (world units) to a fulcrum it turns on.
+    def lever(self, cx, cy, w, pivot, h=0.3, rot=0.0, density=0.6, friction=0.6):
+        o = self.plank(cx, cy, w, h=h, rot=rot, density=density, friction=friction)
+        a = math.radians(rot)
+        dx, dy = pivot[0] - cx, pivot[1] - cy
+        local = (dx * math.cos(a) + dy * math.sin(a), -dx * math.sin(a) + dy * math.cos(a))
+        o["components"].append({"type": "HingeJoint2D", "anchor": [r3(local[0]), r3(local[1])]})
+        o["name"] = "Lever"
+        tri = [(-0.4, -0.55), (0.4, -0.55), (0.0, 0.0)]
+        self.add(mesh_obj("Fulcrum", fan_mesh(tri, C_OBSTACLE), -2, pos=(pivot[0], pivot[1])))
+        return o
+
+    # A boulder: a static sprite with a polygon collider that casts the level's flat shadow.
+    def boulder(self, cx, cy, tag=None, rot=0.0):
+        o = {"name": "Boulder", "position": [r3(cx), r3(cy), 0], "rotation": r3(rot),
+             "components": [{"type": "SpriteRenderer", "sprite": "Sprites/Level/Boulder", "sortingOrder": -4},
+                            {"type": "PolygonCollider2D", "paths": [[[r3(x), r3(y)] for x, y in BOULDER]],
+                             "friction": 0.7},
+                            {"type": "CreateShadow", "offset": [0.12, -0.12, 0]}]}
+        if tag:
+            o["tag"] = tag
         return self.add(o)
 
     def plank(self, cx, cy, w, h=0.3, rot=0.0, **kw):
@@ -746,6 +815,7 @@ def main():
                                       [(-3.2, -6.2, 5.2, 3.6, [0.62, 0.44, 0.62, 1]),
                                        (3.6, -6.2, 4.6, 2.8, [0.50, 0.36, 0.56, 1])],
                                       [(-2.2, 4.2, 0.9), (2.6, 5.6, 0.7)], [1.0, 0.86, 0.80, 1]))
+    write_boulder_sprite()
     write("Materials/Level/Vertex.json", {"color": [1, 1, 1, 1]})
     for path, color in sorted(FLAT_MATERIALS.items()):
         write(path + ".json", {"color": color})
