@@ -102,6 +102,21 @@ std::vector<Autoplay::Step> Autoplay::SolutionSteps(int levelIndex) {
 void Autoplay::Start() {
   pel::Debug::Log("[Autoplay] playing every level by itself");
   StartRoutine(Play());
+  StartRoutine(CloseAds());
+}
+
+pel::Routine Autoplay::CloseAds() {
+  for (;;) {
+    co_await pel::WaitUntil([this] {
+      pel::GameObject* close = pel::Runtime::Current().FindByPath(adCloseButtonPath);
+      return close && close->activeInHierarchy();
+    });
+    pel::EventSystem* events = pel::EventSystem::current();
+    if (events && events->PressPath(adCloseButtonPath)) pel::Debug::Log("[Autoplay] closed an ad");
+    // The tap lands in the next frame.
+    co_await pel::NextFrame{};
+    co_await pel::NextFrame{};
+  }
 }
 
 pel::Routine Autoplay::Play() {

@@ -4,7 +4,8 @@
 // (Levels/Solutions): it draws the outlines of the level's stage hint templates with the pointer
 // one sample per frame as a finger would, taps where a shape must be removed and waits where
 // the level needs time; then it waits for the level to complete, taps Next on the
-// level-complete panel and goes on. It stops after the last level (the game returns to the menu; a headless run then
+// level-complete panel and goes on, closing every full-screen ad as soon as its close button
+// shows. It stops after the last level (the game returns to the menu; a headless run then
 // quits) or when a level does not complete within the time allowed (logged as an error; a
 // headless run then quits with a failure status, so a script can tell a level cannot be won).
 #include <string>
@@ -29,6 +30,8 @@ class Autoplay : public pel::Component {
   double levelTimeLimit = 30;
   // Path of the Next button of the level-complete panel in the play scene.
   std::string nextButtonPath = "Canvas/AfterGameUI/Next";
+  // Path of the close button of a full-screen ad; tapped as soon as it shows.
+  std::string adCloseButtonPath = "AdOverlay/Close";
 
   const std::vector<LevelRun>& runs() const { return runs_; }
   bool finished() const { return finished_; }
@@ -51,6 +54,7 @@ class Autoplay : public pel::Component {
 
  private:
   pel::Routine Play();
+  pel::Routine CloseAds();
   void Fail();
   pel::Handle<Manager> current_;  // the play scene's Manager of the level being played
   std::vector<LevelRun> runs_;

@@ -10,6 +10,7 @@
 #include "game/flow/GameEntry.h"
 #include "game/flow/LaunchRequest.h"
 #include "monetization/Vendor.h"
+#include "services/SoundManager.h"
 #include "services/TimeManager.h"
 
 Globals* Globals::Instance() { return instance.get(); }
@@ -84,6 +85,10 @@ void Globals::Awake() {
     self->levelIndex = index;
   });
   if (o.autoplay) gameObject()->AddComponent<Autoplay>();
+  // Skipping the menu skips its start of the SDK: a player who has accepted the privacy terms
+  // before gets it here, ads and music as the menu would start them.
+  if (!Vendor::IsPrivacy())
+    Vendor::InitSDK([] { SoundManager::instance().PlayBgMusic(SoundType::BGM_Music, 1, true); });
   rt.LoadScene(1);
   // The level starts as a level picked in the menu does: its ad state, its event, its clock.
   Vendor::ResetAdsConfig();

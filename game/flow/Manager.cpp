@@ -18,6 +18,7 @@
 #include "game/flow/FinishTrigger.h"
 #include "game/flow/GameEntry.h"
 #include "game/flow/Globals.h"
+#include "monetization/AdsManager.h"
 #include "monetization/Vendor.h"
 #include "services/SoundManager.h"
 #include "services/TimeManager.h"
@@ -181,7 +182,7 @@ void Manager::LevelComplete() {
   Vendor::TraceEvent(TraceEvent::end_stage,
                      {{"stageid", std::to_string(levelIndex + 1)}, {"time", std::to_string(seconds)}});
   SetActive(hintItem, true);
-  // The feed ad is shown from here by the ads manager.
+  if (AdsManager* ads = AdsManager::instance()) ads->ShowFeedVideo();
 }
 
 void Manager::CheckIfNewProgressObtained() {
@@ -227,10 +228,14 @@ void Manager::ShowANotificationMessage(const pel::LocalizationPhrase& message) {
 void Manager::GoToNextLevel() {
   if (!globals) return;
   pel::Haptics::Impact(pel::HapticImpact::Light);
-  // The ads manager hides the feed ad here and offers the next-level interstitial (with
-  // Vendor::CanShowPassFullVideo of an odd new level index); its end restarts the ad policy's
-  // stage time.
+  AdsManager* ads = AdsManager::instance();
+  if (ads) ads->HideFeedVideo();
   globals->levelIndex = globals->levelIndex + 1;
+  if (ads) {
+    const bool isOddPass = globals->levelIndex % 2 != 0;
+    ads->ShowInterstitial([](bool) { Vendor::StartStageTime(); }, AdLocation::NextLevel,
+                          Vendor::CanShowPassFullVideo(isOddPass));
+  }
   TraceStage(TraceEvent::start_stage, globals->levelIndex);
   pel::Runtime& rt = pel::Runtime::Current();
   if (globals->levelIndex < static_cast<int>(globals->levelsList.size())) {
@@ -247,8 +252,10 @@ void Manager::GoToNextLevel() {
 
 void Manager::Restart() {
   pel::Haptics::Impact(pel::HapticImpact::Light);
+  AdsManager* ads = AdsManager::instance();
+  if (ads) ads->HideFeedVideo();
   pel::Runtime::Current().LoadScene(0);
-  // The home interstitial (with Vendor::CanShowHomeFullVideo) is offered here by the ads manager.
+  if (ads) ads->ShowInterstitial([](bool) { Vendor::StartStageTime(); }, AdLocation::Home, Vendor::CanShowHomeFullVideo());
   Vendor::ResetNextLevelConfig();
   if (TimeManager* tm = TimeManager::instance()) tm->ResetStageTime();
   Vendor::ButtonOnClickEvnt(ButtonType::home);
@@ -256,7 +263,8 @@ void Manager::Restart() {
 
 void Manager::Reset() {
   pel::Haptics::Impact(pel::HapticImpact::Light);
-  // The retry interstitial is offered here by the ads manager.
+  if (AdsManager* ads = AdsManager::instance())
+    ads->ShowInterstitial([](bool) { Vendor::StartStageTime(); }, AdLocation::Reset, true);
   pel::Runtime::Current().LoadScene(1);
   Vendor::ResetAdsConfig();
   Vendor::StartDistanceLastNLTime();

@@ -10,6 +10,7 @@
 #include "engine/platform/Prefs.h"
 #include "game/flow/Globals.h"
 #include "game/shapes/BlockManager.h"
+#include "monetization/AdsManager.h"
 #include "monetization/Vendor.h"
 #include "sdk/core/VantuSDK.h"
 #include "services/SoundManager.h"
@@ -119,8 +120,14 @@ void LevelManager::SelectALevel(pel::GameObject* levelButton) {
 void LevelManager::PlayCurrentLevelGame01() {
   LightHaptic();
   if (!globals) return;
-  // The first Play of an install shows the title banner ("FirstShowBanner") once the ads
-  // manager joins the build; until then the key is left for it untouched.
+  if (pel::Prefs::GetInt(AdsManager::kFirstShowBanner, 0) <= 0) {
+    // Before the SDK has started (consent pending) there is no banner to show; the key waits.
+    if (AdsManager* ads = AdsManager::instance()) {
+      ads->ShowBanner(AdLocation::Title);
+      pel::Prefs::SetInt(AdsManager::kFirstShowBanner, 1);
+      pel::Prefs::Save();
+    }
+  }
   const int levelCount = static_cast<int>(globals->levelsList.size());
   if (globals->levelIndex > levelCount - 1) globals->levelIndex = 0;
   StartLevel();

@@ -73,8 +73,9 @@ AdOverlay* AdOverlay::Create() {
   Fill(sky, pel::Color(0.55f, 0.80f, 0.98f, 1), 26);
   const pel::Color blocks[] = {{0.98f, 0.42f, 0.40f, 1}, {1.0f, 0.78f, 0.30f, 1}, {0.36f, 0.80f, 0.56f, 1},
                                {0.55f, 0.50f, 0.95f, 1}};
-  const pel::Vec2 at[] = {{-150, -10}, {-40, 30}, {70, -30}, {170, 20}};
+  // Resting on the ground strip (the sky is 400 units high, its ground the lowest 18 %).
   const float sizes[] = {100, 80, 120, 70};
+  const pel::Vec2 at[] = {{-160, -128 + 50}, {-55, -128 + 40}, {60, -128 + 60}, {170, -128 + 35}};
   for (int i = 0; i < 4; ++i) {
     pel::GameObject* b = Element(sky, "Block", {0.5f, 0.5f}, {0.5f, 0.5f}, {sizes[i], sizes[i]}, at[i]);
     Fill(b, blocks[i], sizes[i] * 0.22f);

@@ -248,3 +248,34 @@ TEST_F(AdTest, StubAnswersReadyReportsNothingAndOnlyLogs) {
 
 }  // namespace
 }  // namespace pel::test
+
+namespace pel::test {
+namespace {
+
+TEST_F(AdTest, TheConfigurationPicksTheWrapper) {
+  VantuSDKConfig* config = VantuSDKConfig::Instance();
+  ASSERT_NE(config, nullptr);
+  EXPECT_EQ(config->adWrapper, "adapter") << "the shipped configuration shows ads";
+  EXPECT_EQ(VantuAdSDK::Wrapper(), &VantuAdMediation::Instance());
+
+  config->adWrapper = "stub";
+  EXPECT_EQ(VantuAdSDK::Wrapper(), &VantuAdSDKStub::Instance());
+  VantuAdSDK::Init();
+  EXPECT_TRUE(log_->Contains("[PL] --- Editor call::[Install]"));
+  EXPECT_TRUE(VantuAdSDK::HasRVCache() && VantuAdSDK::HasInterstitialCache());
+  VantuAdSDK::ShowInterstitial("Home");
+  Seconds(2);
+  EXPECT_FALSE(adnet::AdNetwork::IsShowingFullScreen());
+  EXPECT_TRUE(results.empty());
+
+  config->adWrapper = "none";
+  EXPECT_EQ(VantuAdSDK::Wrapper(), nullptr);
+  VantuAdSDK::Init();
+  EXPECT_TRUE(log_->Contains("[PL] <color=red>Install AD Wrapper failed.</color>"));
+  EXPECT_FALSE(VantuAdSDK::HasRVCache());
+  VantuAdSDK::ShowInterstitial("Home");
+  EXPECT_TRUE(log_->Contains("[PL] --- AD Wrapper is Null...."));
+}
+
+}  // namespace
+}  // namespace pel::test
