@@ -16,6 +16,7 @@
 #include "engine/ui/EventSystem.h"
 #include "game/flow/Autoplay.h"
 #include "game/flow/Globals.h"
+#include "game/flow/LaunchRequest.h"
 #include "game/flow/Manager.h"
 #include "kits/ads/AdNetwork.h"
 #include "monetization/AdsManager.h"
@@ -120,6 +121,11 @@ TEST_F(AdsInPlay, NextShowsAnInterstitialWhenTheCheckpointRuleSaysAndItsCloseRet
 
   SkipAndNext();  // to level index 3: odd again, and the cool-down runs
   EXPECT_EQ(Interstitials(), 1);
+  // The ad events reach the analytics client, whose per-placement counters leave as "ads"
+  // records (flushed when the ad takes the focus).
+  int adsRecords = 0;
+  for (const auto& r : trace.OfKind("http")) adsRecords += r.Text("url").find("/log/pelmora/ads/") != std::string::npos;
+  EXPECT_GE(adsRecords, 1);
 }
 
 TEST_F(AdsInPlay, ARewardedVideoPaysOnlyWhenWatchedToTheEndThreeTenthsOfASecondAfterItsClose) {
@@ -161,10 +167,10 @@ TEST_F(AdsInPlay, ARewardedVideoPaysOnlyWhenWatchedToTheEndThreeTenthsOfASecondA
 
 class AdsWithAutoplay : public AdsInPlay {
  protected:
-  RuntimeOptions Options() override {
-    RuntimeOptions o = AdsInPlay::Options();
-    o.autoplay = true;
-    return o;
+  void Started() override {
+    LaunchRequest launch;
+    launch.autoplay = true;
+    LaunchRequest::Set(launch);
   }
 };
 
