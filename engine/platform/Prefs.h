@@ -1,14 +1,17 @@
 #pragma once
 // The key-value preferences store: one SQLite file (prefs.sqlite) in the runtime's data folder.
-// Every Set is written through at once, so a value survives a crash or a kill; Save() exists
-// for callers that expect it and flushes nothing further. A file that cannot be opened or is
-// corrupt is moved aside (prefs.sqlite.corrupt-<unix time>) with a warning, and a fresh store
-// is used. Reads of a missing key return the default. Main thread only.
+// Every Set is written through at once, so a value survives a crash or a kill; a file busy
+// with another process keeps the change pending and retries it every few frames (the frame
+// loop never waits on it), and Save() exists for callers that expect it. A file that is
+// damaged is replaced by a fresh store holding every row that still reads, and moved aside
+// (prefs.sqlite.corrupt-<unix time>) with a warning; a folder that cannot be written is read
+// and this run's changes are kept in memory (see PrefsStore). Reads of a missing key return
+// the default. Main thread only.
 //
 // Each key holds one value of one type, the type of its last Set; a getter of another type
-// reads it as missing (GetInt of a key set with SetString returns the default). A file locked
-// by another process is not moved aside: the run then keeps its preferences in memory and
-// says so in the log. Needs a live Runtime (PrefsStore is its service).
+// reads it as missing (GetFloat of a key set with SetString returns the default), except that a
+// text that is exactly an integer ("8") reads as that integer in GetInt. A mismatch is logged
+// once per key. Needs a live Runtime (PrefsStore is its service).
 #include <string>
 
 namespace pel {

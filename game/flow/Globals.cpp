@@ -9,6 +9,7 @@
 #include "game/flow/Autoplay.h"
 #include "game/flow/GameEntry.h"
 #include "game/flow/LaunchRequest.h"
+#include "game/flow/StoreNotice.h"
 #include "monetization/Vendor.h"
 #include "services/SoundManager.h"
 #include "services/TimeManager.h"
@@ -54,6 +55,7 @@ void Globals::Awake() {
   // Reads 0 once the instance is gone.
   Vendor::SetLevelIndexSource([] { return instance ? instance->levelIndex : 0; });
   Pelmora::GameEntry::Init();
+  StoreNotice::Create();
   // The haptics back end has no debug output to switch off.
 
   pel::Runtime& rt = pel::Runtime::Current();

@@ -11,6 +11,7 @@
 #include "game/flow/Globals.h"
 #include "game/flow/Manager.h"
 #include "game/flow/OneWorld.h"
+#include "game/flow/StoreNotice.h"
 #include "game/shapes/Appearance.h"
 #include "game/shapes/BlockItem.h"
 #include "game/shapes/CameraSize.h"
@@ -29,6 +30,7 @@ void RegisterGameTypes(pel::ComponentRegistry& registry) {
   registry.Register<Globals>("Globals");
   registry.Register<Manager>("Manager");
   registry.Register<OneWorld>("OneWorld");
+  registry.Register<StoreNotice>("StoreNotice");
   registry.Register<Appearance>("Appearance");
   registry.Register<Pelmora::BlockItem>("BlockItem");
   registry.Register<CameraSize>("CameraSize");

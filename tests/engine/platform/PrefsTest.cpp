@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -53,8 +54,10 @@ TEST_F(PrefsTest, MissingKeysAndKeysOfAnotherTypeReadAsTheDefault) {
   EXPECT_FALSE(Prefs::HasKey("ISPRIVACY"));
 
   Prefs::SetString("k", "12");
-  EXPECT_EQ(Prefs::GetInt("k", -1), -1);
+  EXPECT_EQ(Prefs::GetInt("k", -1), 12) << "a text that is exactly an integer reads as one";
   EXPECT_EQ(Prefs::GetFloat("k", -1), -1);
+  Prefs::SetString("k", "12 ");
+  EXPECT_EQ(Prefs::GetInt("k", -1), -1);
   // A later Set of another type replaces the value and its type.
   Prefs::SetInt("k", 3);
   EXPECT_EQ(Prefs::GetInt("k"), 3);
@@ -141,6 +144,121 @@ TEST_F(PrefsTest, AValueSetSurvivesTheProcessBeingKilled) {
   Restart();
   EXPECT_EQ(Prefs::GetInt("game01"), 13);
   EXPECT_EQ(Prefs::GetString("vantu_user_id"), "abc");
+}
+
+// Direct access to the file, as another program (or a second copy of the game) would have it.
+class RawDb {
+ public:
+  explicit RawDb(const fs::path& file) { sqlite3_open_v2(file.c_str(), &db_, SQLITE_OPEN_READWRITE, nullptr); }
+  ~RawDb() { sqlite3_close(db_); }
+  bool Exec(const std::string& sql) { return sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK; }
+  // The first column of the first row, as text; empty when there is none.
+  std::string One(const std::string& sql) {
+    sqlite3_stmt* s = nullptr;
+    std::string out;
+    if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &s, nullptr) == SQLITE_OK && sqlite3_step(s) == SQLITE_ROW &&
+        sqlite3_column_text(s, 0))
+      out = reinterpret_cast<const char*>(sqlite3_column_text(s, 0));
+    sqlite3_finalize(s);
+    return out;
+  }
+  sqlite3* db_ = nullptr;
+};
+
+TEST_F(PrefsTest, AValueOfAnotherTypeIsReadAsAnIntegerWhenItIsOneAndIsOtherwiseLoggedOnce) {
+  Prefs::SetInt("seed", 1);
+  Restart();
+  runtime_.reset();  // the store is closed while another program edits the file
+  {
+    RawDb raw(File());
+    ASSERT_TRUE(raw.Exec("INSERT OR REPLACE INTO prefs VALUES('game01', '8'), ('negative', '-3'), "
+                         "('blob', x'0102'), ('null', NULL), ('float', 2.5), ('spaced', ' 8'), ('big', '99999999999')"));
+  }
+  runtime_ = std::make_unique<Runtime>(Options());
+  EXPECT_EQ(Prefs::GetInt("game01"), 8);
+  EXPECT_EQ(Prefs::GetInt("negative"), -3);
+  struct Mismatch {
+    const char* key;
+    const char* held;
+  };
+  for (const Mismatch& m : {Mismatch{"blob", "a blob"}, Mismatch{"null", "NULL"}, Mismatch{"float", "a float"},
+                            Mismatch{"spaced", "a text"}}) {
+    SCOPED_TRACE(m.key);
+    EXPECT_EQ(Prefs::GetInt(m.key, 77), 77);
+    EXPECT_EQ(Prefs::GetInt(m.key, 77), 77);
+    EXPECT_EQ(log_->Count(std::string("[Prefs] '") + m.key + "' holds " + m.held + ", not an integer"), 1);
+    EXPECT_TRUE(Prefs::HasKey(m.key));
+  }
+  EXPECT_EQ(Prefs::GetInt("big", 5), 5) << "wider than an int";
+  EXPECT_EQ(Prefs::GetString("game01"), "8");
+  // A Set puts the key's own type back.
+  Prefs::SetInt("blob", 4);
+  EXPECT_EQ(Prefs::GetInt("blob"), 4);
+}
+
+TEST_F(PrefsTest, ADamagedFileWithOneBadPageKeepsEveryRowThatStillReads) {
+  Prefs::SetInt("game01", 9);  // the first row, on the table's first leaf page
+  Prefs::SetInt("ISPRIVACY", 0);
+  for (int i = 0; i < 300; ++i) Prefs::SetString("filler" + std::to_string(1000 + i), std::string(200, 'a' + i % 26));
+  runtime_.reset();  // closed: every page is in the main file
+  int badPage = 0, pageSize = 0, rowsOnBadPage = 0;
+  {
+    RawDb raw(File());
+    pageSize = std::stoi(raw.One("PRAGMA page_size"));
+    // The last leaf of the table holds the newest fillers only.
+    badPage = std::stoi(raw.One("SELECT max(pageno) FROM dbstat WHERE name = 'prefs' AND pagetype = 'leaf'"));
+    rowsOnBadPage = std::stoi(raw.One("SELECT ncell FROM dbstat WHERE pageno = " + std::to_string(badPage)));
+  }
+  ASSERT_GT(badPage, 2);
+  ASSERT_GT(rowsOnBadPage, 0);
+  {
+    std::fstream f(File(), std::ios::in | std::ios::out | std::ios::binary);
+    f.seekp(static_cast<std::streamoff>(badPage - 1) * pageSize);
+    const std::string junk(static_cast<std::size_t>(pageSize), '\x77');
+    f.write(junk.data(), static_cast<std::streamsize>(junk.size()));
+  }
+  runtime_ = std::make_unique<Runtime>(Options());
+  EXPECT_EQ(Prefs::GetInt("game01"), 9);
+  EXPECT_EQ(Prefs::GetInt("ISPRIVACY", 1), 0);
+  const int saved = 302 - rowsOnBadPage;
+  EXPECT_TRUE(log_->Contains("[Prefs] saved " + std::to_string(saved) + " rows of the damaged store into the fresh one; " +
+                             std::to_string(rowsOnBadPage) + " could not be read"));
+  EXPECT_EQ(MovedAside().size(), 1u) << "the damaged copy is kept";
+  // The saved rows are in the fresh file, not only in this run's memory.
+  Restart();
+  EXPECT_EQ(Prefs::GetInt("game01"), 9);
+  EXPECT_EQ(Prefs::GetString("filler1000"), std::string(200, 'a'));
+}
+
+TEST_F(PrefsTest, AFileBusyWithAnotherProcessNeverBlocksASaveAndGetsItOnceFree) {
+  Prefs::SetInt("game01", 1);
+  RawDb other(File());
+  ASSERT_TRUE(other.Exec("BEGIN IMMEDIATE"));  // a second copy of the game mid-write
+  ASSERT_TRUE(other.Exec("INSERT OR REPLACE INTO prefs VALUES('theirs', 1)"));
+  auto& store = Runtime::Current().Service<PrefsStore>();
+  Prefs::SetInt("game01", 5);
+  EXPECT_EQ(store.pendingWrites(), 1u) << "kept, not dropped, and not waited for";
+  EXPECT_EQ(Prefs::GetInt("game01"), 5) << "this run sees its own change";
+  Frames(60);
+  EXPECT_EQ(store.pendingWrites(), 1u) << "still locked";
+  ASSERT_TRUE(other.Exec("COMMIT"));
+  Frames(20);
+  EXPECT_EQ(store.pendingWrites(), 0u);
+  EXPECT_EQ(other.One("SELECT value FROM prefs WHERE key = 'game01'"), "5");
+  EXPECT_FALSE(log_->Contains("could not save")) << "a busy file is not a failure";
+}
+
+TEST_F(PrefsTest, AChangeStillPendingWhenTheRunEndsIsSavedThen) {
+  Prefs::SetInt("game01", 1);
+  {
+    RawDb other(File());
+    ASSERT_TRUE(other.Exec("BEGIN IMMEDIATE"));
+    Prefs::SetInt("game01", 6);
+    ASSERT_EQ(Runtime::Current().Service<PrefsStore>().pendingWrites(), 1u);
+    ASSERT_TRUE(other.Exec("COMMIT"));
+  }
+  Restart();
+  EXPECT_EQ(Prefs::GetInt("game01"), 6);
 }
 
 struct DamagedFile {
