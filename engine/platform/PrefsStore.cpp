@@ -290,6 +290,7 @@ bool PrefsStore::Open(const std::string& file, std::string& why, bool& corrupt) 
       "INSERT INTO prefs(key, value) VALUES(?1, ?2) ON CONFLICT(key) DO UPDATE SET value = excluded.value",
       "DELETE FROM prefs WHERE key = ?1",
       "DELETE FROM prefs",
+      "PRAGMA data_version",
   };
   for (int i = 0; i < kStmtCount; ++i) {
     rc = sqlite3_prepare_v3(db_, kSql[i], -1, SQLITE_PREPARE_PERSISTENT, &stmts_[i], nullptr);
@@ -303,6 +304,8 @@ bool PrefsStore::Open(const std::string& file, std::string& why, bool& corrupt) 
     }
   }
   std::string loadWhy;
+  dataVersion_ = -1;
+  Refresh();
   if (!LoadRows(loadWhy)) {
     why = "read: " + loadWhy;
     corrupt = true;
@@ -328,6 +331,29 @@ bool PrefsStore::LoadRows(std::string& why) {
   if (rc != SQLITE_DONE) return false;
   rows_ = std::move(rows);
   return true;
+}
+
+void PrefsStore::Refresh() {
+  if (!db_ || !stmts_[kDataVersion]) return;
+  sqlite3_stmt* s = stmts_[kDataVersion];
+  const long long version = sqlite3_step(s) == SQLITE_ROW ? sqlite3_column_int64(s, 0) : dataVersion_;
+  sqlite3_reset(s);
+  if (version == dataVersion_) return;
+  const bool first = dataVersion_ < 0;
+  dataVersion_ = version;
+  if (first) return;
+  // Another connection changed the file: its rows, with this run's pending changes over them.
+  Rows kept = std::move(rows_);
+  std::string why;
+  if (!LoadRows(why)) {
+    rows_ = std::move(kept);
+    return;
+  }
+  if (pendingClear_) rows_.clear();
+  for (auto& [key, value] : pending_) {
+    if (value) rows_[key] = *value;
+    else rows_.erase(key);
+  }
 }
 
 bool PrefsStore::MoveAside(const std::string& file, const std::string& why) {
@@ -474,6 +500,7 @@ void PrefsStore::Warn(const std::string& key, const Value& v, const char* wanted
 }
 
 std::optional<long long> PrefsStore::ReadInt(const std::string& key) {
+  Refresh();
   auto it = rows_.find(key);
   if (it == rows_.end()) return std::nullopt;
   const Value& v = it->second;
@@ -490,6 +517,7 @@ std::optional<long long> PrefsStore::ReadInt(const std::string& key) {
 }
 
 std::optional<double> PrefsStore::ReadFloat(const std::string& key) {
+  Refresh();
   auto it = rows_.find(key);
   if (it == rows_.end()) return std::nullopt;
   if (it->second.type == SQLITE_FLOAT) return it->second.f;
@@ -498,6 +526,7 @@ std::optional<double> PrefsStore::ReadFloat(const std::string& key) {
 }
 
 std::optional<std::string> PrefsStore::ReadText(const std::string& key) {
+  Refresh();
   auto it = rows_.find(key);
   if (it == rows_.end()) return std::nullopt;
   if (it->second.type == SQLITE_TEXT) return it->second.bytes;
@@ -505,6 +534,9 @@ std::optional<std::string> PrefsStore::ReadText(const std::string& key) {
   return std::nullopt;
 }
 
-bool PrefsStore::Contains(const std::string& key) const { return rows_.count(key) != 0; }
+bool PrefsStore::Contains(const std::string& key) {
+  Refresh();
+  return rows_.count(key) != 0;
+}
 
 }  // namespace pel

@@ -4,7 +4,8 @@
 // Main thread only.
 //
 // Every row is read into memory when the store opens, and reads are answered from there, so a
-// read never waits on the file. A write changes that copy at once and is committed to the file
+// read never waits on the file; what another connection commits to the file (the analytics
+// outbox shares it) is read again before the next read. A write changes that copy at once and is committed to the file
 // before it returns when it can be; a file busy with another process (a second copy of the game
 // on the same folder), or a write that fails (disk full), keeps the change pending and retries
 // it every few frames and once more when the runtime ends, so the frame loop never waits on a
@@ -66,7 +67,7 @@ class PrefsStore : public FrameSystem {
   std::optional<long long> ReadInt(const std::string& key);
   std::optional<double> ReadFloat(const std::string& key);
   std::optional<std::string> ReadText(const std::string& key);
-  bool Contains(const std::string& key) const;
+  bool Contains(const std::string& key);
 
   // Commits pending changes, waiting up to waitMs for a busy file. True when none is left.
   bool Flush(int waitMs = 0);
@@ -89,11 +90,13 @@ class PrefsStore : public FrameSystem {
   using Rows = std::map<std::string, Value>;
 
  private:
-  enum Stmt { kUpsert, kRemove, kRemoveAll, kStmtCount };
+  enum Stmt { kUpsert, kRemove, kRemoveAll, kDataVersion, kStmtCount };
 
   bool Open(const std::string& file, std::string& why, bool& corrupt);
   void Close();
   bool LoadRows(std::string& why);
+  // Reads the rows again when another connection has committed to the file since.
+  void Refresh();
   void OpenReadOnly(const std::string& dir, const std::string& file, const std::string& why);
   bool MoveAside(const std::string& file, const std::string& why);
   bool Change(const std::string& key, std::optional<Value> value);
@@ -109,6 +112,7 @@ class PrefsStore : public FrameSystem {
   std::map<std::string, std::optional<Value>> pending_;  // nothing: deleted
   bool pendingClear_ = false;                             // a DeleteAll before pending_
   long long framesToRetry_ = 0;
+  long long dataVersion_ = -1;
   bool failureLogged_ = false;
   std::map<std::string, bool> mismatchLogged_;
   std::vector<Notice> notices_;
