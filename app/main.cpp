@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "compliance/RegisterComplianceTypes.h"
 #include "engine/app/App.h"
 #include "engine/app/AppOptions.h"
 #include "engine/audio/RegisterAudioTypes.h"
@@ -13,6 +14,8 @@
 #include "game/flow/LaunchRequest.h"
 #include "game/flow/RegisterGameTypes.h"
 #include "game/menu/RegisterGameMenuTypes.h"
+#include "kits/compliance/RegisterKitsComplianceTypes.h"
+#include "kits/webview/RegisterKitsWebviewTypes.h"
 #include "sdk/core/RegisterSdkCoreTypes.h"
 
 // Every component type a scene or template may name, module by module, engine first.
@@ -22,6 +25,9 @@ static void RegisterTypes(pel::ComponentRegistry& registry) {
   pel::RegisterAudioTypes(registry);
   pel::RegisterUiTypes(registry);
   RegisterSdkCoreTypes(registry);
+  RegisterKitsComplianceTypes(registry);
+  RegisterKitsWebviewTypes(registry);
+  RegisterComplianceTypes(registry);
   RegisterGameTypes(registry);
   RegisterGameMenuTypes(registry);
 }

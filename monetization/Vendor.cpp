@@ -4,6 +4,7 @@
 #include <string>
 #include <utility>
 
+#include "compliance/AntiAddictionSDK.h"
 #include "engine/core/Debug.h"
 #include "engine/core/Time.h"
 #include "engine/core/Trace.h"
@@ -135,10 +136,7 @@ void Vendor::IsHealth(bool value) { _isHealth = value; }
 
 void Vendor::InitSDK(std::function<void()> callBack) {
   AdsManager::Init();
-  // Until the compliance login check (CheckLoginAgent) is wired here, the player may play at once.
-  if (callBack) callBack();
+  AntiAddictionSDK::Instance().CheckLoginAgent(std::move(callBack));
 }
 
-void Vendor::OnAgePromptEvent() {
-  // The compliance layer's tip panel is asked for here once that layer joins the build.
-}
+void Vendor::OnAgePromptEvent() { AntiAddictionSDK::Instance().ShowAntiTip(nullptr); }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "compliance/AntiAddictionSDK.h"
 #include "engine/core/ComponentRegistry.h"
 #include "engine/core/Debug.h"
 #include "engine/render/MeshRenderer.h"
@@ -27,7 +28,7 @@ void GameEntry::Init() {
   PelmoraSetting& setting = PelmoraSetting::instance();
   setting.StageHint = ::StageHint::Load();
   setting.mainBlock = ::MainBlock::Load();
-  // The play-time compliance flow starts here once that subsystem is part of the game.
+  AntiAddictionSDK::Instance().InitSDK();
 }
 
 void GameEntry::Delay(float time, std::function<void()> callback) {

@@ -178,13 +178,22 @@ void LevelManager::OpenPrivacyPanel() {
     SetShown(_privacyPanel, true);
     return;
   }
-  Vendor::InitSDK([this] { AntiAddictionCallback(); });
+  Vendor::InitSDK(LoginCallback());
 }
 
 void LevelManager::Btn_ContinueClick() {
   Vendor::IsPrivacy(false);
   SetShown(_privacyPanel, false);
-  Vendor::InitSDK([this] { AntiAddictionCallback(); });
+  Vendor::InitSDK(LoginCallback());
+}
+
+std::function<void()> LevelManager::LoginCallback() {
+  // The login may answer after this menu was unloaded (a level started from elsewhere).
+  pel::Handle<LevelManager> self = this;
+  return [self] {
+    if (LevelManager* menu = self.get()) menu->AntiAddictionCallback();
+    else pel::Debug::Log("[Menu] the compliance login finished after its menu was unloaded");
+  };
 }
 
 void LevelManager::Btn_PromptClick() { Vendor::OnAgePromptEvent(); }

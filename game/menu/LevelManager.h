@@ -59,6 +59,8 @@ class LevelManager : public pel::Component {
 
  private:
   void AntiAddictionCallback();
+  // AntiAddictionCallback through a handle to this menu.
+  std::function<void()> LoginCallback();
   pel::Routine DelayAction(float delay, std::function<void()> callback);
   // Requests the play scene for the level in globals and starts its clocks and trace.
   void StartLevel();

@@ -1,5 +1,6 @@
 #include "game/shapes/DrawLines.h"
 
+#include "compliance/AntiAddictionSDK.h"
 #include "engine/core/ComponentRegistry.h"
 #include "engine/core/Debug.h"
 #include "engine/core/Input.h"
@@ -17,6 +18,8 @@ void DrawLines::Reflect(pel::Fields<DrawLines>& f) {
 
 void DrawLines::Update() {
   if (!pel::Input::GetMouseButtonDown(0)) return;
+  // A compliance panel over the game takes the press.
+  if (!AntiAddictionSDK::GameEventEnabled()) return;
   if (!linePrefab) {
     pel::Debug::LogError("[Shapes] DrawLines: the line template '" + linePrefab.path + "' is not loaded");
     return;

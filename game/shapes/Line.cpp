@@ -1,5 +1,6 @@
 #include "game/shapes/Line.h"
 
+#include "compliance/AntiAddictionSDK.h"
 #include "engine/core/ComponentRegistry.h"
 #include "engine/core/Debug.h"
 #include "engine/core/GameObject.h"
@@ -277,6 +278,7 @@ void Line::OnTriggerEnter2D(pel::Collider2D* other) {
 
 void Line::OnPointerDown() {
   if (manager && manager->gamesHasFinished) return;
+  if (!AntiAddictionSDK::GameEventEnabled()) return;
   DestroyTheShape();
 }
 

@@ -1,10 +1,13 @@
 // The component types the scenes and templates of this test program name.
+#include "compliance/RegisterComplianceTypes.h"
 #include "engine/core/ComponentRegistry.h"
 #include "engine/audio/RegisterAudioTypes.h"
 #include "engine/physics/RegisterPhysicsTypes.h"
 #include "engine/render/RegisterRenderTypes.h"
 #include "engine/ui/RegisterUiTypes.h"
 #include "game/flow/RegisterGameTypes.h"
+#include "kits/compliance/RegisterKitsComplianceTypes.h"
+#include "kits/webview/RegisterKitsWebviewTypes.h"
 #include "support/EngineTest.h"
 
 namespace pel::test {
@@ -15,6 +18,9 @@ void RegisterTestTypes(ComponentRegistry& registry) {
   pel::RegisterAudioTypes(registry);
   pel::RegisterUiTypes(registry);
   RegisterGameTypes(registry);
+  RegisterKitsComplianceTypes(registry);
+  RegisterKitsWebviewTypes(registry);
+  RegisterComplianceTypes(registry);
 }
 
 }  // namespace pel::test

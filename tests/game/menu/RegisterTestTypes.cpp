@@ -1,4 +1,5 @@
 // The component types the scenes and templates of this test program name.
+#include "compliance/RegisterComplianceTypes.h"
 #include "engine/core/ComponentRegistry.h"
 #include "engine/audio/RegisterAudioTypes.h"
 #include "engine/physics/RegisterPhysicsTypes.h"
@@ -6,6 +7,8 @@
 #include "engine/ui/RegisterUiTypes.h"
 #include "game/flow/RegisterGameTypes.h"
 #include "game/menu/RegisterGameMenuTypes.h"
+#include "kits/compliance/RegisterKitsComplianceTypes.h"
+#include "kits/webview/RegisterKitsWebviewTypes.h"
 #include "support/EngineTest.h"
 
 namespace pel::test {
@@ -17,6 +20,9 @@ void RegisterTestTypes(ComponentRegistry& registry) {
   pel::RegisterUiTypes(registry);
   RegisterGameTypes(registry);
   RegisterGameMenuTypes(registry);
+  RegisterKitsComplianceTypes(registry);
+  RegisterKitsWebviewTypes(registry);
+  RegisterComplianceTypes(registry);
 }
 
 }  // namespace pel::test

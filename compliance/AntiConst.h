@@ -1,0 +1,46 @@
+#pragma once
+// The device's compliance account and the connectivity check beside the login. The e-mail and
+// the two flags are kept in the preferences store; the password only in the protected
+// credential storage (kits/credentials): one found under the old preferences key "AntiPwdID"
+// is used, moved into that storage and deleted from the preferences. Main thread only.
+#include <functional>
+#include <string>
+
+#include "engine/core/Routine.h"
+
+namespace pel {
+class Component;
+}
+
+class AntiConst {
+ public:
+  static constexpr const char* kEmailKey = "AntiEmailID";
+  static constexpr const char* kPwdKey = "AntiPwdID";
+  static constexpr const char* kRealNameKey = "AntiIsRealName";
+  static constexpr const char* kFirstLoginKey = "AntiIsFirstLogin";
+  // Seconds the probe may take.
+  static constexpr long kProbeTimeoutMs = 6000;
+
+  static std::string EmailID();
+  static void EmailID(const std::string& value);
+  static std::string PwdID();
+  static void PwdID(const std::string& value);
+  static int IsRealName();
+  static void IsRealName(int value);
+  static int IsFirstLogin();
+  static void IsFirstLogin(int value);
+  static bool IsUserCreate();
+
+  // The current time as a file time (100 ns since 1601-01-01 UTC) "@" the e-mail domain.
+  static std::string GetRandEmailID();
+  // len lower-case letters from the operating system's random source.
+  static std::string GetRandPwdID(int len);
+
+  // The connectivity check: callback(false) when the device has no reachability (at once) or
+  // the probe fails (status other than 200, transport error, time-out), nothing on success.
+  // An empty probe address skips the check. The probe's routine runs on context.
+  static void CheckChinaNetwork(pel::Component* context, std::function<void(bool)> callback);
+
+ private:
+  static pel::Routine SendUrl(std::string probe, std::function<void(bool)> callback);
+};

@@ -1,0 +1,118 @@
+#include "kits/compliance/RealNamePage.h"
+
+#include <httplib.h>
+
+#include <chrono>
+
+#include "engine/core/Debug.h"
+
+namespace kits {
+namespace {
+
+std::string Escape(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"': out += "&quot;"; break;
+      case '\'': out += "&#39;"; break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+
+std::string Page(const std::string& path, const std::string& token, const std::string& note) {
+  std::string html =
+      "<!DOCTYPE html><html lang=\"zh-Hans\"><head><meta charset=\"utf-8\">"
+      "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">"
+      "<title>实名认证</title><style>body{font-family:sans-serif;max-width:28em;margin:2em auto;padding:0 1em;"
+      "color:#332a55}input{display:block;width:100%;font-size:1.1em;margin:.3em 0 1em;padding:.4em}"
+      "button{font-size:1.1em;padding:.5em 2em}.note{color:#b0303a}</style></head><body>"
+      "<h1>实名认证</h1><p>根据国家相关规定，游戏用户需要进行实名认证。</p>";
+  if (!note.empty()) html += "<p class=\"note\">" + Escape(note) + "</p>";
+  html += "<form method=\"post\" action=\"" + Escape(path) + "\">"
+          "<input type=\"hidden\" name=\"token\" value=\"" + Escape(token) + "\">"
+          "<label>姓名<input name=\"name\" maxlength=\"32\" required></label>"
+          "<label>身份证号<input name=\"idNumber\" maxlength=\"18\" minlength=\"18\" required></label>"
+          "<button type=\"submit\">提交</button></form></body></html>";
+  return html;
+}
+
+bool NameLooksReal(const std::string& name) {
+  if (name.empty() || name.size() > 96) return false;
+  for (unsigned char c : name)
+    if (c < 0x20 || c == 0x7f) return false;
+  return name.find_first_not_of(' ') != std::string::npos;
+}
+
+}  // namespace
+
+RealNamePage::RealNamePage(std::string host, int port, std::string path, Verify verify)
+    : host_(std::move(host)), port_(port), path_(std::move(path)), verify_(std::move(verify)) {}
+
+RealNamePage::~RealNamePage() { Stop(); }
+
+std::string RealNamePage::Url(const std::string& token) const {
+  return "http://" + host_ + ":" + std::to_string(port_) + path_ + "?token=" + token;
+}
+
+bool RealNamePage::Start() {
+  if (running_) return true;
+  server_ = std::make_unique<httplib::Server>();
+  server_->Get(path_, [this](const httplib::Request& req, httplib::Response& res) {
+    const std::string token = req.get_param_value("token");
+    res.set_content(Page(path_, token, ""), "text/html; charset=utf-8");
+  });
+  server_->Post(path_, [this](const httplib::Request& req, httplib::Response& res) {
+    const std::string token = req.get_param_value("token");
+    const std::string name = req.get_param_value("name");
+    std::string number = req.get_param_value("idNumber");
+    std::string why;
+    std::optional<BirthDate> birth;
+    if (!NameLooksReal(name)) why = "请填写真实姓名";
+    else if (!(birth = ResidentId::Parse(number))) why = "身份证号码无效，请检查后重新填写";
+    else if (!verify_(token, *birth, why)) {
+    } else {
+      res.set_content("<!DOCTYPE html><html lang=\"zh-Hans\"><head><meta charset=\"utf-8\"><title>实名认证</title>"
+                      "</head><body><h1>实名认证成功</h1><p>请返回游戏。</p></body></html>",
+                      "text/html; charset=utf-8");
+      return;
+    }
+    res.status = 400;
+    res.set_content(Page(path_, token, why), "text/html; charset=utf-8");
+  });
+  if (port_ == 0) {
+    port_ = server_->bind_to_any_port(host_);
+    if (port_ <= 0) port_ = 0;
+  } else if (!server_->bind_to_port(host_, port_)) {
+    port_ = 0;
+  }
+  if (port_ == 0) {
+    pel::Debug::LogError("[ComplianceKit] the real-name page cannot listen on " + host_);
+    server_.reset();
+    return false;
+  }
+  thread_ = std::thread([this] { server_->listen_after_bind(); });
+  // stop() does nothing until the server says it runs.
+  for (int i = 0; i < 500 && !server_->is_running(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  running_ = true;
+  pel::Debug::Log("[ComplianceKit] the real-name page is served at http://" + host_ + ":" + std::to_string(port_) +
+                  path_);
+  return true;
+}
+
+void RealNamePage::Stop() {
+  if (!server_) return;
+  for (int i = 0; i < 1000 && thread_.joinable() && !server_->is_running(); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  server_->stop();
+  if (thread_.joinable()) thread_.join();
+  server_.reset();
+  if (running_) pel::Debug::Log("[ComplianceKit] the real-name page is closed");
+  running_ = false;
+}
+
+}  // namespace kits

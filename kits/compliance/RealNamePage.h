@@ -1,0 +1,50 @@
+#pragma once
+// The identity kit's real-name registration page: a small HTTP server on a loopback address,
+// run on a thread of its own while a registration is pending. GET <path>?token=T shows a form
+// for a name and an 18-character resident ID number; POST <path> (a urlencoded form with
+// token, name, idNumber) checks the number's check character and birth date and hands the
+// result to the kit. One token per pending registration; a token is spent by its success.
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "kits/compliance/ResidentId.h"
+
+namespace httplib {
+class Server;
+}
+
+namespace kits {
+
+class RealNamePage {
+ public:
+  // Called on the server's thread for a well-formed form; returns false with why when the token
+  // is unknown or the verification cannot be stored.
+  using Verify = std::function<bool(const std::string& token, const BirthDate& birth, std::string& why)>;
+
+  RealNamePage(std::string host, int port, std::string path, Verify verify);
+  ~RealNamePage();
+  RealNamePage(const RealNamePage&) = delete;
+  RealNamePage& operator=(const RealNamePage&) = delete;
+
+  // Binds (port 0: a free one) and serves; false (logged) when the address cannot be bound.
+  bool Start();
+  // Stops serving and waits for the thread; harmless when not running.
+  void Stop();
+  bool running() const { return running_; }
+  int port() const { return port_; }
+  // The page's address for token.
+  std::string Url(const std::string& token) const;
+
+ private:
+  std::string host_;
+  int port_;
+  std::string path_;
+  Verify verify_;
+  std::unique_ptr<httplib::Server> server_;
+  std::thread thread_;
+  bool running_ = false;
+};
+
+}  // namespace kits

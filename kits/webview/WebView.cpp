@@ -1,0 +1,60 @@
+#include "kits/webview/WebView.h"
+
+#include "engine/core/Debug.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Input.h"
+#include "engine/core/Runtime.h"
+#include "engine/platform/Http.h"
+#include "engine/platform/Url.h"
+#include "engine/ui/RectTransform.h"
+
+namespace kits {
+namespace {
+constexpr long kLoadTimeoutMs = 15000;
+}
+
+void WebView::Load(const std::string& url) {
+  url_ = url;
+  const int generation = ++generation_;
+  if (pel::Runtime::Current().options().headless) pel::Debug::Log("[WebView] load " + url);
+  else pel::OpenUrl(url);
+  pel::Handle<WebView> self = this;
+  pel::Http::Send(pel::HttpRequest("GET", url, "", kLoadTimeoutMs), [self, generation, url](const pel::HttpResponse& r) {
+    WebView* view = self.get();
+    if (!view || view->generation_ != generation) return;
+    pel::Debug::Log("[WebView] page finished: " + std::to_string(r.statusCode) + " " + url);
+    if (view->OnPageFinished) view->OnPageFinished(view, static_cast<int>(r.statusCode), url);
+  });
+}
+
+void WebView::Show(bool, Edge, float) {
+  shown_ = true;
+  UpdateFrame();
+}
+
+void WebView::Hide(bool, Edge, float) { shown_ = false; }
+
+void WebView::UpdateFrame() {
+  pel::RectTransform* area = area_.get();
+  if (!area) return;
+  const pel::Rect r = area->ScreenRect();
+  frame_[0] = r.x;
+  frame_[1] = r.y;
+  frame_[2] = r.width;
+  frame_[3] = r.height;
+}
+
+void WebView::CleanCache() {}
+
+void WebView::Stop() { ++generation_; }
+
+void WebView::Update() {
+  if (!shown_ || !pel::Input::GetKeyDown("escape")) return;
+  const bool close = OnShouldClose ? OnShouldClose(this) : true;
+  if (!close) return;
+  Hide(false, Edge::None, 0);
+  Stop();
+  pel::Destroy(gameObject());
+}
+
+}  // namespace kits
