@@ -265,6 +265,8 @@ bool PrefsStore::Open(const std::string& file, std::string& why, bool& corrupt) 
   // journal with a full sync gives the same guarantee.
   rc = sqlite3_exec(db_, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
   if (rc != SQLITE_OK && IsCorruption(rc)) return fail(rc, "journal mode");
+  // A deleted value (a secret moved to protected storage) leaves no bytes behind in the file.
+  sqlite3_exec(db_, "PRAGMA secure_delete=ON", nullptr, nullptr, nullptr);
   rc = sqlite3_exec(db_, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);
   if (rc != SQLITE_OK) return fail(rc, "synchronous mode");
   rc = sqlite3_exec(db_, "CREATE TABLE IF NOT EXISTS prefs(key TEXT PRIMARY KEY NOT NULL, value)", nullptr, nullptr,

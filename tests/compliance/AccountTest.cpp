@@ -1,0 +1,185 @@
+// The device account, the protected password, the resident ID check and the connectivity probe.
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <sys/stat.h>
+
+#include <atomic>
+#include <set>
+#include <thread>
+
+#include "compliance/AntiConst.h"
+#include "engine/core/Time.h"
+#include "engine/platform/Prefs.h"
+#include "engine/platform/Reachability.h"
+#include "kits/compliance/ResidentId.h"
+#include "kits/credentials/CredentialStore.h"
+#include "tests/compliance/ComplianceTest.h"
+
+namespace pel::test {
+namespace {
+
+TEST(ResidentId, ChecksTheMod112CharacterAndTheBirthDate) {
+  struct Case {
+    const char* number;
+    bool valid;
+    int year, month, day;
+  } cases[] = {
+      {"11010519491231002X", true, 1949, 12, 31},
+      {"11010519491231002x", true, 1949, 12, 31},
+      {"110105199003071239", true, 1990, 3, 7},
+      {"110105199003071238", false},   // wrong check character
+      {"11010519900307123", false},    // 17 characters
+      {"1101051990030712391", false},  // 19
+      {"11010519900230123X", false},   // no 30 February (and the check would be 2)
+      {"440304201002301232", false},   // 30 February with a right check character
+      {"1101A5199003071239", false},
+      {"", false},
+  };
+  for (const Case& c : cases) {
+    auto birth = kits::ResidentId::Parse(c.number);
+    EXPECT_EQ(birth.has_value(), c.valid) << c.number;
+    if (birth && c.valid) {
+      EXPECT_EQ(birth->year, c.year);
+      EXPECT_EQ(birth->month, c.month);
+      EXPECT_EQ(birth->day, c.day);
+    }
+  }
+  EXPECT_EQ(kits::ResidentId::CheckCharacter("11010519491231002"), 'X');
+  EXPECT_EQ(kits::ResidentId::AgeOn({2008, 6, 1}, 2026, 5, 31), 17);
+  EXPECT_EQ(kits::ResidentId::AgeOn({2008, 6, 1}, 2026, 6, 1), 18);
+}
+
+using Account = ComplianceTest;
+
+TEST_F(Account, PasswordsAreSixteenLettersFromTheSystemsRandomSource) {
+  std::set<std::string> seen;
+  for (int i = 0; i < 50; ++i) {
+    const std::string p = AntiConst::GetRandPwdID(16);
+    ASSERT_EQ(p.size(), 16u);
+    for (char c : p) EXPECT_TRUE(c >= 'a' && c <= 'z') << p;
+    seen.insert(p);
+  }
+  EXPECT_EQ(seen.size(), 50u);
+  EXPECT_EQ(AntiConst::GetRandPwdID(6).size(), 6u);
+}
+
+TEST_F(Account, TheEmailIsTheFileTimeAtTheConfiguredDomain) {
+  EXPECT_FALSE(AntiConst::IsUserCreate());
+  // The virtual clock starts at 1,700,000,000 s: file time = (s + 11644473600) * 10^7.
+  const std::string email = AntiConst::GetRandEmailID();
+  EXPECT_EQ(email, "133444736000000000@test.pelmora.game");
+  AntiConst::EmailID(email);
+  EXPECT_TRUE(AntiConst::IsUserCreate());
+}
+
+TEST_F(Account, APasswordFromThePreferencesMovesIntoProtectedStorage) {
+  Prefs::SetString(AntiConst::kPwdKey, "oldpwd");  // an older installation's six letters
+  EXPECT_EQ(AntiConst::PwdID(), "oldpwd");
+  EXPECT_FALSE(Prefs::HasKey(AntiConst::kPwdKey));
+  Restart();  // the preferences file is closed: what is on disk now is all there is
+  EXPECT_EQ(AllFiles(dataDir_).find("oldpwd"), std::string::npos);
+  EXPECT_EQ(AntiConst::PwdID(), "oldpwd") << "read back from protected storage";
+  EXPECT_EQ(kits::CredentialStore::CurrentBackend(), kits::CredentialStore::Backend::File);
+  struct stat st {};
+  ASSERT_EQ(::stat(kits::CredentialStore::FilePath().c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600);
+  AntiConst::PwdID("newpasswordabcde");
+  EXPECT_EQ(AntiConst::PwdID(), "newpasswordabcde");
+  Restart();
+  EXPECT_EQ(AntiConst::PwdID(), "newpasswordabcde") << "kept across runs";
+}
+
+TEST_F(Account, TheKitStoresOnlySaltedSlowHashesAndChecksThem) {
+  kits::AccountStore& store = kits::Identity::Current().accounts();
+  std::string why;
+  ASSERT_TRUE(store.Add("a@test.pelmora.game", "secretletters", why));
+  EXPECT_FALSE(store.Add("a@test.pelmora.game", "other", why)) << "one account per e-mail";
+  EXPECT_TRUE(store.Check("a@test.pelmora.game", "secretletters").has_value());
+  EXPECT_FALSE(store.Check("a@test.pelmora.game", "secretletterz").has_value());
+  EXPECT_FALSE(store.Check("b@test.pelmora.game", "secretletters").has_value());
+  ASSERT_TRUE(store.Add("b@test.pelmora.game", "secretletters", why));
+  EXPECT_NE(store.Find("a@test.pelmora.game")->hash, store.Find("b@test.pelmora.game")->hash) << "salted";
+  EXPECT_GE(store.Find("a@test.pelmora.game")->iterations, 10000);
+  EXPECT_EQ(AllFiles(dataDir_).find("secretletters"), std::string::npos);
+}
+
+struct NoopComponent : Component {};
+
+TEST_F(Account, AnEmptyProbeAddressSkipsTheCheckEvenWithoutNetwork) {
+  Reachability::Override(NotReachable);
+  int calls = 0;
+  GameObject* host = rt().CreateObject("host");
+  AntiConst::CheckChinaNetwork(host->AddComponent<NoopComponent>(), [&calls](bool) { ++calls; });
+  Frames(30);
+  EXPECT_EQ(calls, 0);
+  EXPECT_TRUE(log_->Contains("the connectivity check is skipped"));
+}
+
+// A loopback probe answering 200, 204, or 200 after 7 s.
+class Connectivity : public ComplianceTest {
+ protected:
+  void SetUp() override {
+    server_.Get("/ok", [](const httplib::Request&, httplib::Response& r) { r.set_content("ok", "text/plain"); });
+    server_.Get("/empty", [](const httplib::Request&, httplib::Response& r) { r.status = 204; });
+    server_.Get("/slow", [this](const httplib::Request&, httplib::Response& r) {
+      for (int i = 0; i < 70 && !stopping_; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      r.set_content("late", "text/plain");
+    });
+    port_ = server_.bind_to_any_port("127.0.0.1");
+    thread_ = std::thread([this] { server_.listen_after_bind(); });
+    while (!server_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ComplianceTest::SetUp();
+  }
+  void TearDown() override {
+    ComplianceTest::TearDown();
+    stopping_ = true;
+    server_.stop();
+    thread_.join();
+    std::error_code ec;
+    std::filesystem::remove_all(settingsDir_, ec);
+  }
+  RuntimeOptions Options() override {
+    RuntimeOptions o = ComplianceTest::Options();
+    if (settingsDir_.empty()) settingsDir_ = MakeTempDir("pelmora-probe-");
+    std::filesystem::create_directories(settingsDir_ + "/Compliance");
+    std::ofstream(settingsDir_ + "/Compliance/AntiSetting.json")
+        << "{\"enabled\": true, \"probeAddress\": \"http://127.0.0.1:" << port_ << probePath_ << "\"}";
+    o.resourceRoots.insert(o.resourceRoots.begin(), settingsDir_);
+    return o;
+  }
+  // Runs the check; the number of failure callbacks after seconds of real time.
+  int Check(const std::string& path, double seconds) {
+    probePath_ = path;
+    Restart();
+    GameObject* host = rt().CreateObject("host");
+    failures_ = 0;
+    AntiConst::CheckChinaNetwork(host->AddComponent<EmptyComponent>(), [this](bool ok) { failures_ += ok ? 0 : 1; });
+    RunUntilReal([this] { return failures_ > 0; }, seconds);
+    return failures_;
+  }
+  struct EmptyComponent : Component {};
+
+  httplib::Server server_;
+  std::thread thread_;
+  int port_ = 0;
+  std::atomic<bool> stopping_{false};
+  std::string settingsDir_, probePath_ = "/ok";
+  int failures_ = 0;
+};
+
+TEST_F(Connectivity, OnlyA200InTimePasses) {
+  EXPECT_EQ(Check("/ok", 1.5), 0);
+  EXPECT_EQ(Check("/empty", 3), 1);
+  EXPECT_EQ(Check("/slow", 8), 1) << "an answer after 7 s is past the 6 s time-out";
+}
+
+TEST_F(Connectivity, NoReachabilityFailsBeforeTheCallReturns) {
+  Reachability::Override(NotReachable);
+  int failures = 0;
+  GameObject* host = rt().CreateObject("host");
+  AntiConst::CheckChinaNetwork(host->AddComponent<EmptyComponent>(), [&failures](bool ok) { failures += ok ? 0 : 1; });
+  EXPECT_EQ(failures, 1);
+}
+
+}  // namespace
+}  // namespace pel::test
