@@ -84,6 +84,9 @@ TEST_F(KilledRun, AGameKilledMidLevelDeliversItsOutboxOnTheNextStart) {
   nlohmann::ordered_json cfg = nlohmann::ordered_json::parse(*shipped);
   cfg["vantuServerAddress"] = "http://127.0.0.1:" + std::to_string(ClosedPort());
   std::ofstream(extra + "/VantuSDKConfig.json") << cfg.dump(2);
+  // The play-time compliance login would hold the menu; this run is about the outbox.
+  fs::create_directories(extra + "/Compliance");
+  std::ofstream(extra + "/Compliance/AntiSetting.json") << "{\"enabled\": false}";
   // Past the health notice and the privacy panel (which starts the SDK), then into level 1.
   const std::string script = aside_ + "/script.jsonl";
   std::ofstream(script) << "{\"frame\":100,\"op\":\"press\",\"path\":\"Canvas/PrivacyPanel/Card/Continue\"}\n"
