@@ -74,6 +74,7 @@ TEST_F(AdTest, RewardedVideoListenerReportsPlayRewardAndCloseInOrder) {
     events.erase(events.begin(), events.begin() + static_cast<long>(eventsBefore));
     EXPECT_EQ(events, c.events);
     EXPECT_EQ(Loads("rewardvideo"), loadsBefore + 1) << "the close asks for the next video";
+    EXPECT_TRUE(VantuAdMediation::Instance().isRewardVideoLoading);
 
     EXPECT_TRUE(rewards.empty()) << "the reward callback waits 0.3 s after the close";
     Seconds(0.5);
@@ -82,6 +83,31 @@ TEST_F(AdTest, RewardedVideoListenerReportsPlayRewardAndCloseInOrder) {
     EXPECT_NEAR(rewards[0].at - closedAt, 0.3, 1.5 / 60);
     Seconds(1);
     EXPECT_TRUE(VantuAdSDK::HasRVCache()) << "the next video has loaded";
+    EXPECT_FALSE(VantuAdMediation::Instance().isRewardVideoLoading);
+  }
+}
+
+TEST_F(AdTest, LoadCallbacksSetTheAdaptersFlags) {
+  struct Case {
+    float bannerFill;
+    bool bannerLoaded;
+  } cases[] = {{1, true}, {0, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.bannerFill);
+    Restart();
+    adnet::AdNetwork::Settings().fillRateBanner = c.bannerFill;
+    VantuAdSDK::Init();
+    Seconds(1.1);
+    VantuAdMediation& a = VantuAdMediation::Instance();
+    EXPECT_TRUE(a.isBannerLoading && a.isInterstitalLoading && a.isRewardVideoLoading) << "all three loads in flight";
+    Seconds(0.5);
+    EXPECT_FALSE(a.isBannerLoading || a.isInterstitalLoading || a.isRewardVideoLoading);
+    EXPECT_EQ(a.isBannerLoaded, c.bannerLoaded);
+    EXPECT_FALSE(a.isNativeBannerLoaded) << "nothing asks for a native ad";
+    // Hiding the banner loads a fresh one, which clears the loaded flag until it arrives.
+    VantuAdSDK::HideBanner("Title");
+    EXPECT_FALSE(a.isBannerLoaded);
+    EXPECT_TRUE(a.isBannerLoading);
   }
 }
 
