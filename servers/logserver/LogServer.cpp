@@ -4,6 +4,9 @@
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
 
+#include <netinet/in.h>
+#include <sys/socket.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -84,6 +87,27 @@ std::string CsvCell(const std::string& text) {
   return out + "\"";
 }
 
+// The HTTP library listens with a backlog of 5 connections, built into it: a burst of clients
+// connecting at once (a balancer, a load run) then sees connections reset. Listening again on
+// the same socket with a longer backlog is allowed and changes only that.
+void WidenBacklog(int port) {
+  for (int fd = 0; fd < 4096; ++fd) {
+    int listening = 0;
+    socklen_t len = sizeof listening;
+    if (getsockopt(fd, SOL_SOCKET, SO_ACCEPTCONN, &listening, &len) != 0 || !listening) continue;
+    sockaddr_storage addr{};
+    socklen_t addrLen = sizeof addr;
+    if (getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &addrLen) != 0) continue;
+    int boundPort = 0;
+    if (addr.ss_family == AF_INET) {
+      boundPort = ntohs(reinterpret_cast<sockaddr_in*>(&addr)->sin_port);
+    } else if (addr.ss_family == AF_INET6) {
+      boundPort = ntohs(reinterpret_cast<sockaddr_in6*>(&addr)->sin6_port);
+    }
+    if (boundPort == port) ::listen(fd, SOMAXCONN);
+  }
+}
+
 }  // namespace
 
 LogServer::LogServer(LogServerSettings settings, RecordStore& store)
@@ -100,6 +124,8 @@ LogServer::LogServer(LogServerSettings settings, RecordStore& store)
   http_->new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<size_t>(threads)); };
   http_->set_payload_max_length(kMaxBodyBytes);
   http_->set_keep_alive_max_count(100000);
+  // Answers are small: without this each one waits for the peer's delayed acknowledgement.
+  http_->set_tcp_nodelay(true);
 
   http_->Post(R"(/log/([^/]*)/([^/]*)/([^/]*))",
               [this](const httplib::Request& req, httplib::Response& res) { Ingest(req, res); });
@@ -138,6 +164,7 @@ int LogServer::Bind() {
     throw std::runtime_error("cannot listen on " + settings_.host + ":" +
                              std::to_string(settings_.port));
   }
+  WidenBacklog(port);
   return port;
 }
 

@@ -134,6 +134,7 @@ std::unique_ptr<httplib::Client> ServerProcess::Client() const {
   c->set_connection_timeout(5);
   c->set_read_timeout(20);
   c->set_keep_alive(true);
+  c->set_tcp_nodelay(true);
   return c;
 }
 

@@ -1,0 +1,67 @@
+// Several server processes in front of one PostgreSQL database, as behind a load balancer.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <set>
+#include <thread>
+
+#include "LogServerFixture.h"
+#include "servers/logserver/RecordStore.h"
+
+namespace pel::logserver::test {
+namespace {
+
+TEST(MultiServer, TwoProcessesOnOnePostgresLoseAndDoubleNothing) {
+  PEL_STORE_OR_SKIP(db, "postgresql");
+  // Both start at once on the empty database: one migrates, the other waits for it.
+  std::unique_ptr<ServerProcess> a, b;
+  std::thread startA([&] { a = std::make_unique<ServerProcess>(db, std::vector<std::string>{"--rate", "0"}); });
+  std::thread startB([&] { b = std::make_unique<ServerProcess>(db, std::vector<std::string>{"--rate", "0"}); });
+  startA.join();
+  startB.join();
+  ASSERT_TRUE(a && b);
+
+  // Four streams of 500 records. Every record goes to both processes at about the same moment,
+  // as when a client repeats a record whose answer it lost and the balancer picks the other
+  // process: of each pair of sends exactly one stores it.
+  constexpr int kStreams = 4, kRecords = 500;
+  std::vector<std::vector<int>> statusA(kStreams, std::vector<int>(kRecords)),
+      statusB(kStreams, std::vector<int>(kRecords));
+  std::vector<std::thread> senders;
+  for (int s = 0; s < kStreams; ++s) {
+    for (int side = 0; side < 2; ++side) {
+      senders.emplace_back([&, s, side] {
+        auto client = (side == 0 ? *a : *b).Client();
+        auto& statuses = side == 0 ? statusA[s] : statusB[s];
+        for (int i = 0; i < kRecords; ++i) {
+          const std::string body = R"({"eventKey":"start_stage","arg1":")" + std::to_string(i % 30 + 1) + "\"}";
+          auto res = Send(*client, {"event", HexId(0xc0de, static_cast<uint64_t>(s)), body,
+                                    HexId(static_cast<uint64_t>(s) + 1, static_cast<uint64_t>(i))});
+          statuses[i] = res ? res->status : -1;
+        }
+      });
+    }
+  }
+  for (auto& t : senders) t.join();
+
+  int stored = 0;
+  for (int s = 0; s < kStreams; ++s) {
+    for (int i = 0; i < kRecords; ++i) {
+      const std::multiset<int> pair = {statusA[s][i], statusB[s][i]};
+      EXPECT_EQ(pair, (std::multiset<int>{200, 201})) << "stream " << s << " record " << i;
+      stored += (statusA[s][i] == 201) + (statusB[s][i] == 201);
+    }
+  }
+  EXPECT_EQ(stored, kStreams * kRecords);
+
+  auto store = OpenRecordStore(db);
+  EXPECT_EQ(store->Count("pelmora"), kStreams * kRecords);
+  std::set<std::string> ids;
+  store->ForEachInRange("pelmora", 0, INT64_MAX, [&](const StoredRecord& r) { ids.insert(r.recordId); });
+  EXPECT_EQ(ids.size(), static_cast<size_t>(kStreams * kRecords));
+  EXPECT_EQ(a->Stop(), 0);
+  EXPECT_EQ(b->Stop(), 0);
+}
+
+}  // namespace
+}  // namespace pel::logserver::test
