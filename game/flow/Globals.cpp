@@ -86,10 +86,6 @@ void Globals::Awake() {
     *applied = true;
     self->levelIndex = index;
   });
-  // Opening a level from the command line skips the menu, where the SDK starts once the player
-  // has accepted the privacy terms; with that consent already stored it starts here instead, so
-  // such a run has its ads and analytics like one through the menu.
-  if (!Vendor::IsPrivacy()) Vendor::InitSDK({});
   if (o.autoplay) gameObject()->AddComponent<Autoplay>();
   // Skipping the menu skips its start of the SDK: a player who has accepted the privacy terms
   // before gets it here, ads and music as the menu would start them.

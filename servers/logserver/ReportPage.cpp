@@ -25,7 +25,7 @@ section h2{font-size:16px;margin:0 0 10px 0}
 .card b{display:block;font-size:24px}.card span{font-size:13px;color:#5b6475}
 table{border-collapse:collapse;width:100%;font-size:13px}
 th,td{text-align:right;padding:3px 8px;border-bottom:1px solid #e3e6eb}
-th:first-child,td:first-child{text-align:left}
+th:first-child,td:first-child{text-align:left;white-space:nowrap}
 th{color:#5b6475;font-weight:600}
 .none{color:#9aa1ad}
 svg text{font-family:"DejaVu Sans",Arial,sans-serif;font-size:11px;fill:#5b6475}
@@ -91,9 +91,11 @@ std::string DayBars(const std::vector<int64_t>& days, const std::vector<Series>&
     svg += "<line x1=\"" + Num(left) + "\" x2=\"" + Num(width - 6) + "\" y1=\"" + Num(y, 1) +
            "\" y2=\"" + Num(y, 1) + "\" stroke=\"#e3e6eb\"/>";
     svg += "<text x=\"" + Num(left - 4) + "\" y=\"" + Num(y + 4, 1) + "\" text-anchor=\"end\">" +
-           Num(axisMax * i / 4.0, axisMax < 4 ? 1 : 0) + "</text>";
+           Num(axisMax * i / 4.0, axisMax * i / 4.0 == std::floor(axisMax * i / 4.0) ? 0 : 1) +
+           "</text>";
   }
-  const size_t labelEvery = std::max<size_t>(1, days.size() / 10);
+  // At most about eight date labels, so they never run into each other.
+  const size_t labelEvery = std::max<size_t>(1, (days.size() + 7) / 8);
   for (size_t d = 0; d < days.size(); ++d) {
     const double x0 = left + slot * static_cast<double>(d) + slot * 0.1;
     for (size_t s = 0; s < series.size(); ++s) {

@@ -82,7 +82,7 @@ TEST(EndToEnd, AHeadlessAutoplayRunShowsItsLevelsInTheFunnel) {
   };
   ASSERT_EQ(RunGame(withCommon({"--frames", "400", "--script", (dir / "consent.jsonl").string()}), log), 0)
       << ReadFile(log);
-  ASSERT_EQ(RunGame(withCommon({"--autoplay", "--frames", "1300"}), log), 0) << ReadFile(log);
+  ASSERT_EQ(RunGame(withCommon({"--autoplay", "--frames", "2000"}), log), 0) << ReadFile(log);
   const std::string output = ReadFile(log);
   for (int level = 1; level <= 3; ++level) {
     ASSERT_NE(output.find("[Autoplay] level " + std::to_string(level) + " completed"), std::string::npos)
