@@ -2,7 +2,8 @@
 // The peer renderer of the frame benchmark: a recorded picture (pel::DrawList) drawn again
 // with Cairo's image surface, anti-aliased: fills as paths (triangle lists as one path, vertex
 // colours as linear gradients), strokes with Cairo's own joins, caps and dashes, images as
-// surface patterns, text masks through cairo_mask_surface. Textures and masks are converted
+// surface patterns with Cairo's default filter (GOOD: filtered when minified, as our mip chain
+// is), text masks through cairo_mask_surface. Textures and masks are converted
 // to Cairo surfaces once, before timing. Soft edges (feathered discs and rectangles) have no
 // Cairo primitive and are drawn hard; a stroke's width and colour changing along its length
 // are drawn with its average width and start colour.
@@ -117,7 +118,6 @@ class CairoPeer {
       cairo_matrix_init(&mx, m.a * tw, m.b * th, m.c * tw, m.d * th, m.tx * tw, m.ty * th);
       cairo_pattern_set_matrix(pat, &mx);
       cairo_pattern_set_extend(pat, p.wrap == pel::Texture::WrapMode::Repeat ? CAIRO_EXTEND_REPEAT : CAIRO_EXTEND_PAD);
-      cairo_pattern_set_filter(pat, CAIRO_FILTER_BILINEAR);
       cairo_set_source(cr_, pat);
       cairo_pattern_destroy(pat);
     } else {
@@ -231,7 +231,6 @@ class CairoPeer {
       cairo_pattern_t* pat = cairo_pattern_create_for_surface(textures_[e.paint.texture]);
       cairo_pattern_set_matrix(pat, &texelFromPixel);
       cairo_pattern_set_extend(pat, e.paint.wrap == pel::Texture::WrapMode::Repeat ? CAIRO_EXTEND_REPEAT : CAIRO_EXTEND_PAD);
-      cairo_pattern_set_filter(pat, CAIRO_FILTER_BILINEAR);
       cairo_set_source(cr_, pat);
       cairo_pattern_destroy(pat);
     } else {
@@ -306,7 +305,6 @@ class CairoPeer {
         cairo_matrix_init(&mx, m.a, m.b, m.c, m.d, m.tx, m.ty);
         cairo_transform(cr_, &mx);
         cairo_set_source_surface(cr_, textures_[e.texture], 0, 0);
-        cairo_pattern_set_filter(cairo_get_source(cr_), CAIRO_FILTER_BILINEAR);
         cairo_rectangle(cr_, e.source.x, e.source.y, e.source.width, e.source.height);
         if (e.color.a >= 1) {
           cairo_fill(cr_);
