@@ -208,22 +208,22 @@ double Median(std::vector<double> v) {
 
 // Seconds of the render phase per frame (median over frames frames, after three to settle),
 // the outline being drawn gaining a sample each frame (busy) or the finger standing still;
-// rows drawn per frame too. A level has ink for 80 busy frames after it is built.
+// pixels drawn per frame too. A level has ink for 80 busy frames after it is built.
 struct RenderFigure {
-  double seconds = 0, rows = 0, physics = 0;
+  double seconds = 0, pixels = 0, physics = 0;
 };
 RenderFigure MeasureFrames(pel::Runtime& rt, int frames, bool busy) {
   pel::RenderSystem& rs = pel::RenderSystem::Get();
   std::vector<double> render, physics;
-  long long rows0 = 0;
+  long long pixels0 = 0;
   for (int i = -3; i < frames; ++i) {
-    if (i == 0) rows0 = rs.rowsDrawn();
+    if (i == 0) pixels0 = rs.pixelsDrawn();
     if (busy) pel::Input::Move(Screen(SpiralSample(g_nextSample++)));
     g_phase.physics = g_phase.render = 0;
     rt.Frame(kDt);
     if (i >= 0) render.push_back(g_phase.render), physics.push_back(g_phase.physics);
   }
-  return {Median(render), static_cast<double>(rs.rowsDrawn() - rows0) / frames, Median(physics)};
+  return {Median(render), static_cast<double>(rs.pixelsDrawn() - pixels0) / frames, Median(physics)};
 }
 
 void SetMode(bool tracking, int threads) {
@@ -291,9 +291,9 @@ void BM_BusyFrameRendering(benchmark::State& state) {
 
     state.counters["full_720_ms"] = 1000 * full.seconds;
     state.counters["tracked_720_ms"] = 1000 * tracked.seconds;
-    state.counters["tracked_720_rows"] = tracked.rows;
+    state.counters["tracked_720_pixels"] = tracked.pixels;
     state.counters["still_720_ms"] = 1000 * still.seconds;
-    state.counters["still_720_rows"] = still.rows;
+    state.counters["still_720_pixels"] = still.pixels;
     state.counters["tracked_1440_ms"] = 1000 * tracked1440.seconds;
     state.counters["full_1440_ms"] = 1000 * full1440.seconds;
     state.counters["cairo_720_ms"] = 1000 * cairoS;

@@ -121,12 +121,11 @@ void DrawList::Finish(DrawListEntry& c, Vec2 lo, Vec2 hi, float pad) {
     --count_;
     return;
   }
-  c.rowFrom = r.y;
-  c.rowTo = r.yMax();
+  c.reach = r;
   Hasher h;
   h.Int(static_cast<int>(c.op));
   h.Rect(c.clip);
-  h.Int(c.rowFrom), h.Int(c.rowTo);
+  h.Rect(c.reach);
   switch (c.op) {
     case DrawListEntry::Op::Clear:
       h.Col(c.color);
@@ -361,13 +360,28 @@ void DrawList::Execute(const DrawListEntry& c, Surface& t) const {
 }
 
 void DrawList::Replay(Surface& target) const {
-  const int from = target.rowFrom(), to = target.rowTo();
+  const RectI& w = target.writeRect();
   for (std::size_t i = 0; i < count_; ++i) {
     const DrawListEntry& c = commands_[i];
-    if (c.rowTo <= from || c.rowFrom >= to) continue;
+    if (RectI::Intersection(c.reach, w).IsEmpty()) continue;
     Execute(c, target);
   }
   target.ResetClipRect();
+}
+
+void DamageGrid::Reset(int width, int height) {
+  columns = width > 0 ? (width + tileWidth - 1) / tileWidth : 0;
+  rows = height > 0 ? (height + tileHeight - 1) / tileHeight : 0;
+  dirty.assign(static_cast<std::size_t>(columns) * rows, 0);
+}
+
+void DamageGrid::Mark(const RectI& rect) {
+  if (rect.IsEmpty() || columns == 0 || rows == 0) return;
+  const int c0 = std::clamp(rect.x / tileWidth, 0, columns - 1), c1 = std::clamp((rect.xMax() - 1) / tileWidth, 0, columns - 1);
+  const int r0 = std::clamp(rect.y / tileHeight, 0, rows - 1), r1 = std::clamp((rect.yMax() - 1) / tileHeight, 0, rows - 1);
+  for (int r = r0; r <= r1; ++r)
+    std::fill(dirty.begin() + static_cast<std::ptrdiff_t>(r) * columns + c0,
+              dirty.begin() + static_cast<std::ptrdiff_t>(r) * columns + c1 + 1, std::uint8_t{1});
 }
 
 void DrawList::PrepareTextures() const {
@@ -375,14 +389,10 @@ void DrawList::PrepareTextures() const {
     if (const Texture* t = TextureOf(commands_[i])) t->PrepareForSampling();
 }
 
-void DrawList::Damage(const DrawList& before, const DrawList& after, std::vector<std::uint8_t>& rows) {
-  const int h = static_cast<int>(rows.size());
-  auto mark = [&](const DrawListEntry& c) {
-    const int from = std::max(0, c.rowFrom), to = std::min(h, c.rowTo);
-    if (from < to) std::fill(rows.begin() + from, rows.begin() + to, std::uint8_t{1});
-  };
+void DrawList::Damage(const DrawList& before, const DrawList& after, DamageGrid& grid) {
+  auto mark = [&](const DrawListEntry& c) { grid.Mark(c.reach); };
   auto same = [](const DrawListEntry& a, const DrawListEntry& b) {
-    return a.hash == b.hash && a.op == b.op && a.rowFrom == b.rowFrom && a.rowTo == b.rowTo;
+    return a.hash == b.hash && a.op == b.op && a.reach == b.reach;
   };
   const std::size_t n = before.size(), m = after.size();
   // The unchanged start and end of the picture, then the middle matched in order: commands kept

@@ -1,13 +1,14 @@
 #pragma once
 // A recorded picture: the primitives drawn into a recording Surface (Surface::StartRecording),
 // each with the clip rectangle it was drawn under, the rows it can touch and a hash of
-// everything that decides its pixels. Replay draws the list, or only the rows of a band view,
-// into a surface. Damage compares the lists of two pictures and marks the rows whose pixels can
-// differ: a row that no added, removed or changed primitive touches is drawn by the same
-// primitives in the same order in both, so it keeps its pixels.
+// everything that decides its pixels. Replay draws the list, or only the pixels of a view, into
+// a surface. Damage compares the lists of two pictures and marks the tiles whose pixels can
+// differ: a pixel that no added, removed or changed primitive touches is drawn by the same
+// primitives in the same order in both, so it keeps its value.
 //
 // A list refers to the textures its primitives draw (not to copies): replay it before they go.
 // Alpha masks and composited surfaces are copied.
+#include <algorithm>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -26,7 +27,7 @@ struct DrawListEntry {
   };
   Op op = Op::Clear;
   RectI clip;
-  int rowFrom = 0, rowTo = 0;  // the rows it may write, [rowFrom, rowTo)
+  RectI reach;  // the pixels it may write
   std::uint64_t hash = 0;
   // What it draws; which fields mean something depends on op.
   std::vector<Vec2> points;      // outline, contours one after another, positions, polyline, disc centre
@@ -45,20 +46,33 @@ struct DrawListEntry {
   int x = 0, y = 0, width = 0, height = 0;
 };
 
+// Tiles of a surface, each flagged when its pixels may have changed.
+struct DamageGrid {
+  int tileWidth = 64, tileHeight = 16;
+  int columns = 0, rows = 0;
+  std::vector<std::uint8_t> dirty;  // rows * columns flags, row by row
+  // Sized for a width x height surface, nothing flagged.
+  void Reset(int width, int height);
+  void MarkAll() { std::fill(dirty.begin(), dirty.end(), std::uint8_t{1}); }
+  // Flags every tile that rect (pixels) meets.
+  void Mark(const RectI& rect);
+  bool At(int column, int row) const { return dirty[static_cast<std::size_t>(row) * columns + column] != 0; }
+};
+
 class DrawList {
  public:
   void Clear() { count_ = 0; }
   std::size_t size() const { return count_; }
   const DrawListEntry& operator[](std::size_t i) const { return commands_[i]; }
 
-  // Draws every command that reaches the rows target writes (a band view, or all rows).
+  // Draws every command that reaches the pixels target writes (a view, or all of them).
   void Replay(Surface& target) const;
   // Readies the textures the list samples for sampling from several threads at once.
   void PrepareTextures() const;
 
-  // Sets flag rows[y] (rows.size() is the surface height) for each row whose pixels can differ
-  // between a surface drawn from before and one drawn from after, both of that height.
-  static void Damage(const DrawList& before, const DrawList& after, std::vector<std::uint8_t>& rows);
+  // Flags in grid (already sized for the surface) each tile whose pixels can differ between a
+  // surface drawn from before and one drawn from after.
+  static void Damage(const DrawList& before, const DrawList& after, DamageGrid& grid);
 
   // ---- called by a recording Surface ----
   void RecordClear(const Surface& s, Color color);
@@ -78,8 +92,8 @@ class DrawList {
 
  private:
   DrawListEntry& Next(DrawListEntry::Op op, const Surface& s);
-  // Keeps the command when it reaches a row: rows from the box lo..hi grown by pad, inside the
-  // clip; else takes it back.
+  // Keeps the command when it reaches a pixel: the box lo..hi grown by pad, in whole pixels,
+  // inside the clip; else takes it back.
   void Finish(DrawListEntry& c, Vec2 lo, Vec2 hi, float pad);
   void Execute(const DrawListEntry& c, Surface& target) const;
   // Commands are kept between frames so their buffers are reused.

@@ -23,12 +23,12 @@ void RasterWorkers::Work() {
   }
 }
 
-void RasterWorkers::Loop() {
+void RasterWorkers::Loop(int id) {
   unsigned long long seen = 0;
   for (;;) {
     {
       std::unique_lock lock(mutex_);
-      wake_.wait(lock, [&] { return stopping_ || round_ != seen; });
+      wake_.wait(lock, [&] { return stopping_ || (round_ != seen && id < active_); });
       if (stopping_) return;
       seen = round_;
       ++busy_;
@@ -42,16 +42,20 @@ void RasterWorkers::Loop() {
   }
 }
 
-void RasterWorkers::Run(int count, const std::function<void(int)>& fn) {
+void RasterWorkers::Run(int count, const std::function<void(int)>& fn, int threads) {
   if (count <= 0) return;
-  const int helpers = std::min(maxThreads_, count - 1);
+  const int helpers = std::min({maxThreads_, count - 1, threads > 0 ? threads - 1 : maxThreads_});
   if (helpers <= 0) {
     for (int i = 0; i < count; ++i) fn(i);
     return;
   }
   {
     std::lock_guard lock(mutex_);
-    while (static_cast<int>(threads_.size()) < helpers) threads_.emplace_back([this] { Loop(); });
+    while (static_cast<int>(threads_.size()) < helpers) {
+      const int id = static_cast<int>(threads_.size());
+      threads_.emplace_back([this, id] { Loop(id); });
+    }
+    active_ = helpers;
     fn_ = &fn;
     count_ = count;
     next_.store(0, std::memory_order_relaxed);

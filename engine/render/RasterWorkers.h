@@ -20,14 +20,14 @@ class RasterWorkers {
   RasterWorkers(const RasterWorkers&) = delete;
   RasterWorkers& operator=(const RasterWorkers&) = delete;
 
-  // Calls fn(i) once for each i in [0, count), on the calling thread and the helpers; returns
-  // when every call has returned.
-  void Run(int count, const std::function<void(int)>& fn);
+  // Calls fn(i) once for each i in [0, count), on the calling thread and at most threads - 1
+  // helpers (0: all of them); returns when every call has returned.
+  void Run(int count, const std::function<void(int)>& fn, int threads = 0);
   int started() const { return static_cast<int>(threads_.size()); }
   int maxThreads() const { return maxThreads_; }
 
  private:
-  void Loop();
+  void Loop(int id);
   void Work();
   const int maxThreads_;
   std::mutex mutex_;
@@ -37,6 +37,7 @@ class RasterWorkers {
   int count_ = 0;
   std::atomic<int> next_{0};
   int busy_ = 0;                  // helpers inside the current Run
+  int active_ = 0;                // helpers 0 .. active_ - 1 take part in the current Run
   unsigned long long round_ = 0;  // which Run the helpers were woken for
   bool stopping_ = false;
 };

@@ -202,13 +202,14 @@ void RenderSystem::Rasterize(const Camera* camera) {
     resized = true;
   }
   ++rasterized_;
-  rowsTotal_ += h;
+  pixelsTotal_ += static_cast<long long>(w) * h;
   changed_.clear();
+  rects_.clear();
   if (!damageTracking_) {
     lists_[1 - current_].Clear();
     DrawScene(camera);
-    if (h > 0) changed_.push_back({0, h});
-    rowsDrawn_ += h;
+    if (w > 0 && h > 0) changed_.push_back({0, h}), rects_.push_back({0, 0, w, h});
+    pixelsDrawn_ += static_cast<long long>(w) * h;
     return;
   }
   DrawList& list = lists_[current_];
@@ -216,57 +217,91 @@ void RenderSystem::Rasterize(const Camera* camera) {
   frame_.StartRecording(&list);
   DrawScene(camera);
   frame_.StopRecording();
-  dirty_.assign(static_cast<std::size_t>(h), 0);
-  if (!previousValid_ || resized) std::fill(dirty_.begin(), dirty_.end(), std::uint8_t{1});
-  else DrawList::Damage(lists_[1 - current_], list, dirty_);
-  // Whole bands: the rows changed, rounded out to tiles.
-  for (int t = 0; t < h; t += kTileRows) {
-    const int end = std::min(h, t + kTileRows);
-    if (std::find(dirty_.begin() + t, dirty_.begin() + end, std::uint8_t{1}) == dirty_.begin() + end) continue;
-    if (!changed_.empty() && changed_.back().to == t) changed_.back().to = end;
-    else changed_.push_back({t, end});
-  }
-  DrawChangedRows();
+  grid_.tileWidth = kTileWidth;
+  grid_.tileHeight = kTileRows;
+  grid_.Reset(w, h);
+  if (!previousValid_ || resized) grid_.MarkAll();
+  else DrawList::Damage(lists_[1 - current_], list, grid_);
+  FindChangedRects();
+  DrawChangedRects();
   current_ = 1 - current_;
   previousValid_ = true;
 }
 
-void RenderSystem::DrawChangedRows() {
+void RenderSystem::FindChangedRects() {
+  const int w = frame_.width(), h = frame_.height();
+  // Runs of changed tiles along each row of tiles; a run with the same columns as the one in
+  // the row above makes that rectangle taller.
+  std::vector<std::size_t> open;  // rects_ indexes of the runs in the row of tiles above
+  std::vector<std::size_t> next;
+  for (int r = 0; r < grid_.rows; ++r) {
+    next.clear();
+    const int y0 = r * kTileRows, y1 = std::min(h, y0 + kTileRows);
+    for (int c = 0; c < grid_.columns;) {
+      if (!grid_.At(c, r)) {
+        ++c;
+        continue;
+      }
+      int e = c;
+      while (e < grid_.columns && grid_.At(e, r)) ++e;
+      const RectI run{c * kTileWidth, y0, std::min(w, e * kTileWidth) - c * kTileWidth, y1 - y0};
+      bool grown = false;
+      for (std::size_t k : open) {
+        RectI& above = rects_[k];
+        if (above.x == run.x && above.width == run.width && above.yMax() == y0) {
+          above.height += run.height;
+          next.push_back(k);
+          grown = true;
+          break;
+        }
+      }
+      if (!grown) {
+        next.push_back(rects_.size());
+        rects_.push_back(run);
+      }
+      c = e;
+    }
+    open.swap(next);
+    if (open.empty()) continue;
+    if (!changed_.empty() && changed_.back().to == y0) changed_.back().to = y1;
+    else changed_.push_back({y0, y1});
+  }
+}
+
+void RenderSystem::DrawChangedRects() {
   const DrawList& list = lists_[current_];
-  int rows = 0;
-  for (const RowSpan& r : changed_) rows += r.to - r.from;
-  rowsDrawn_ += rows;
-  if (rows == 0) return;
-  const int threads = std::min(rasterThreads(), std::max(1, rows / kMinRowsPerThread));
+  long long pixels = 0;
+  for (const RectI& r : rects_) pixels += static_cast<long long>(r.width) * r.height;
+  pixelsDrawn_ += pixels;
+  if (pixels == 0) return;
+  const long long minPixels = static_cast<long long>(kMinRowsPerThread) * std::max(1, frame_.width());
+  const int threads = static_cast<int>(std::min<long long>(rasterThreads(), std::max<long long>(1, pixels / minPixels)));
   if (threads <= 1) {
-    for (const RowSpan& r : changed_) {
-      Surface band = frame_.BandView(r.from, r.to);
-      list.Replay(band);
+    for (const RectI& r : rects_) {
+      Surface tile = frame_.TileView(r);
+      list.Replay(tile);
     }
     return;
   }
-  // The changed rows split into equal shares, one per thread; a share may take parts of
-  // several spans.
-  std::vector<std::vector<RowSpan>> shares(static_cast<std::size_t>(threads));
-  const int per = (rows + threads - 1) / threads;
-  int share = 0, inShare = 0;
-  for (const RowSpan& r : changed_) {
-    for (int y = r.from; y < r.to;) {
-      const int take = std::min(r.to - y, per - inShare);
-      shares[static_cast<std::size_t>(share)].push_back({y, y + take});
-      y += take;
-      inShare += take;
-      if (inShare == per && share + 1 < threads) ++share, inShare = 0;
-    }
+  // Work items of about an equal share of the pixels each: tall rectangles are cut into
+  // bands. Threads take the next item as they finish one.
+  std::vector<RectI> items;
+  const long long share = std::max<long long>(1, pixels / (threads * 2));
+  for (const RectI& r : rects_) {
+    const int rowsPerItem =
+        static_cast<int>(std::max<long long>(kTileRows, share / std::max(1, r.width) / kTileRows * kTileRows));
+    for (int y = r.y; y < r.yMax(); y += rowsPerItem)
+      items.push_back({r.x, y, r.width, std::min(rowsPerItem, r.yMax() - y)});
   }
   list.PrepareTextures();
   if (!workers_) workers_ = std::make_unique<RasterWorkers>(rasterThreads() - 1);
-  workers_->Run(threads, [&](int i) {
-    for (const RowSpan& r : shares[static_cast<std::size_t>(i)]) {
-      Surface band = frame_.BandView(r.from, r.to);
-      list.Replay(band);
-    }
-  });
+  workers_->Run(
+      static_cast<int>(items.size()),
+      [&](int i) {
+        Surface tile = frame_.TileView(items[static_cast<std::size_t>(i)]);
+        list.Replay(tile);
+      },
+      threads);
 }
 
 }  // namespace pel

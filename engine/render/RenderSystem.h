@@ -7,9 +7,8 @@
 // to the back end and to pending captures.
 //
 // Damage tracking (on unless switched off): a picture is first recorded (a DrawList), compared
-// with the last picture's list, and only the rows it changes, in bands of kTileRows, are drawn
-// again over the last picture; the bands are drawn in parallel on the render system's own
-// threads. Every pixel comes out as a full redraw on one thread would give it. A picture in
+// with the last picture's list, and only the tiles it changes (kTileWidth x kTileRows pixels)
+// are drawn again over the last picture, in parallel on the render system's own threads. Every pixel comes out as a full redraw on one thread would give it. A picture in
 // which nothing changed draws nothing and presents nothing new. A new size redraws it all, and
 // so does anything that changes every primitive (a camera move, a new background colour).
 //
@@ -64,20 +63,22 @@ class RenderSystem : public FrameSystem {
   long long rasterizedFrames() const { return rasterized_; }
 
   // ---- damage tracking and bands ----
-  static constexpr int kTileRows = 16;
+  static constexpr int kTileWidth = 64, kTileRows = 16;
   // Off: every picture is drawn whole, in order, on the calling thread (the reference).
   void SetDamageTracking(bool on);
   bool damageTracking() const { return damageTracking_; }
-  // Threads drawing the changed bands, the calling thread included: 0 (the default) for one
+  // Threads drawing the changed tiles, the calling thread included: 0 (the default) for one
   // per core up to 8, 1 for the calling thread alone.
   void SetRasterThreads(int threads);
   int rasterThreads() const;
-  // The rows drawn for the last picture, in order: all of them after a full redraw, none when
-  // nothing changed.
+  // The rows with pixels drawn for the last picture, in order: all of them after a full
+  // redraw, none when nothing changed.
   const std::vector<RowSpan>& changedRows() const { return changed_; }
-  // Rows drawn and rows of all pictures, summed over the pictures rasterised.
-  long long rowsDrawn() const { return rowsDrawn_; }
-  long long rowsTotal() const { return rowsTotal_; }
+  // The rectangles drawn for the last picture (whole tiles).
+  const std::vector<RectI>& changedRects() const { return rects_; }
+  // Pixels drawn and pixels of all pictures, summed over the pictures rasterised.
+  long long pixelsDrawn() const { return pixelsDrawn_; }
+  long long pixelsTotal() const { return pixelsTotal_; }
   // The last picture as recorded (empty when it was drawn without damage tracking); it refers
   // to textures, so use it before the scene changes.
   const DrawList& lastDrawList() const { return lists_[1 - current_]; }
@@ -107,7 +108,8 @@ class RenderSystem : public FrameSystem {
   void UpdateVisibility(const Camera* camera);
   void Rasterize(const Camera* camera);
   void DrawScene(const Camera* camera);
-  void DrawChangedRows();
+  void FindChangedRects();
+  void DrawChangedRects();
   std::vector<Handle<Renderer>> renderers_;
   std::vector<Handle<Camera>> cameras_;
   std::shared_ptr<WindowBackend> backend_;
@@ -130,9 +132,10 @@ class RenderSystem : public FrameSystem {
   DrawList lists_[2];
   int current_ = 0;
   bool previousValid_ = false;
-  std::vector<std::uint8_t> dirty_;
+  DamageGrid grid_;
+  std::vector<RectI> rects_;
   std::vector<RowSpan> changed_;
-  long long rowsDrawn_ = 0, rowsTotal_ = 0;
+  long long pixelsDrawn_ = 0, pixelsTotal_ = 0;
   std::unique_ptr<RasterWorkers> workers_;
 };
 

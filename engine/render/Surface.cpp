@@ -194,6 +194,19 @@ class PaintSampler {
   float lod_ = 0;
 };
 
+// The rows a surface writes, over its whole width: where coverage is worked out. Columns are
+// never narrowed to a view's, so a row's coverage (and anything stepped along it) comes out the
+// same in every view; only the writes are kept to the view.
+RectI WrittenRows(const Surface& s) { return {0, s.rowFrom(), s.width(), s.rowTo() - s.rowFrom()}; }
+
+// The part [lo, hi) of a row's run of count pixels from x0 that lies in the written columns.
+struct WrittenSpan {
+  int lo, hi;
+  WrittenSpan(const Surface& s, int x0, int count)
+      : lo(std::clamp(s.writeRect().x - x0, 0, count)), hi(std::clamp(s.writeRect().xMax() - x0, lo, count)) {}
+  bool Has(int i) const { return i >= lo && i < hi; }
+};
+
 detail::CoverageRaster& Raster() {
   thread_local detail::CoverageRaster raster;
   return raster;
@@ -300,14 +313,17 @@ void FillRows(Surface& s, const PaintSampler& ps, Rows&& rows) {
   const int w = s.width();
   rows([&](int y, int x0, int count, const float* cov) {
     std::uint32_t* row = px + static_cast<std::size_t>(y) * w + x0;
+    const WrittenSpan span(s, x0, count);
     if (ps.constant()) {
+      // Each pixel on its own: the written part alone.
       const float* k = ps.constantColor();
+      const int end = span.hi;
       if (k[3] >= 0.9995f) {
         const std::uint32_t solid = PackPremultiplied(k[0], k[1], k[2], 1);
-        for (int i = 0; i < count; ++i) {
+        for (int i = span.lo; i < end; ++i) {
           float c = cov[i];
           if (c >= 0.9995f) {
-            const int n = FullRun(cov + i, count - i);
+            const int n = FullRun(cov + i, end - i);
             std::fill_n(row + i, n, solid);
             i += n - 1;
           } else if (c > kMinCoverage) {
@@ -315,7 +331,7 @@ void FillRows(Surface& s, const PaintSampler& ps, Rows&& rows) {
           }
         }
       } else {
-        for (int i = 0; i < count; ++i) {
+        for (int i = span.lo; i < end; ++i) {
           float c = cov[i];
           if (c > kMinCoverage) Blend(row[i], k[0] * c, k[1] * c, k[2] * c, k[3] * c);
         }
@@ -332,11 +348,12 @@ void FillRows(Surface& s, const PaintSampler& ps, Rows&& rows) {
       ps.paint().texture->SampleSpanPacked(uv.x, uv.y, m.a, m.b, count, ps.lod(), ps.paint().wrap, texels.data());
       const Color& t = ps.paint().color;
       const float ta = Sat(t.a), tr = Sat(t.r) * ta, tg = Sat(t.g) * ta, tb = Sat(t.b) * ta;
-      BlendTexels(row, texels.data(), cov, count, tr, tg, tb, ta);
+      // The texels are stepped along the whole run; only the written part is blended.
+      BlendTexels(row + span.lo, texels.data() + span.lo, cov + span.lo, span.hi - span.lo, tr, tg, tb, ta);
       return;
     }
     float col[4];
-    for (int i = 0; i < count; ++i) {
+    for (int i = span.lo; i < span.hi; ++i) {
       float c = cov[i];
       if (c <= kMinCoverage) continue;
       ps.At(static_cast<float>(x0 + i) + 0.5f, static_cast<float>(y) + 0.5f, col);
@@ -417,7 +434,7 @@ Surface::Surface(const Surface& other)
       height_(other.height_),
       pixels_(other.px_, other.px_ + static_cast<std::size_t>(other.width_) * other.height_),
       clip_(other.clip_),
-      rows_{0, 0, other.width_, other.height_} {
+      write_{0, 0, other.width_, other.height_} {
   px_ = pixels_.data();
 }
 
@@ -428,7 +445,7 @@ Surface& Surface::operator=(const Surface& other) {
   pixels_.assign(other.px_, other.px_ + static_cast<std::size_t>(other.width_) * other.height_);
   px_ = pixels_.data();
   clip_ = other.clip_;
-  rows_ = {0, 0, width_, height_};
+  write_ = {0, 0, width_, height_};
   recording_ = nullptr;
   return *this;
 }
@@ -438,13 +455,13 @@ Surface::Surface(Surface&& other) noexcept
       height_(other.height_),
       pixels_(std::move(other.pixels_)),
       clip_(other.clip_),
-      rows_(other.rows_),
+      write_(other.write_),
       recording_(other.recording_) {
   // A moved band view still shows its surface's pixels; an owner's buffer moved along.
   px_ = pixels_.empty() ? other.px_ : pixels_.data();
   other.px_ = nullptr;
   other.width_ = other.height_ = 0;
-  other.clip_ = other.rows_ = {};
+  other.clip_ = other.write_ = {};
 }
 
 Surface& Surface::operator=(Surface&& other) noexcept {
@@ -454,21 +471,21 @@ Surface& Surface::operator=(Surface&& other) noexcept {
   pixels_ = std::move(other.pixels_);
   px_ = pixels_.empty() ? other.px_ : pixels_.data();
   clip_ = other.clip_;
-  rows_ = other.rows_;
+  write_ = other.write_;
   recording_ = other.recording_;
   other.px_ = nullptr;
   other.width_ = other.height_ = 0;
-  other.clip_ = other.rows_ = {};
+  other.clip_ = other.write_ = {};
   return *this;
 }
 
-Surface Surface::BandView(int rowFrom, int rowTo) {
+Surface Surface::TileView(const RectI& rect) {
   Surface v;
   v.width_ = width_;
   v.height_ = height_;
   v.px_ = px_;
   v.clip_ = {0, 0, width_, height_};
-  v.rows_ = RectI::Intersection({0, rowFrom, width_, rowTo - rowFrom}, {0, 0, width_, height_});
+  v.write_ = RectI::Intersection(rect, {0, 0, width_, height_});
   return v;
 }
 
@@ -477,7 +494,7 @@ void Surface::Resize(int width, int height) {
   height_ = std::max(0, height);
   pixels_.assign(static_cast<std::size_t>(width_) * height_, 0u);
   px_ = pixels_.data();
-  rows_ = {0, 0, width_, height_};
+  write_ = {0, 0, width_, height_};
   ResetClipRect();
 }
 
@@ -501,7 +518,14 @@ void Surface::Clear(Color color) {
   }
   float a = Clamp01(color.a);
   std::uint32_t v = PackPremultiplied(Clamp01(color.r) * a, Clamp01(color.g) * a, Clamp01(color.b) * a, a);
-  std::fill(px_ + static_cast<std::size_t>(rows_.y) * width_, px_ + static_cast<std::size_t>(rows_.yMax()) * width_, v);
+  if (write_.x == 0 && write_.width == width_) {
+    std::fill(px_ + static_cast<std::size_t>(write_.y) * width_, px_ + static_cast<std::size_t>(write_.yMax()) * width_, v);
+    return;
+  }
+  for (int y = write_.y; y < write_.yMax(); ++y) {
+    std::uint32_t* row = px_ + static_cast<std::size_t>(y) * width_;
+    std::fill(row + write_.x, row + write_.xMax(), v);
+  }
 }
 
 void Surface::SetClipRect(const RectI& clip) { clip_ = RectI::Intersection(clip, {0, 0, width_, height_}); }
@@ -513,7 +537,7 @@ void Surface::FillPolygon(std::span<const Vec2> outline, const Paint& paint) {
     recording_->RecordPolygon(*this, outline, paint);
     return;
   }
-  RectI region = RegionOf(outline.data(), outline.size(), clip_, rows_);
+  RectI region = RegionOf(outline.data(), outline.size(), clip_, WrittenRows(*this));
   if (region.IsEmpty()) return;
   auto& r = Raster();
   r.Begin(region);
@@ -528,7 +552,7 @@ void Surface::FillContours(const std::vector<std::vector<Vec2>>& contours, const
   }
   std::vector<Vec2> all;
   for (auto& c : contours) all.insert(all.end(), c.begin(), c.end());
-  RectI region = RegionOf(all.data(), all.size(), clip_, rows_);
+  RectI region = RegionOf(all.data(), all.size(), clip_, WrittenRows(*this));
   if (region.IsEmpty()) return;
   auto& r = Raster();
   r.Begin(region);
@@ -592,6 +616,8 @@ void FillSolidPlanes(Surface& surface, const CoverageRows& rows, const std::vect
   rows([&](int y, int xs, int count, const float* cov) {
     std::uint32_t* row = px + static_cast<std::size_t>(y) * width_ + xs;
     const float cy = static_cast<float>(y) + 0.5f;
+    // The colour steps along the whole run; only the written part is written.
+    const WrittenSpan span(surface, xs, count);
     int current = -1;
     float f[4] = {0, 0, 0, 0}, step[4] = {0, 0, 0, 0};
     // A plane constant along x (a vertical gradient) gives one colour for the whole run.
@@ -620,14 +646,15 @@ void FillSolidPlanes(Surface& surface, const CoverageRows& rows, const std::vect
         if (c >= 0.9995f && fa >= 0.9995f) {
           // One plane for the whole mesh: the run needs no owner look-ups either.
           const int n = onePlane ? FullRun(cov + i, count - i) : 1;
-          std::fill_n(row + i, n, flatSolid);
+          const int from = std::max(i, span.lo), to = std::min(i + n, span.hi);
+          if (from < to) std::fill(row + from, row + to, flatSolid);
           i += n - 1;
-        } else if (c > kMinCoverage) {
+        } else if (c > kMinCoverage && span.Has(i)) {
           Blend(row[i], fr * c, fg * c, fb * c, fa * c);
         }
         continue;
       }
-      if (c > kMinCoverage) {
+      if (c > kMinCoverage && span.Has(i)) {
         const float a = Sat(Sat(f[3]) * k.a);
         const float cr = Sat(Sat(f[0]) * k.r) * a, cg = Sat(Sat(f[1]) * k.g) * a;
         const float cb = Sat(Sat(f[2]) * k.b) * a;
@@ -653,6 +680,8 @@ void FillTexturedPlanes(Surface& surface, const CoverageRows& rows, const std::v
     std::uint32_t* row = px + static_cast<std::size_t>(y) * width_ + xs;
     const float cy = static_cast<float>(y) + 0.5f;
     if (texels.size() < static_cast<std::size_t>(count)) texels.resize(static_cast<std::size_t>(count));
+    // Texels are sampled along each whole run of one triangle; only the written part is blended.
+    const WrittenSpan span(surface, xs, count);
     for (int i0 = 0; i0 < count;) {
       const int o = ownerAt(xs + i0, y);
       int i1 = i0 + 1;
@@ -663,12 +692,13 @@ void FillTexturedPlanes(Surface& surface, const CoverageRows& rows, const std::v
       float f[6];
       for (int q = 0; q < 6; ++q) f[q] = pl.v0[q] + pl.gx[q] * dx + pl.gy[q] * dy;
       paint.texture->SampleSpanPacked(f[4], f[5], pl.gx[4], pl.gx[5], i1 - i0, pl.lod, paint.wrap, texels.data());
+      const int from = std::max(i0, span.lo), to = std::min(i1, span.hi);
       if (!hasColors) {
-        BlendTexels(row + i0, texels.data(), cov + i0, i1 - i0, tr, tg, tb, ta);
+        if (from < to) BlendTexels(row + from, texels.data() + (from - i0), cov + from, to - from, tr, tg, tb, ta);
         i0 = i1;
         continue;
       }
-      for (int i = i0; i < i1; ++i) {
+      for (int i = from; i < to; ++i) {
         const float c = cov[i];
         const float n = static_cast<float>(i - i0);
         const float va = Sat(f[3] + pl.gx[3] * n);
@@ -695,7 +725,8 @@ void FillPlanesPerPixel(Surface& surface, const CoverageRows& rows, const std::v
   rows([&](int y, int xs, int count, const float* cov) {
     std::uint32_t* row = px + static_cast<std::size_t>(y) * width_ + xs;
     float cy = static_cast<float>(y) + 0.5f;
-    for (int i = 0; i < count; ++i) {
+    const WrittenSpan span(surface, xs, count);
+    for (int i = span.lo; i < span.hi; ++i) {
       float c = cov[i];
       if (c <= kMinCoverage) continue;
       float cx = static_cast<float>(xs + i) + 0.5f;
@@ -733,7 +764,7 @@ static void FillTriangleUnion(Surface& surface, std::span<const Vec2> positions,
   if (!detail::TriangleBounds(positions, indices, box[0], box[1])) return;
   const RectI clip = surface.clipRect();
   const RectI shape = RegionOf(box, 2, clip, clip);
-  const RectI region = RectI::Intersection(shape, {0, surface.rowFrom(), surface.width(), surface.rowTo() - surface.rowFrom()});
+  const RectI region = RectI::Intersection(shape, WrittenRows(surface));
   if (region.IsEmpty()) return;
   PaintSampler ps(paint);
   const CoverageRows rows = RasterizeTriangleCoverage(positions, indices, pieceStarts, region);
@@ -793,7 +824,7 @@ void Surface::FillRoundedRect(const RectF& rect, float radius, const Paint& pain
     return;
   }
   Vec2 box[2] = {rect.min(), rect.max()};
-  RectI region = RegionOf(box, 2, clip_, rows_, 1.0f + std::max(0.0f, feather));
+  RectI region = RegionOf(box, 2, clip_, write_, 1.0f + std::max(0.0f, feather));
   PaintSampler ps(paint);
   // Full coverage where the distance is at most minus half the edge's width: between the
   // straight sides, and within the corner circles shrunk by that half width.
@@ -819,7 +850,7 @@ void Surface::StrokeRoundedRect(const RectF& rect, float radius, float lineWidth
     return;
   }
   Vec2 box[2] = {rect.min(), rect.max()};
-  RectI region = RegionOf(box, 2, clip_, rows_, 1.0f);
+  RectI region = RegionOf(box, 2, clip_, write_, 1.0f);
   RectF inner = rect.Expanded(-lineWidth);
   float innerRadius = std::max(0.0f, radius - lineWidth);
   PaintSampler ps(paint);
@@ -838,7 +869,7 @@ void Surface::FillDisc(Vec2 center, float radius, const Paint& paint, float feat
     return;
   }
   Vec2 box[2] = {center - Vec2{radius, radius}, center + Vec2{radius, radius}};
-  RectI region = RegionOf(box, 2, clip_, rows_, 1.0f);
+  RectI region = RegionOf(box, 2, clip_, write_, 1.0f);
   PaintSampler ps(paint);
   if (feather > 0) {
     // A soft disc fades over feather pixels inside its radius, so its size stays radius.
@@ -891,7 +922,7 @@ void Surface::DrawAlphaMask(const std::uint8_t* mask, int maskWidth, int maskHei
     recording_->RecordAlphaMask(*this, mask, maskWidth, maskHeight, pitch, x, y, color);
     return;
   }
-  RectI r = RectI::Intersection(RectI::Intersection({x, y, maskWidth, maskHeight}, clip_), rows_);
+  RectI r = RectI::Intersection(RectI::Intersection({x, y, maskWidth, maskHeight}, clip_), write_);
   float k[4];
   PaintSampler::Premultiply(color, k);
   for (int j = r.y; j < r.yMax(); ++j) {
@@ -913,7 +944,7 @@ void Surface::Composite(const Surface& source, int x, int y, float opacity) {
     recording_->RecordComposite(*this, source, x, y, opacity);
     return;
   }
-  RectI r = RectI::Intersection(RectI::Intersection({x, y, source.width(), source.height()}, clip_), rows_);
+  RectI r = RectI::Intersection(RectI::Intersection({x, y, source.width(), source.height()}, clip_), write_);
   const float s = opacity / 255.0f;
   for (int j = r.y; j < r.yMax(); ++j) {
     const std::uint32_t* src = source.data() + static_cast<std::size_t>(j - y) * source.width();

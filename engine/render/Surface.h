@@ -8,13 +8,13 @@
 // [i, i+1) x [j, j+1), its centre is (i + 0.5, j + 0.5). Pixels are packed
 // r | g << 8 | b << 16 | a << 24 (bytes R, G, B, A in memory). Blending is source-over in the
 // stored (sRGB-like) space. Drawing is clipped to the clip rectangle (the whole surface unless
-// set). A surface is used from one thread at a time; band views (BandView) of one surface may be
-// drawn from several threads at once, each writing only its own rows.
+// set). A surface is used from one thread at a time; views (TileView, BandView) of one surface
+// may be drawn from several threads at once, each writing only its own pixels.
 //
 // Every pixel a primitive writes depends only on the primitive, the clip rectangle and the
-// pixel's previous value, never on which rows are being drawn: a picture drawn band by band
-// (or only some bands again over the last picture) is the same, bit for bit, as one drawn
-// whole. The renderer's damage tracking and parallel bands rely on it.
+// pixel's previous value, never on which pixels are being drawn: a picture drawn tile by tile
+// (or only some tiles again over the last picture) is the same, bit for bit, as one drawn
+// whole. The renderer's damage tracking and parallel tiles rely on it.
 #include <cstdint>
 #include <span>
 #include <string>
@@ -52,12 +52,15 @@ class Surface {
   Surface(Surface&& other) noexcept;
   Surface& operator=(Surface&& other) noexcept;
 
-  // A view of rows [rowFrom, rowTo) of this surface: it shares the pixels, draws anything
-  // anywhere but writes only those rows, and must not outlive this surface or be resized.
-  Surface BandView(int rowFrom, int rowTo);
-  // The rows this surface writes: all of them, or a band view's.
-  int rowFrom() const { return rows_.y; }
-  int rowTo() const { return rows_.yMax(); }
+  // A view of the pixels in rect of this surface: it shares the pixels, draws anything
+  // anywhere but writes only inside rect, and must not outlive this surface or be resized.
+  Surface TileView(const RectI& rect);
+  // The same for rows [rowFrom, rowTo), the whole width.
+  Surface BandView(int rowFrom, int rowTo) { return TileView({0, rowFrom, width_, rowTo - rowFrom}); }
+  // The pixels this surface writes: all of them, or a view's.
+  const RectI& writeRect() const { return write_; }
+  int rowFrom() const { return write_.y; }
+  int rowTo() const { return write_.yMax(); }
 
   // Resizes and clears to transparent; the clip rectangle is reset.
   void Resize(int width, int height);
@@ -122,7 +125,7 @@ class Surface {
   std::vector<std::uint32_t> pixels_;
   std::uint32_t* px_ = nullptr;  // pixels_, or the pixels of the surface a band view shows
   RectI clip_;
-  RectI rows_;  // the rows written: the whole surface, or a band view's
+  RectI write_;  // the pixels written: the whole surface, or a view's
   DrawList* recording_ = nullptr;
 };
 

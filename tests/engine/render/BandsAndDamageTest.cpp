@@ -1,6 +1,6 @@
-// Band views, recorded pictures and their damage: a picture drawn band by band, or replayed from
-// its recording, is the picture drawn whole, bit for bit; Damage marks the rows an added, removed,
-// changed or reordered primitive touches and no others. The stages of filling triangles.
+// Views, recorded pictures and their damage: a picture drawn band by band or tile by tile, or
+// replayed from its recording, is the picture drawn whole, bit for bit; Damage marks the pixels
+// an added, removed, changed or reordered primitive touches and no others. The stages of filling triangles.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -106,6 +106,16 @@ TEST(Bands, APictureDrawnBandByBandOrReplayedIsThePictureDrawnWhole) {
     }
     ExpectSamePixels(whole, banded, "drawn in bands");
   }
+  // Tiles of uneven sizes in both directions.
+  for (int size : {3, 7, 20}) {
+    Surface tiled(kW, kH);
+    for (int y = 0, th = size; y < kH; y += th, th = th % 11 + 2)
+      for (int x = 0, tw = size; x < kW; x += tw, tw = tw % 13 + 1) {
+        Surface tile = tiled.TileView({x, y, tw, th});
+        DrawEverything(tile, *tex);
+      }
+    ExpectSamePixels(whole, tiled, "drawn in tiles");
+  }
   DrawList list;
   Surface recorder(kW, kH);
   recorder.StartRecording(&list);
@@ -120,12 +130,13 @@ TEST(Bands, APictureDrawnBandByBandOrReplayedIsThePictureDrawnWhole) {
   Surface parallel(kW, kH);
   list.PrepareTextures();
   RasterWorkers workers(3);
-  workers.Run(9, [&](int i) {
-    const int from = kH * i / 9, to = kH * (i + 1) / 9;
-    Surface band = parallel.BandView(from, to);
-    list.Replay(band);
+  workers.Run(18, [&](int i) {
+    const int from = kH * (i / 2) / 9, to = kH * (i / 2 + 1) / 9;
+    const int x0 = i % 2 ? 41 : 0, x1 = i % 2 ? kW : 41;
+    Surface tile = parallel.TileView({x0, from, x1 - x0, to - from});
+    list.Replay(tile);
   });
-  ExpectSamePixels(whole, parallel, "replayed in parallel bands");
+  ExpectSamePixels(whole, parallel, "replayed in parallel tiles");
 }
 
 // The rows Damage marks between two recordings, as [from, to) runs.
@@ -138,11 +149,15 @@ std::vector<std::pair<int, int>> DamagedRows(const std::function<void(Surface&)>
   s.StartRecording(&b);
   after(s);
   s.StopRecording();
-  std::vector<std::uint8_t> rows(kH, 0);
-  DrawList::Damage(a, b, rows);
+  // One column of tiles one row high: the damaged rows.
+  DamageGrid grid;
+  grid.tileWidth = kW;
+  grid.tileHeight = 1;
+  grid.Reset(kW, kH);
+  DrawList::Damage(a, b, grid);
   std::vector<std::pair<int, int>> runs;
   for (int y = 0; y < kH; ++y) {
-    if (!rows[y]) continue;
+    if (!grid.At(0, y)) continue;
     if (!runs.empty() && runs.back().second == y) ++runs.back().second;
     else runs.push_back({y, y + 1});
   }
@@ -204,10 +219,44 @@ TEST(Damage, ATextureRedrawnInPlaceDamagesItsImage) {
   s.StartRecording(&b);
   draw(s);
   s.StopRecording();
-  std::vector<std::uint8_t> rows(kH, 0);
-  DrawList::Damage(a, b, rows);
-  EXPECT_TRUE(rows[35]);
-  EXPECT_FALSE(rows[10]);
+  DamageGrid grid;
+  grid.tileWidth = 8;
+  grid.tileHeight = 8;
+  grid.Reset(kW, kH);
+  DrawList::Damage(a, b, grid);
+  EXPECT_TRUE(grid.At(3, 4)) << "the image's tiles";
+  EXPECT_FALSE(grid.At(3, 1)) << "above it";
+  EXPECT_FALSE(grid.At(6, 4)) << "beside it";
+}
+
+// Tiles in both directions: a small shape that moves damages the tiles it left and the ones it
+// covers now, in its columns only.
+TEST(Damage, ATileGridKeepsToTheColumnsOfWhatChanged) {
+  auto draw = [](float x) {
+    return [x](Surface& s) {
+      s.Clear({1, 1, 1, 1});
+      s.FillRect({0, 60, static_cast<float>(kW), 10}, Paint::Solid({0, 0.5f, 0, 1}));
+      s.FillDisc({x, 30}, 5, Paint::Solid({1, 0, 0, 1}));
+    };
+  };
+  DrawList a, b;
+  Surface s(kW, kH);
+  s.StartRecording(&a);
+  draw(20)(s);
+  s.StartRecording(&b);
+  draw(28)(s);
+  s.StopRecording();
+  DamageGrid grid;
+  grid.tileWidth = 16;
+  grid.tileHeight = 16;
+  grid.Reset(kW, kH);
+  DrawList::Damage(a, b, grid);
+  // The disc reaches x 14..34 and y 24..36 over both pictures: tile columns 0..2, rows 1..2.
+  std::vector<std::pair<int, int>> marked;
+  for (int r = 0; r < grid.rows; ++r)
+    for (int c = 0; c < grid.columns; ++c)
+      if (grid.At(c, r)) marked.push_back({c, r});
+  EXPECT_EQ(marked, (std::vector<std::pair<int, int>>{{0, 1}, {1, 1}, {2, 1}, {0, 2}, {1, 2}, {2, 2}}));
 }
 
 TEST(TriangleStages, FoldBoundsPlanesAndOwners) {

@@ -1,7 +1,7 @@
 // Damage tracking keeps every picture exactly what a full redraw gives. The same scripted run
 // (the self-playing demo over three levels of World 1: drawing, falling shapes, the confetti
 // and the level-complete panel of each win, a window resize in the middle) is played twice
-// with every frame rasterised: once redrawing only the changed bands on four threads, once
+// with every frame rasterised: once redrawing only the changed tiles on four threads, once
 // redrawing everything on one. Every frame must be identical, pixel for pixel.
 #include <gtest/gtest.h>
 
@@ -32,7 +32,7 @@ std::uint64_t HashPixels(const Surface& s) {
 
 struct PlayedRun {
   std::vector<std::uint64_t> frames;  // a hash of each frame's picture
-  long long rowsDrawn = 0, rowsTotal = 0;
+  long long pixelsDrawn = 0, pixelsTotal = 0;
   std::size_t levelsPlayed = 0;
 };
 
@@ -72,8 +72,8 @@ class DamageTrackedPictures : public EngineTest {
       run.frames.push_back(HashPixels(rs.frame()));
       if (HashPixels(backend->lastFrame()) != run.frames.back()) ADD_FAILURE() << "frame " << f << " presented stale";
     }
-    run.rowsDrawn = rs.rowsDrawn();
-    run.rowsTotal = rs.rowsTotal();
+    run.pixelsDrawn = rs.pixelsDrawn();
+    run.pixelsTotal = rs.pixelsTotal();
     run.levelsPlayed = autoplay ? autoplay->runs().size() : 0;
     rs.SetBackend(nullptr);
     return run;
@@ -94,8 +94,8 @@ TEST_F(DamageTrackedPictures, AreTheFullRedrawsPixelForPixel) {
     }
   EXPECT_EQ(differing, 0) << "first differing frame: " << first << " of " << full.frames.size();
   // The tracked run really redrew less: most frames change a small part of the picture.
-  EXPECT_EQ(full.rowsDrawn, full.rowsTotal);
-  EXPECT_LT(tracked.rowsDrawn * 2, tracked.rowsTotal) << tracked.rowsDrawn << " of " << tracked.rowsTotal << " rows";
+  EXPECT_EQ(full.pixelsDrawn, full.pixelsTotal);
+  EXPECT_LT(tracked.pixelsDrawn * 4, tracked.pixelsTotal) << tracked.pixelsDrawn << " of " << tracked.pixelsTotal;
 }
 
 }  // namespace
