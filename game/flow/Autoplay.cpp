@@ -4,6 +4,12 @@
 
 #include <nlohmann/json.hpp>
 
+#include "compliance/AntiAddictionAgent.h"
+#include "compliance/AntiAddictionSDK.h"
+#include "compliance/AntiAddictionTipPanel.h"
+#include "compliance/AntiMessageTipPanel.h"
+#include "compliance/AntiNetworkPanel.h"
+#include "compliance/AntiRegisterPanel.h"
 #include "engine/core/ComponentRegistry.h"
 #include "engine/core/Debug.h"
 #include "engine/core/Input.h"
@@ -14,6 +20,7 @@
 #include "engine/render/LineRenderer.h"
 #include "engine/ui/EventSystem.h"
 #include "game/flow/Globals.h"
+#include "game/flow/LaunchRequest.h"
 #include "game/flow/Manager.h"
 #include "game/hints/StageHint.h"
 #include "services/PelmoraSetting.h"
@@ -103,6 +110,58 @@ void Autoplay::Start() {
   pel::Debug::Log("[Autoplay] playing every level by itself");
   StartRoutine(Play());
   StartRoutine(CloseAds());
+  StartRoutine(PassPanels());
+  if (LaunchRequest::Current().level <= 0) StartRoutine(FromMenu());
+}
+
+namespace {
+
+// No compliance panel is over the game.
+bool ComplianceClear() {
+  if (!AntiAddictionSDK::GameEventEnabled()) return false;
+  AntiAddictionAgent* agent = AntiAddictionSDK::Instance().agent.get();
+  AntiNetworkPanel* network = agent ? agent->networkPanel() : nullptr;
+  return !network || !network->isOpen();
+}
+
+bool Tap(const std::string& path, const std::string& what) {
+  pel::EventSystem* events = pel::EventSystem::current();
+  if (!events || !events->PressPath(path)) return false;
+  pel::Debug::Log("[Autoplay] " + what);
+  return true;
+}
+
+}  // namespace
+
+pel::Routine Autoplay::PassPanels() {
+  // A player reads a panel a moment before pressing its button.
+  constexpr double kReadSeconds = 1.0;
+  for (;;) {
+    co_await pel::WaitSeconds(kReadSeconds);
+    pel::GameObject* privacy = pel::Runtime::Current().FindByPath(privacyContinuePath);
+    if (privacy && privacy->activeInHierarchy()) {
+      Tap(privacyContinuePath, "accepted the privacy terms");
+      continue;
+    }
+    AntiAddictionAgent* agent = AntiAddictionSDK::Instance().agent.get();
+    if (!agent) continue;
+    const std::string root = agent->gameObject()->name();
+    if (AntiRegisterPanel* p = agent->registerPanel(); p && p->isOpen())
+      Tap(root + "/AntiRegisterPanel/Card/Close", "closed the real-name registration page");
+    else if (AntiAddictionTipPanel* t = agent->tipPanel(); t && t->isOpen())
+      Tap(root + "/AntiAddictionTipPanel/Card/Accept", "accepted the compliance tip");
+    else if (AntiMessageTipPanel* m = agent->messageTipPanel(); m && m->isOpen())
+      Tap(root + "/AntiMessageTipPanel/Card/Accept", "accepted the message \"" + (m->titleTxt ? m->titleTxt->text : "") + "\"");
+  }
+}
+
+pel::Routine Autoplay::FromMenu() {
+  co_await pel::WaitUntil([] { return AntiAddictionSDK::Instance().LoginFinished() && ComplianceClear(); });
+  co_await pel::WaitSeconds(0.5);
+  if (!Tap(playButtonPath, "pressed Play")) {
+    pel::Debug::LogError("[Autoplay] could not tap " + playButtonPath);
+    Fail();
+  }
 }
 
 pel::Routine Autoplay::CloseAds() {
@@ -139,6 +198,8 @@ pel::Routine Autoplay::Play() {
       pel::Debug::LogError("[Autoplay] level " + std::to_string(run.levelIndex + 1) + " has no solution outlines");
     const auto steps = SolutionSteps(run.levelIndex);
     for (const Step& step : steps) {
+      // A compliance panel over the level (a kick-off message, the login) takes the input.
+      co_await pel::WaitUntil([] { return ComplianceClear(); });
       if (!manager || manager->gamesHasFinished) break;
       if (step.kind == Step::Kind::Wait) {
         co_await pel::WaitSeconds(step.seconds);

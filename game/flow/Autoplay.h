@@ -32,6 +32,9 @@ class Autoplay : public pel::Component {
   std::string nextButtonPath = "Canvas/AfterGameUI/Next";
   // Path of the close button of a full-screen ad; tapped as soon as it shows.
   std::string adCloseButtonPath = "AdOverlay/Close";
+  // The menu's Play button and the privacy panel's Continue.
+  std::string playButtonPath = "Canvas/Menu/PlayButton";
+  std::string privacyContinuePath = "Canvas/PrivacyPanel/Card/Continue";
 
   const std::vector<LevelRun>& runs() const { return runs_; }
   bool finished() const { return finished_; }
@@ -55,6 +58,12 @@ class Autoplay : public pel::Component {
  private:
   pel::Routine Play();
   pel::Routine CloseAds();
+  // Taps through the first-run panels as a player would: the privacy terms, the compliance
+  // registration page (closed without filling it in) and the compliance tips.
+  pel::Routine PassPanels();
+  // Without a level asked for, the demo starts in the menu and presses Play once the
+  // compliance login has let it play.
+  pel::Routine FromMenu();
   void Fail();
   pel::Handle<Manager> current_;  // the play scene's Manager of the level being played
   std::vector<LevelRun> runs_;

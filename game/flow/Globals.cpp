@@ -65,8 +65,11 @@ void Globals::Awake() {
     pel::Debug::LogError("[Flow] Globals has no levels to open");
     return;
   }
+  if (o.autoplay) gameObject()->AddComponent<Autoplay>();
+  // Autoplay alone starts in the menu and gets through its first-run panels as a player
+  // would, then presses Play (Autoplay::FromMenu).
+  if (o.level <= 0) return;
   const int count = static_cast<int>(levelsList.size());
-  // Autoplay alone starts where the menu's Play would.
   int index = PlayLevelIndex();
   if (o.level > 0) {
     index = o.level - 1;
@@ -86,7 +89,6 @@ void Globals::Awake() {
     *applied = true;
     self->levelIndex = index;
   });
-  if (o.autoplay) gameObject()->AddComponent<Autoplay>();
   // Skipping the menu skips its start of the SDK: a player who has accepted the privacy terms
   // before gets it here, ads and music as the menu would start them.
   if (!Vendor::IsPrivacy())
