@@ -8,6 +8,9 @@
 #include "engine/platform/Prefs.h"
 #include "engine/ui/Text.h"
 #include "kits/credentials/CredentialStore.h"
+#include "game/flow/Autoplay.h"
+#include "game/flow/Globals.h"
+#include "game/flow/LaunchRequest.h"
 #include "monetization/Vendor.h"
 #include "services/SoundManager.h"
 #include "tests/compliance/ComplianceTest.h"
@@ -150,6 +153,39 @@ TEST_F(LoginFlow, AMenuUnloadedBeforeTheLoginAnswersOnlyLogs) {
   rt().LoadScene(1);
   ASSERT_TRUE(RunUntil([] { return AntiAddictionSDK::Instance().LoginFinished(); }, 60 * 5));
   EXPECT_TRUE(log_->Contains("[Menu] the compliance login finished after its menu was unloaded"));
+}
+
+}  // namespace
+}  // namespace pel::test
+
+namespace pel::test {
+namespace {
+
+// The self-playing demo on a first run: from the menu through the privacy panel and every
+// compliance panel, as a player would, into level 1.
+class AutoplayFirstRun : public ComplianceTest {
+ protected:
+  void SetUp() override {
+    ComplianceTest::SetUp();
+    LaunchRequest launch;
+    launch.autoplay = true;
+    LaunchRequest::Set(launch);
+  }
+};
+
+TEST_F(AutoplayFirstRun, TapsThroughThePrivacyAndCompliancePanelsIntoTheFirstLevel) {
+  Boot();
+  Autoplay* autoplay = Globals::Instance()->GetComponent<Autoplay>();
+  ASSERT_NE(autoplay, nullptr);
+  EXPECT_EQ(rt().activeSceneIndex(), 0) << "autoplay alone starts in the menu";
+  ASSERT_TRUE(RunUntil([autoplay] { return !autoplay->runs().empty(); }, 60 * 60));
+  EXPECT_TRUE(autoplay->runs()[0].completed);
+  EXPECT_EQ(autoplay->runs()[0].levelIndex, 0);
+  EXPECT_TRUE(log_->Contains("[Autoplay] accepted the privacy terms"));
+  EXPECT_TRUE(log_->Contains("[Autoplay] closed the real-name registration page"));
+  EXPECT_TRUE(log_->Contains("[Autoplay] accepted the compliance tip"));
+  EXPECT_TRUE(AntiAddictionSDK::Instance().LoginFinished());
+  EXPECT_EQ(kits::Identity::Current().loginStatus(), kits::LoginStatus::LoggedIn);
 }
 
 }  // namespace
