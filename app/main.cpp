@@ -13,6 +13,7 @@
 #include "engine/ui/RegisterUiTypes.h"
 #include "game/flow/LaunchRequest.h"
 #include "game/flow/RegisterGameTypes.h"
+#include "game/hints/RegisterGameHintsTypes.h"
 #include "game/menu/RegisterGameMenuTypes.h"
 #include "kits/compliance/RegisterKitsComplianceTypes.h"
 #include "kits/webview/RegisterKitsWebviewTypes.h"
@@ -28,6 +29,7 @@ static void RegisterTypes(pel::ComponentRegistry& registry) {
   RegisterKitsComplianceTypes(registry);
   RegisterKitsWebviewTypes(registry);
   RegisterComplianceTypes(registry);
+  RegisterGameHintsTypes(registry);
   RegisterGameTypes(registry);
   RegisterGameMenuTypes(registry);
 }

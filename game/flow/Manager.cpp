@@ -12,12 +12,14 @@
 #include "engine/platform/Prefs.h"
 #include "engine/platform/Url.h"
 #include "engine/ui/Animation.h"
+#include "engine/ui/Button.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/LocalizedText.h"
 #include "engine/ui/Text.h"
 #include "game/flow/FinishTrigger.h"
 #include "game/flow/GameEntry.h"
 #include "game/flow/Globals.h"
+#include "game/hints/HintManager.h"
 #include "monetization/AdsManager.h"
 #include "monetization/Vendor.h"
 #include "services/SoundManager.h"
@@ -85,6 +87,7 @@ void Manager::Awake() {
     return;
   }
   instance = this;
+  HintManager::instance().SetHost(this);
 }
 
 void Manager::OnDestroy() {
@@ -247,7 +250,7 @@ void Manager::GoToNextLevel() {
     globals->levelIndex = 0;
     rt.LoadScene(0);
   }
-  // Hints are reset here once the hint manager is part of the game.
+  HintManager::instance().ResetHint();
 }
 
 void Manager::Restart() {
@@ -259,6 +262,7 @@ void Manager::Restart() {
   Vendor::ResetNextLevelConfig();
   if (TimeManager* tm = TimeManager::instance()) tm->ResetStageTime();
   Vendor::ButtonOnClickEvnt(ButtonType::home);
+  HintManager::instance().ResetHint();
 }
 
 void Manager::Reset() {
@@ -269,6 +273,7 @@ void Manager::Reset() {
   Vendor::ResetAdsConfig();
   Vendor::StartDistanceLastNLTime();
   StartStageClock();
+  HintManager::instance().ResetHint();
 }
 
 void Manager::SkipLevel() {
@@ -280,15 +285,30 @@ void Manager::HintOnClick(bool isActive) {
   SetActive(hintPanel, isActive);
   if (Pelmora::GameEntry* entry = Pelmora::GameEntry::Instance())
     entry->PanelEffect(hintPanel.get(), Pelmora::PanelType::PopUp_Type);
-  // Opening the panel ends a running first hint here once the hint manager is part of the game.
-  if (isActive && globals) TraceStage(TraceEvent::generalhint_click, globals->levelIndex);
+  if (!isActive) return;
+  HintManager::instance().ClearHintTimeHandeler();
+  // A stage without a solution to show offers no hint, so nobody watches a video for nothing.
+  if (pel::GameObject* panel = hintPanel.get()) {
+    const bool offered = HintManager::instance().HasStageHint();
+    for (const char* choice : {"Hint1", "Hint2"})
+      if (pel::Transform* t = panel->transform().Find(choice))
+        if (auto* button = t->gameObject()->GetComponent<pel::Button>()) button->interactable = offered;
+  }
+  if (globals) TraceStage(TraceEvent::generalhint_click, globals->levelIndex);
 }
 
 void Manager::HintOnClick(int index) {
-  // Both hints start from the hint manager, behind a rewarded video; until they are part of the
-  // game every choice is traced and just closes the panel.
-  if ((index == 1 || index == 2) && globals)
-    TraceStage(index == 1 ? TraceEvent::hint1_click : TraceEvent::hint2_click, globals->levelIndex);
+  HintManager& hints = HintManager::instance();
+  hints.ResetHint();
+  if (index == 1) {
+    hints.Hint1OnClick(hintBarFill.get());
+  } else if (index == 2) {
+    hints.Hint2OnClick();
+  } else {
+    HintOnClick(false);
+    return;
+  }
+  if (globals) TraceStage(index == 1 ? TraceEvent::hint1_click : TraceEvent::hint2_click, globals->levelIndex);
   HintOnClick(false);
 }
 
@@ -298,6 +318,35 @@ void Manager::HintBarGroup(bool isShow) {
 }
 
 void Manager::HintItemIsShow(bool isShow) { SetActive(hintItem, !isShow); }
+
+int Manager::HintLevelIndex() const {
+  const Globals* g = Globals::Instance();
+  return g ? g->levelIndex : levelCounter;
+}
+
+void Manager::SetLineState(HintLines lines) {
+  Pelmora::GameEntry* entry = Pelmora::GameEntry::Instance();
+  if (!entry) return;
+  switch (lines) {
+    case HintLines::Hide:
+      entry->SetLineState(LineState::Hidden_State);
+      break;
+    case HintLines::Show:
+      entry->SetLineState(LineState::Visible_State);
+      break;
+    case HintLines::Destroy:
+      entry->SetLineState(LineState::Destory_State);
+      break;
+  }
+}
+
+void Manager::ChangeFaceOrderLayer(pel::GameObject* object, int layer) {
+  if (Pelmora::GameEntry* entry = Pelmora::GameEntry::Instance()) entry->ChangeFaceOrderLayer(object, layer);
+}
+
+void Manager::ChangeLineOrderLayer(pel::GameObject* object, int layer) {
+  if (Pelmora::GameEntry* entry = Pelmora::GameEntry::Instance()) entry->ChangeLineOrderLayer(object, layer);
+}
 
 void Manager::SetHintCountDown(int value) {
   hintCountDown.SetValue(std::to_string(value));

@@ -15,6 +15,7 @@
 #include "engine/core/Template.h"
 #include "engine/ui/LocalizationPhrase.h"
 #include "engine/ui/LocalizationToken.h"
+#include "game/hints/HintHost.h"
 
 namespace pel {
 class Text;
@@ -24,7 +25,7 @@ class LocalizedText;
 class Globals;
 class FinishTrigger;
 
-class Manager : public pel::Component {
+class Manager : public pel::Component, public HintHost {
  public:
   // The registered instance; null when no play scene runs.
   static Manager* Instance();
@@ -66,10 +67,15 @@ class Manager : public pel::Component {
   // Shows message on the notification line and replays its animation from the start.
   void ShowANotificationMessage(const pel::LocalizationPhrase& message);
 
-  // Hint displays.
-  void HintBarGroup(bool isShow);
-  void HintItemIsShow(bool isShow);
-  void SetHintCountDown(int value);
+  // Hint displays, and the drawn shapes as the hint manager drives them.
+  int HintLevelIndex() const override;
+  bool HintLevelFinished() const override { return gamesHasFinished; }
+  void HintBarGroup(bool isShow) override;
+  void HintItemIsShow(bool isShow) override;
+  void SetHintCountDown(int value) override;
+  void SetLineState(HintLines lines) override;
+  void ChangeFaceOrderLayer(pel::GameObject* object, int layer) override;
+  void ChangeLineOrderLayer(pel::GameObject* object, int layer) override;
 
   // Bound to the play scene's buttons (and the desktop keys).
   void GoToNextLevel();

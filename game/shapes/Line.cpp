@@ -7,6 +7,7 @@
 #include "engine/core/Input.h"
 #include "engine/core/Runtime.h"
 #include "engine/core/Transform.h"
+#include "engine/physics/Physics2D.h"
 #include "engine/physics/PolygonCollider2D.h"
 #include "engine/physics/Rigidbody2D.h"
 #include "engine/platform/Haptics.h"
@@ -19,6 +20,7 @@
 #include "game/flow/GameEntry.h"
 #include "game/flow/Globals.h"
 #include "game/flow/Manager.h"
+#include "game/hints/HintManager.h"
 #include "game/shapes/DrawLines.h"
 #include "game/shapes/FillPolygon.h"
 #include "game/shapes/KeepPosition.h"
@@ -98,16 +100,25 @@ void Line::Update() {
     } else {
       lineState = LineState::Move_State;
       UpdateState();
-      // Starting to draw also ends a running first hint; wired when the hint manager lands.
+      HintManager::instance().ClearHintTimeHandeler();
     }
     RaycastHint();
   }
 
   if (!pel::Input::GetMouseButtonUp(0)) return;
   if (lineState == LineState::Move_State) {
-    // With hint 2 on, a released stroke is destroyed instead; wired when the hint manager lands.
-    lineState = LineState::Finish_State;
-    UpdateState();
+    HintManager& hints = HintManager::instance();
+    if (hints.IsHintState()) {
+      // The traced stroke only tells the hint that the outline was followed; the outline itself
+      // becomes the shape.
+      isPlayParticle = false;
+      lineState = LineState::Destory_State;
+      UpdateState();
+      hints.SetState(HINTSTATE::Hint_State);
+    } else {
+      lineState = LineState::Finish_State;
+      UpdateState();
+    }
   }
   auto* body = GetComponent<pel::MeshRenderer>();
   if (body && !body->isVisible()) {
@@ -206,8 +217,20 @@ void Line::CheckIfShapeHasLittlePointsAndRemove() {
 }
 
 void Line::RaycastHint() {
-  // While hint 2 is on, a stroke that leaves the hint's outline ("hint" colliders) is destroyed
-  // without the burst. Wired when the hint manager lands; until then hint 2 is never on.
+  if (!HintManager::instance().IsHintState()) return;
+  pel::Camera* camera = pel::Camera::main();
+  if (!camera) return;
+  const pel::Vec2 at = camera->ScreenToWorldPoint(pel::Input::mousePosition());
+  // The outline usually lies on the level's ground or props, whose colliders may come first at
+  // the same point: any hint collider there keeps the stroke.
+  for (pel::Collider2D* hit : pel::Physics2D::OverlapPointAll(at))
+    if (hit->gameObject() && hit->gameObject()->CompareTag(HintManager::_hintTag)) return;
+  // Off the outline: the stroke goes without the burst.
+  isPlayParticle = false;
+  if (lineState != LineState::Destory_State) {
+    lineState = LineState::Destory_State;
+    UpdateState();
+  }
 }
 
 void Line::DestroyTheShape() {

@@ -730,7 +730,34 @@ def build_levels():
 
 # ---- hints ----
 
+def blunt_sharp_corners(outline, min_degrees=80):
+    """The outline without its sharp convex corners: the tracing area of hint 2 pushes each point
+    along its outgoing edge only, which leaves the tip of a sharp corner outside, so a finger
+    tracing through it would be turned away. Dropping the tip point cuts a sliver (one sample
+    step long) off the shape."""
+    pts = list(outline)
+    area2 = sum(x0 * y1 - x1 * y0 for (x0, y0), (x1, y1) in zip(pts, pts[1:] + pts[:1]))
+    winding = 1 if area2 >= 0 else -1
+    changed = True
+    while changed and len(pts) > 6:
+        changed = False
+        for i in range(len(pts)):
+            a, b, c = pts[i - 1], pts[i], pts[(i + 1) % len(pts)]
+            ux, uy, vx, vy = a[0] - b[0], a[1] - b[1], c[0] - b[0], c[1] - b[1]
+            turn = (b[0] - a[0]) * (c[1] - b[1]) - (b[1] - a[1]) * (c[0] - b[0])
+            lu, lv = math.hypot(ux, uy), math.hypot(vx, vy)
+            if turn * winding <= 0 or lu == 0 or lv == 0:
+                continue
+            cosine = max(-1.0, min(1.0, (ux * vx + uy * vy) / (lu * lv)))
+            if math.degrees(math.acos(cosine)) < min_degrees:
+                del pts[i]
+                changed = True
+                break
+    return pts
+
+
 def hint_template(level, k, outline):
+    outline = blunt_sharp_corners(outline)
     pts = [[r3(x), r3(y), 0] for x, y in outline]
     cx = sum(p[0] for p in outline) / len(outline)
     cy = sum(p[1] for p in outline) / len(outline)
@@ -740,7 +767,29 @@ def hint_template(level, k, outline):
                 {"type": "LineRenderer", "useWorldSpace": True, "loop": True, "startWidth": 0.12, "endWidth": 0.12,
                  "startColor": C_HINT, "endColor": C_HINT, "sortingOrder": 2, "positions": pts},
                 {"type": "MeshFilter", "mesh": poly_mesh(outline, [1, 1, 1, 1])},
-                {"type": "MeshRenderer", "material": "Materials/Level/Hint", "sortingOrder": -2}]}
+                {"type": "MeshRenderer", "material": "Materials/Level/Hint", "sortingOrder": -2},
+                # Held still while its outline waits to be traced; traced, it falls like a drawn shape.
+                {"type": "Rigidbody2D", "bodyType": 1, "useAutoMass": True, "gravityScale": 1, "angularDrag": 0.05}]}
+
+
+# Hint 2 turns each traced outline into a solid shape whose collider is the tracing area: the
+# outline pushed out by the hint size. A small size keeps the solid shape true to its picture, so
+# the stage hint fits the gaps its level is about, while a stroke that wanders a little outside
+# the outline still counts (the whole inside always does).
+HINT_SIZE = 0.05
+
+
+def write_hint_settings(levels):
+    """The per-level hint settings of Vantu/GameConfig.json; its other members are kept."""
+    path = os.path.join(RES, "Vantu/GameConfig.json")
+    with open(path, encoding="utf-8") as f:
+        config = json.load(f)
+    config["hintConfigs"] = [
+        {"stageId": str(l.number),
+         "patternList": [{"order": k, "hintSize": HINT_SIZE, "isEnable": True}
+                         for k in range(1, len(l.solution) + 1)]}
+        for l in levels]
+    write("Vantu/GameConfig.json", config)
 
 
 # ---- worlds, confetti, materials ----
@@ -801,6 +850,7 @@ def main():
             paths.append(rel)
         hint_table["configs"][str(i)] = {"stageId": str(i), "prefabPathList": paths}
     write("Vantu/Hint/StageHint.json", hint_table)
+    write_hint_settings(levels)
     # How each level is won, step by step (the autoplay and tools/levels/check play it), and
     # what the check needs to know of its zones.
     write("Levels/Solutions.json", {"levels": [l.solution_entry() for l in levels]})

@@ -1,11 +1,24 @@
 // The component types the scenes and templates of this test program name.
 #include "engine/core/ComponentRegistry.h"
+#include "engine/audio/RegisterAudioTypes.h"
+#include "engine/physics/RegisterPhysicsTypes.h"
+#include "engine/render/RegisterRenderTypes.h"
+#include "engine/ui/RegisterUiTypes.h"
+#include "game/flow/RegisterGameTypes.h"
+#include "game/hints/RegisterGameHintsTypes.h"
+#include "game/menu/RegisterGameMenuTypes.h"
 #include "support/EngineTest.h"
 
 namespace pel::test {
 
 void RegisterTestTypes(ComponentRegistry& registry) {
-  (void)registry;  // nothing here names a component type
+  pel::RegisterPhysicsTypes(registry);
+  pel::RegisterRenderTypes(registry);
+  pel::RegisterAudioTypes(registry);
+  pel::RegisterUiTypes(registry);
+  RegisterGameHintsTypes(registry);
+  RegisterGameTypes(registry);
+  RegisterGameMenuTypes(registry);
 }
 
 }  // namespace pel::test

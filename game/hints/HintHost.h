@@ -1,0 +1,27 @@
+#pragma once
+// What the hint manager drives outside itself while a level runs: the play scene's hint
+// displays and the player's drawn shapes. The play scene's manager is the host; the hint
+// manager holds it by handle, so a host that died with its scene reads as absent.
+namespace pel {
+class GameObject;
+}
+
+// What happens to every shape the player has drawn.
+enum class HintLines { Hide, Show, Destroy };
+
+class HintHost {
+ public:
+  virtual ~HintHost() = default;
+  // The level being played, 0-based.
+  virtual int HintLevelIndex() const = 0;
+  // The level has been won.
+  virtual bool HintLevelFinished() const = 0;
+  virtual void HintBarGroup(bool isShow) = 0;
+  virtual void HintItemIsShow(bool isShow) = 0;
+  virtual void SetHintCountDown(int value) = 0;
+  virtual void SetLineState(HintLines lines) = 0;
+  // Sorting orders of the sprite renderers (faces) and mesh renderers (bodies) of an object and
+  // its active descendants.
+  virtual void ChangeFaceOrderLayer(pel::GameObject* object, int layer) = 0;
+  virtual void ChangeLineOrderLayer(pel::GameObject* object, int layer) = 0;
+};
