@@ -16,7 +16,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <regex>
 #include <stdexcept>
 
 extern char** environ;
@@ -95,11 +94,12 @@ ServerProcess::ServerProcess(const std::string& db, std::vector<std::string> ext
     throw std::runtime_error("cannot start " + args[0]);
   }
   // The server names its port on its first line once it is listening.
+  const std::string marker = "listening on http://127.0.0.1:";
   std::string text;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  const std::regex listening(R"(listening on http://127\.0\.0\.1:(\d+)/)");
-  std::smatch m;
-  while (!std::regex_search(text, m, listening)) {
+  size_t at = std::string::npos;
+  while ((at = text.find(marker)) == std::string::npos ||
+         text.find('/', at + marker.size()) == std::string::npos) {
     pollfd p{out[0], POLLIN, 0};
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
                           deadline - std::chrono::steady_clock::now())
@@ -115,7 +115,7 @@ ServerProcess::ServerProcess(const std::string& db, std::vector<std::string> ext
     text.append(buf, static_cast<size_t>(n));
   }
   close(out[0]);
-  port_ = std::stoi(m[1]);
+  port_ = std::stoi(text.substr(at + marker.size()));
 }
 
 ServerProcess::~ServerProcess() { Stop(); }
