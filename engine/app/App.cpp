@@ -113,6 +113,14 @@ int App::Run() {
   Session s;
 
   // Everything that can be wrong with the invocation is found before a frame runs.
+  for (const std::string& root : options_.resourceRoots) {
+    std::error_code ec;
+    if (!fs::is_directory(root, ec)) {
+      Debug::LogError("[App] --resources " + root + ": " + (fs::exists(root, ec) ? "not a folder" : "no such folder") +
+                      "; no frame was run");
+      return kExitBadArguments;
+    }
+  }
   if (!options_.scriptFile.empty()) {
     auto parsed = InputScript::Load(options_.scriptFile);
     if (!parsed.ok()) {
@@ -150,7 +158,11 @@ int App::Run() {
 
   int rc = RunSession(s);
   s.trace.Detach();
-  s.trace.Close();
+  // A trace cut short (disk full) is not reported as written.
+  if (std::string why; !s.trace.Finish(why)) {
+    Debug::LogError("[App] trace " + why);
+    if (rc == kExitOk) rc = kExitRunFailed;
+  }
   return rc;
 }
 

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "engine/core/Runtime.h"
+
 namespace pel {
 namespace {
 
@@ -96,6 +98,9 @@ ParsedOptions ParseAppOptions(const std::vector<std::string>& args, std::vector<
       double t = 0;
       if (!takeValue()) return fail("--clock needs Unix seconds");
       if (!ParseNumber(value, t) || t < 0) return fail("--clock: '" + value + "' is not a time in Unix seconds");
+      if (t > kLatestWallClock)
+        return fail("--clock: '" + value + "' is after the year 9999 (at most " +
+                    std::to_string(static_cast<long long>(kLatestWallClock)) + ")");
       o.clock = t;
     } else if (name == "--script") {
       if (!takeValue() || value.empty()) return fail("--script needs a file");

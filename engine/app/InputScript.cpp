@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -9,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/core/JsonText.h"
+#include "engine/core/Runtime.h"
 
 namespace pel {
 namespace {
@@ -92,6 +94,9 @@ std::string ParseLine(const std::string& line, ScriptOp& op) {
   } else if (op.kind == ScriptOp::Kind::Away) {
     if (auto e = number("seconds", op.seconds); !e.empty()) return e;
     if (op.seconds < 0) return "\"seconds\" must not be negative";
+    if (op.seconds > kLatestWallClock)
+      return "\"seconds\" must be at most " + std::to_string(static_cast<long long>(kLatestWallClock)) +
+             " (the year 9999)";
     allowed.insert("seconds");
   }
   // A misspelt member would otherwise be ignored silently.
@@ -134,15 +139,32 @@ InputScript::ParseResult InputScript::Parse(const std::string& text, const std::
 }
 
 InputScript::ParseResult InputScript::Load(const std::string& file) {
+  ParseResult r;
+  std::error_code ec;
+  if (std::filesystem::is_directory(file, ec)) {
+    r.error = file + ": is a folder, not a script";
+    return r;
+  }
   std::ifstream in(file, std::ios::binary);
   if (!in) {
-    ParseResult r;
     r.error = file + ": cannot be read";
     return r;
   }
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  return Parse(ss.str(), file);
+  // Read in pieces up to the limit, so an endless source (/dev/zero) is refused, not swallowed.
+  std::string text;
+  char buf[64 * 1024];
+  while (in.read(buf, sizeof buf) || in.gcount() > 0) {
+    text.append(buf, static_cast<std::size_t>(in.gcount()));
+    if (text.size() > kMaxScriptBytes) {
+      r.error = file + ": is larger than " + std::to_string(kMaxScriptBytes / (1024 * 1024)) + " MiB";
+      return r;
+    }
+  }
+  if (in.bad()) {
+    r.error = file + ": cannot be read";
+    return r;
+  }
+  return Parse(text, file);
 }
 
 std::string InputScript::ToLine(const ScriptOp& op) {

@@ -9,6 +9,7 @@
 //   {"frame":N,"op":"away","seconds":S}      S seconds of wall time without frames
 // Blank lines are skipped. Any other line that is not one of these (bad JSON, an unknown op or
 // member, a missing or mistyped value) makes the whole script invalid, naming the line.
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -41,7 +42,11 @@ class InputScript {
 
   // Parses the text of a script; ops come back ordered by frame, file order within a frame.
   static ParseResult Parse(const std::string& text, const std::string& fileName = "script");
-  // Reads and parses a file; an unreadable file is an error.
+  // The largest script file read.
+  static constexpr std::size_t kMaxScriptBytes = 16u * 1024 * 1024;
+
+  // Reads and parses a file; a folder, an unreadable file or one larger than kMaxScriptBytes
+  // is an error.
   static ParseResult Load(const std::string& file);
   // The JSON line for an op (members in the documented order), without a newline.
   static std::string ToLine(const ScriptOp& op);

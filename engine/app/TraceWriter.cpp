@@ -38,17 +38,14 @@ TraceWriter::~TraceWriter() {
 
 bool TraceWriter::Open(const std::string& file, std::string& error) {
   std::lock_guard lock(mutex_);
-  if (file_) std::fclose(file_);
   // Its folder is made when missing, as a screenshot's is.
-  std::error_code ec;
-  const std::filesystem::path parent = std::filesystem::path(file).parent_path();
-  if (!parent.empty()) std::filesystem::create_directories(parent, ec);
-  file_ = std::fopen(file.c_str(), "wb");
-  if (!file_) {
-    error = file + ": cannot be written (" + std::strerror(errno) + ")";
-    return false;
-  }
-  return true;
+  return file_.Open(file, error);
+}
+
+bool TraceWriter::Finish(std::string& error) {
+  std::lock_guard lock(mutex_);
+  if (!file_.isOpen()) return true;
+  return file_.Commit(error);
 }
 
 void TraceWriter::Attach() {
@@ -67,24 +64,20 @@ void TraceWriter::Detach() {
 }
 
 void TraceWriter::Close() {
-  std::lock_guard lock(mutex_);
-  if (file_) std::fclose(file_);
-  file_ = nullptr;
+  std::string ignored;
+  Finish(ignored);
 }
 
 bool TraceWriter::isOpen() const {
   std::lock_guard lock(mutex_);
-  return file_ != nullptr;
+  return file_.isOpen();
 }
 
 void TraceWriter::Write(const TraceRecord& record) {
   std::string line = FormatLine(frame(), record);
   line += '\n';
   std::lock_guard lock(mutex_);
-  if (!file_) return;
-  std::fwrite(line.data(), 1, line.size(), file_);
-  std::fflush(file_);
-  ++lines_;
+  if (file_.Append(line)) ++lines_;
 }
 
 std::string TraceWriter::FormatLine(long long frame, const TraceRecord& record) {

@@ -6,13 +6,16 @@
 //   {"frame":40,"kind":"http","method":"POST","url":"...","status":200}
 // Record fields follow "frame" and "kind" in the order they were recorded; "frame" and "kind"
 // are reserved (a record field of that name is written as "_frame" / "_kind"). Lines are
-// flushed as they are written, so the file is complete up to a crash. Thread-safe.
+// flushed as they are written to FILE.partial, which becomes FILE when the trace is finished
+// without a write error (so FILE is whole or absent, and FILE.partial holds a crashed run up to
+// the crash); a device such as /dev/null is written in place. Thread-safe.
 #include <atomic>
 #include <cstdio>
 #include <memory>
 #include <mutex>
 #include <string>
 
+#include "engine/core/FileWrite.h"
 #include "engine/core/Trace.h"
 
 namespace pel {
@@ -24,8 +27,11 @@ class TraceWriter {
   TraceWriter(const TraceWriter&) = delete;
   TraceWriter& operator=(const TraceWriter&) = delete;
 
-  // Creates or truncates the file; on failure returns false with the reason in error.
+  // Starts the file; on failure returns false with the reason in error.
   bool Open(const std::string& file, std::string& error);
+  // Ends the file and gives it its name; false with the reason when any line failed to be
+  // written (disk full), in which case no file is left under the name.
+  bool Finish(std::string& error);
   // Starts and stops receiving log entries and trace records. Attach after Open.
   void Attach();
   void Detach();
@@ -48,7 +54,7 @@ class TraceWriter {
  private:
   class LogForwarder;
   mutable std::mutex mutex_;
-  std::FILE* file_ = nullptr;
+  WholeFileWriter file_;
   std::atomic<long long> frame_{0};
   std::atomic<long long> lines_{0};
   std::shared_ptr<LogForwarder> sink_;

@@ -78,7 +78,9 @@ void AssertMainThread(const char* what) {
 double Runtime::WallClockSeconds() const {
   if (!options_.virtualClock)
     return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
-  return clockStart_ + unscaledTime_ + awaySeconds_;
+  // Saturates: no run reads a time past the year 9999, whatever it was started or sent to.
+  const double t = clockStart_ + unscaledTime_ + awaySeconds_;
+  return t < kLatestWallClock ? t : kLatestWallClock;
 }
 
 // ---------------------------------------------------------------- the frame

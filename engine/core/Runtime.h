@@ -9,6 +9,7 @@
 // objects, components, services and runtime statics (AssertMainThread checks it); worker jobs
 // hand their results back through PostToMainThread. Built with PEL_VALIDATE (on in the dev
 // preset), the runtime checks its own lists after every phase of the frame.
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -30,6 +31,10 @@ class Component;
 class Template;
 class WorkerPool;
 struct Prefab;
+
+// The last second of the year 9999 in Unix seconds: the latest the wall clock reads. Times are
+// kept in 64-bit integers downstream (ticks, stamps), which this keeps far from overflowing.
+inline constexpr double kLatestWallClock = 253402300799.0;
 
 struct RuntimeOptions {
   std::uint64_t seed = 1;
@@ -105,7 +110,10 @@ class Runtime {
   // Unix seconds (UTC) of the wall clock: virtual in headless runs.
   double WallClockSeconds() const;
   // The app spent this long without frames (a phone in the background).
-  void AdvanceWallClock(double seconds) { awaySeconds_ += seconds; }
+  // Saturates at kLatestWallClock.
+  void AdvanceWallClock(double seconds) {
+    if (seconds > 0) awaySeconds_ = std::min(awaySeconds_ + seconds, kLatestWallClock);
+  }
 
   std::mt19937_64& rng() { return rng_; }
 

@@ -13,6 +13,7 @@
 #endif
 
 #include "engine/core/Debug.h"
+#include "engine/core/FileWrite.h"
 #include "engine/render/CoverageRaster.h"
 #include "engine/render/DrawList.h"
 #include "engine/render/StrokeGeometry.h"
@@ -980,15 +981,20 @@ bool Surface::WritePNG(const std::string& file) const {
     Debug::LogError("[Render] cannot write '" + file + "': the surface is empty");
     return false;
   }
-  std::error_code ec;
-  auto parent = std::filesystem::path(file).parent_path();
-  if (!parent.empty()) std::filesystem::create_directories(parent, ec);
   std::vector<std::uint8_t> rgba = ToStraightRGBA();
-  if (!stbi_write_png(file.c_str(), width_, height_, 4, rgba.data(), width_ * 4)) {
-    Debug::LogError("[Render] cannot write '" + file + "': the PNG writer failed (folder missing or not writable?)");
+  std::string png;
+  auto append = [](void* context, void* data, int size) {
+    static_cast<std::string*>(context)->append(static_cast<const char*>(data), static_cast<std::size_t>(size));
+  };
+  if (!stbi_write_png_to_func(append, &png, width_, height_, 4, rgba.data(), width_ * 4)) {
+    Debug::LogError("[Render] cannot write '" + file + "': the PNG could not be encoded");
     return false;
   }
-  return true;
+  // Whole or not at all: a full disk never leaves a cut-off picture under the name.
+  std::string why;
+  const bool ok = WriteFileWhole(file, png, why);
+  if (!ok) Debug::LogError("[Render] cannot write '" + file + "': " + why);
+  return ok;
 }
 
 }  // namespace pel

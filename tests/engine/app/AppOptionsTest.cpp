@@ -73,6 +73,8 @@ TEST(AppOptions, BadArgumentsAreRefusedWithAReasonNamingThem) {
       {{"--size", "100x99999"}, "100x99999"},
       {{"--scene", "x"}, "x"},
       {{"--clock", "soon"}, "soon"},
+      {{"--clock", "1e300"}, "after the year 9999"},
+      {{"--clock", "253402300800"}, "after the year 9999"},
       {{"--screenshot", "a.png"}, "a.png"},
       {{"--screenshot", "0:a.png"}, "0:a.png"},
       {{"--screenshot", "5:"}, "5:"},
@@ -81,6 +83,7 @@ TEST(AppOptions, BadArgumentsAreRefusedWithAReasonNamingThem) {
       {{"--fly"}, "--fly"},
       {{"--data-dir"}, "--data-dir"},
   };
+  EXPECT_TRUE(ParseAppOptions(std::vector<std::string>{"--clock", "253402300799"}).ok()) << "the last second of 9999";
   for (const Case& c : cases) {
     auto p = ParseAppOptions(c.args);
     EXPECT_FALSE(p.ok()) << c.args[0];

@@ -195,6 +195,88 @@ TEST_F(AppRunTest, AHeadlessRunWithoutADataFolderUsesATemporaryOneAndRemovesIt) 
   EXPECT_FALSE(std::filesystem::exists(used));
 }
 
+// What tools and CI rely on: a bad invocation is refused before any frame with exit code 2.
+TEST_F(AppRunTest, AScriptThatIsAFolderOrEndlessOrTooFarAwayAndResourcesThatAreNoFolderAreRefused) {
+  std::filesystem::create_directories(Path("folder"));
+  WriteFile(Path("far.jsonl"), "{\"frame\":2,\"op\":\"away\",\"seconds\":1e300}\n");
+  WriteFile(Path("plain.txt"), "not a folder");
+  struct Case {
+    const char* what;
+    std::string script;
+    std::string resources;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"a folder as the script", Path("folder"), "", Path("folder") + ": is a folder, not a script"},
+      {"an endless script", "/dev/zero", "", "/dev/zero: is larger than 16 MiB"},
+      {"away past the year 9999", Path("far.jsonl"), "", Path("far.jsonl") + ":1: \"seconds\" must be at most 253402300799"},
+      {"resources that are a file", "", Path("plain.txt"), "--resources " + Path("plain.txt") + ": not a folder"},
+      {"resources that are not there", "", Path("nowhere"), "--resources " + Path("nowhere") + ": no such folder"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    log_->Clear();
+    AppOptions o = Headless(kProbeScene, 5);
+    o.scriptFile = c.script;
+    if (!c.resources.empty()) o.resourceRoots.insert(o.resourceRoots.begin(), c.resources);
+    EXPECT_EQ(RunApp(o), App::kExitBadArguments);
+    EXPECT_EQ(framesRun_, 0);
+    EXPECT_TRUE(log_->Contains(c.message));
+  }
+}
+
+TEST_F(AppRunTest, AWallClockSentPastTheYear9999StopsThereInsteadOfOverflowing) {
+  WriteFile(Path("s.jsonl"), "{\"frame\":2,\"op\":\"away\",\"seconds\":253402300799}\n");
+  AppOptions o = Headless(kProbeScene, 3);
+  o.clock = 253402300000.0;
+  o.scriptFile = Path("s.jsonl");
+  EXPECT_EQ(RunApp(o), App::kExitOk);
+  auto probe = Logs("[Probe] frame");
+  EXPECT_NEAR(WallAt(probe, 1), 253402300000.0 + 1.0 / 60, 1e-3);
+  EXPECT_EQ(WallAt(probe, 2), kLatestWallClock);
+  EXPECT_EQ(WallAt(probe, 3), kLatestWallClock);
+}
+
+// A screenshot or trace is whole under its name or absent, and a failed one fails the run.
+TEST_F(AppRunTest, OutputsThatCannotBeWrittenInFullFailTheRunAndLeaveNoPartFile) {
+  std::filesystem::create_directories(Path("taken.png"));  // a folder where the picture goes
+  struct Case {
+    const char* what;
+    std::string trace;
+    std::string shot;
+    int exit;
+  };
+  const Case cases[] = {
+      {"all written", Path("trace.jsonl"), Path("shots/3.png"), App::kExitOk},
+      {"a trace on a full disk", "/dev/full", Path("shots/3.png"), App::kExitRunFailed},
+      {"a screenshot on a full disk", Path("trace.jsonl"), "/dev/full", App::kExitRunFailed},
+      {"a screenshot whose name is a folder", Path("trace.jsonl"), Path("taken.png"), App::kExitRunFailed},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove_all(Path("shots"));
+    std::filesystem::remove(Path("trace.jsonl"));
+    log_->Clear();
+    AppOptions o = Headless(kProbeScene, 3);
+    o.traceFile = c.trace;
+    o.screenshots = {{3, c.shot}};
+    EXPECT_EQ(RunApp(o), c.exit);
+    for (const std::string& out : {c.trace, c.shot}) {
+      EXPECT_FALSE(std::filesystem::exists(out + ".partial")) << out;
+      if (out.rfind("/dev/", 0) == 0) continue;
+      if (c.exit == App::kExitOk) {
+        EXPECT_TRUE(std::filesystem::is_regular_file(out)) << out;
+      }
+    }
+    if (c.exit == App::kExitOk) {
+      EXPECT_FALSE(Trace().empty());
+    } else {
+      EXPECT_TRUE(log_->Contains("could not be written in full") || log_->Contains("could not be written to"));
+    }
+  }
+  EXPECT_TRUE(std::filesystem::is_directory(Path("taken.png"))) << "the folder is left as it was";
+}
+
 }  // namespace
 }  // namespace test
 }  // namespace pel

@@ -34,6 +34,13 @@ inline std::vector<TraceLine> ReadTrace(const std::string& file) {
   return out;
 }
 
+inline std::string ReadText(const std::string& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::ostringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
 inline void WriteFile(const std::string& file, const std::string& text) {
   std::ofstream out(file, std::ios::binary);
   out << text;

@@ -124,6 +124,8 @@ TEST(TraceFile, MissingFoldersAreMadeAndAPathThatCannotBeAFolderIsRefusedByName)
     TraceWriter w;
     std::string why;
     EXPECT_TRUE(w.Open(dir + "/runs/today/trace.jsonl", why)) << why;
+    EXPECT_TRUE(std::filesystem::is_directory(dir + "/runs/today"));
+    EXPECT_TRUE(w.Finish(why)) << why;
     EXPECT_TRUE(std::filesystem::is_regular_file(dir + "/runs/today/trace.jsonl"));
 
     std::ofstream(dir + "/plain") << "a file, not a folder";
@@ -131,6 +133,34 @@ TEST(TraceFile, MissingFoldersAreMadeAndAPathThatCannotBeAFolderIsRefusedByName)
     EXPECT_FALSE(blocked.Open(dir + "/plain/trace.jsonl", why));
     EXPECT_NE(why.find(dir + "/plain/trace.jsonl"), std::string::npos) << why;
   }
+  std::filesystem::remove_all(dir);
+}
+
+TEST(TraceFile, IsWrittenWholeUnderItsNameOrNotAtAll) {
+  const std::string dir = MakeTempDir("pelmora-trace-");
+  const std::string file = dir + "/trace.jsonl";
+  std::ofstream(file) << "the trace of an earlier run\n";
+  {
+    TraceWriter w;
+    std::string why;
+    ASSERT_TRUE(w.Open(file, why)) << why;
+    w.Write(Http());
+    // While the run lasts the lines go to the partial file; the earlier trace stays whole.
+    EXPECT_TRUE(std::filesystem::exists(file + ".partial"));
+    EXPECT_EQ(ReadText(file), "the trace of an earlier run\n");
+    EXPECT_TRUE(w.Finish(why)) << why;
+  }
+  EXPECT_FALSE(std::filesystem::exists(file + ".partial"));
+  ASSERT_EQ(ReadTrace(file).size(), 1u);
+
+  // A full disk: every line fails, and the run hears of it.
+  TraceWriter full;
+  std::string why;
+  ASSERT_TRUE(full.Open("/dev/full", why)) << why;
+  full.Write(Http());
+  EXPECT_FALSE(full.Finish(why));
+  EXPECT_NE(why.find("/dev/full: could not be written in full"), std::string::npos) << why;
+  EXPECT_EQ(full.linesWritten(), 0);
   std::filesystem::remove_all(dir);
 }
 
