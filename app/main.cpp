@@ -17,7 +17,7 @@
 #include "game/menu/RegisterGameMenuTypes.h"
 #include "kits/compliance/RegisterKitsComplianceTypes.h"
 #include "kits/webview/RegisterKitsWebviewTypes.h"
-#include "sdk/core/RegisterSdkCoreTypes.h"
+#include "sdk/core/sample/RegisterSdkSampleTypes.h"
 
 // Every component type a scene or template may name, module by module, engine first.
 static void RegisterTypes(pel::ComponentRegistry& registry) {
@@ -25,7 +25,7 @@ static void RegisterTypes(pel::ComponentRegistry& registry) {
   pel::RegisterRenderTypes(registry);
   pel::RegisterAudioTypes(registry);
   pel::RegisterUiTypes(registry);
-  RegisterSdkCoreTypes(registry);
+  RegisterSdkSampleTypes(registry);
   RegisterKitsComplianceTypes(registry);
   RegisterKitsWebviewTypes(registry);
   RegisterComplianceTypes(registry);

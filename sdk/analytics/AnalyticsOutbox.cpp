@@ -60,6 +60,8 @@ AnalyticsOutbox::AnalyticsOutbox() {
             "seq INTEGER PRIMARY KEY AUTOINCREMENT, id TEXT NOT NULL, name TEXT NOT NULL, uuid TEXT NOT NULL, "
             "body TEXT NOT NULL, ads_pos TEXT)"))
     Log::E("analytics outbox: cannot create its table (" + Why(db_) + ")");
+  Statement st(db_, "SELECT count(*) FROM analytics_outbox");
+  if (st.ok() && st.Step() == SQLITE_ROW) count_ = sqlite3_column_int64(st.get(), 0);
 }
 
 AnalyticsOutbox::~AnalyticsOutbox() { sqlite3_close(db_); }
@@ -106,7 +108,7 @@ bool AnalyticsOutbox::Add(Row& row, int maxRecords, std::vector<Row>& dropped, c
     }
   }
   std::vector<Row> over;
-  const std::int64_t excess = ok && maxRecords > 0 ? Count() - maxRecords : 0;
+  const std::int64_t excess = ok && maxRecords > 0 ? count_ + 1 - maxRecords : 0;
   if (excess > 0) {
     Statement old(db_, "SELECT seq, id, name, uuid FROM analytics_outbox ORDER BY seq LIMIT ?1");
     ok = old.ok();
@@ -137,6 +139,7 @@ bool AnalyticsOutbox::Add(Row& row, int maxRecords, std::vector<Row>& dropped, c
     row.seq = 0;
     return false;
   }
+  count_ += 1 - static_cast<std::int64_t>(over.size());
   if (clearAfter) pel::Prefs::DeleteKey(clearPrefKey);
   for (Row& r : over) dropped.push_back(std::move(r));
   return true;
@@ -161,7 +164,9 @@ bool AnalyticsOutbox::Remove(std::int64_t seq) {
   Statement st(db_, "DELETE FROM analytics_outbox WHERE seq = ?1");
   if (!st.ok()) return false;
   st.Bind(1, seq);
-  return st.Step() == SQLITE_DONE;
+  if (st.Step() != SQLITE_DONE) return false;
+  count_ -= sqlite3_changes(db_);
+  return true;
 }
 
 std::vector<AnalyticsOutbox::Row> AnalyticsOutbox::All() {
@@ -181,8 +186,4 @@ std::vector<AnalyticsOutbox::Row> AnalyticsOutbox::All() {
   return out;
 }
 
-std::int64_t AnalyticsOutbox::Count() {
-  Statement st(db_, "SELECT count(*) FROM analytics_outbox");
-  if (!st.ok() || st.Step() != SQLITE_ROW) return 0;
-  return sqlite3_column_int64(st.get(), 0);
-}
+std::int64_t AnalyticsOutbox::Count() const { return count_; }

@@ -44,11 +44,12 @@ class AnalyticsOutbox {
   bool Remove(std::int64_t seq);
   // Every row, oldest first.
   std::vector<Row> All();
-  // Number of rows.
-  std::int64_t Count();
+  // Number of rows (kept by this connection, which is the only writer).
+  std::int64_t Count() const;
 
  private:
   bool Exec(const char* sql);
   sqlite3* db_ = nullptr;
   bool persistent_ = false;
+  std::int64_t count_ = 0;
 };

@@ -83,7 +83,17 @@ bool PelmoraAnalytics::Known(std::int64_t seq) const {
 }
 
 void PelmoraAnalytics::Store(LogData& rec, const std::string& clearPrefKey) {
-  if (!outbox_) return;  // before Init: kept in memory until the SDK starts
+  if (!outbox_) {
+    // Before Init: kept in memory until the SDK starts, within the same cap.
+    const int limit = sdkConfig ? sdkConfig->vantuOutboxMaxRecords
+                                : (VantuSDKConfig::Instance() ? VantuSDKConfig::Instance()->vantuOutboxMaxRecords : 0);
+    while (limit > 0 && static_cast<int>(logs.size()) >= limit) {
+      Log::E("analytics records full (" + std::to_string(limit) + " records): dropped the oldest, record " +
+             logs.front().name + " " + logs.front().id);
+      logs.pop_front();
+    }
+    return;
+  }
   AnalyticsOutbox::Row row{0, rec.id, rec.name, rec.uuid, rec.Body(), rec.adsPos};
   std::vector<AnalyticsOutbox::Row> dropped;
   const int cap = sdkConfig ? sdkConfig->vantuOutboxMaxRecords : 0;

@@ -7,6 +7,7 @@
 #include "AnalyticsTest.h"
 #include "engine/core/Time.h"
 #include "engine/core/Trace.h"
+#include "engine/ui/EventSystem.h"
 #include "kits/analytics/AnalyticsKit.h"
 #include "kits/attribution/AttributionKit.h"
 #include "sdk/analytics/VantuAnalyticsSDK.h"
@@ -160,6 +161,37 @@ TEST_F(SdkStart, AnIosBuildStillUsesTheAndroidChannelsKeys) {
   EXPECT_EQ(analytics[0].Text("channel"), "android-store");
   EXPECT_EQ(attribution[0].Text("appKey"), "android-attr");
   EXPECT_EQ(attribution[0].Text("channel"), "android-store");
+}
+
+}  // namespace
+}  // namespace pel::test
+
+namespace pel::test {
+namespace {
+
+// The SDK test scene, through the frame loop: its driver starts the SDK and each button runs
+// its operation; the ad events of the ad it shows reach the log server client's counters.
+TEST_F(SdkStart, TheSdkTestSceneStartsTheSdkAndEachButtonRunsItsOperation) {
+  ASSERT_TRUE(rt().LoadSceneNow(20));
+  SettledFrames(10);
+  EXPECT_TRUE(log_->Contains("--- UID: " + VantuSDK::GetUserId()));
+  ASSERT_TRUE(EventSystem::current()->PressPath("Canvas/TraceServer"));
+  SettledFrames(1);  // the press lands in the next frame; the test record goes at once
+  ASSERT_EQ(server_.Stored().size(), 1u);
+  EXPECT_EQ(server_.Stored()[0].name, "register");
+  ASSERT_TRUE(EventSystem::current()->PressPath("Canvas/TraceEvent"));
+  SettledFrames(1);
+  EXPECT_TRUE(log_->Contains("[PL] [SDK] phone Trace Event: [EventTest]: {}"));
+  SettledSeconds(1);  // the banner loads
+  ASSERT_TRUE(EventSystem::current()->PressPath("Canvas/ShowBanner"));
+  SettledSeconds(6);
+  std::vector<std::string> names = StoredNames();
+  EXPECT_EQ(std::vector<std::string>(names.begin(), names.begin() + 4),
+            (std::vector<std::string>{"register", "register", "login", "event:EventTest"}));
+  bool bannerCounted = false;
+  for (const ReceivedRecord& r : server_.Stored())
+    bannerCounted = bannerCounted || (r.name == "ads" && r.body.find("\"wakeUp\":1") != std::string::npos);
+  EXPECT_TRUE(bannerCounted) << "the banner's ad events reach the log server";
 }
 
 }  // namespace

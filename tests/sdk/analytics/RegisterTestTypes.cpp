@@ -1,7 +1,7 @@
 #include "engine/core/ComponentRegistry.h"
 #include "engine/render/RegisterRenderTypes.h"
 #include "engine/ui/RegisterUiTypes.h"
-#include "sdk/core/RegisterSdkCoreTypes.h"
+#include "sdk/core/sample/RegisterSdkSampleTypes.h"
 #include "support/EngineTest.h"
 
 namespace pel::test {
@@ -10,7 +10,7 @@ namespace pel::test {
 void RegisterTestTypes(ComponentRegistry& registry) {
   RegisterRenderTypes(registry);
   RegisterUiTypes(registry);
-  RegisterSdkCoreTypes(registry);
+  RegisterSdkSampleTypes(registry);
 }
 
 }  // namespace pel::test

@@ -5,4 +5,4 @@ namespace pel {
 class ComponentRegistry;
 }
 
-void RegisterSdkCoreTypes(pel::ComponentRegistry& registry);
+void RegisterSdkSampleTypes(pel::ComponentRegistry& registry);

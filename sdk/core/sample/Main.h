@@ -1,8 +1,8 @@
 #pragma once
-// The driver of the SDK test scene: on creation it takes over VantuSDK::OnInitCallback and
-// starts the SDK; its handlers, bound to the scene's buttons, run one SDK operation each. Its
-// log lines go straight to the log, not through the SDK's Log. The ad operations join once the
-// ad facade is in the build.
+// The driver of the SDK test scene (--scene 20): on creation it takes over the SDK's init
+// callback and the ad facade's reward callback and starts the SDK; each of its handlers, bound
+// to one of the scene's buttons, runs one ad or analytics operation. Its log lines go straight
+// to the log, not through the SDK's Log.
 #include "engine/core/Component.h"
 #include "engine/core/Fields.h"
 
@@ -18,6 +18,15 @@ class Main : public pel::Component {
 
   // Logs "--- UID: <uid>" on success, "--- SDK Install Fail ---" otherwise.
   static void OnSdkInitCallback(const SDKInitResult& result);
+  // Logs "RV Play success! Send the gift!" or "RV Play Fail!".
+  static void OnRewardVideoCallback(bool getRewardSuccess);
+
+  void ShowRV();
+  void ShowInterstitial();
+  void ShowBanner();
+  void HideBanner();
+  void ShowNative();
+  void HideNative();
   // VantuSDK::TraceEvent("EventTest") with no data.
   void TraceEvent();
   // The log server's test record (PelmoraAnalytics::SendServerTest).

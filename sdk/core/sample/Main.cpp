@@ -1,0 +1,46 @@
+#include "sdk/core/sample/Main.h"
+
+#include "engine/core/Debug.h"
+#include "sdk/ads/VantuAdSDK.h"
+#include "sdk/analytics/PelmoraAnalytics.h"
+#include "sdk/core/AdTypes.h"
+#include "sdk/core/VantuSDK.h"
+
+void Main::Reflect(pel::Fields<Main>& f) {
+  f.Method("ShowRV", &Main::ShowRV)
+      .Method("ShowInterstitial", &Main::ShowInterstitial)
+      .Method("ShowBanner", &Main::ShowBanner)
+      .Method("HideBanner", &Main::HideBanner)
+      .Method("ShowNative", &Main::ShowNative)
+      .Method("HideNative", &Main::HideNative)
+      .Method("TraceEvent", &Main::TraceEvent)
+      .Method("TraceServer", &Main::TraceServer);
+}
+
+void Main::Awake() {
+  // The scene's driver owns both callbacks: it replaces whatever was subscribed.
+  VantuSDK::OnInitCallback->Set([](const SDKInitResult& r) { OnSdkInitCallback(r); });
+  VantuAdSDK::OnRewardVideoCallback->Set([](bool ok) { OnRewardVideoCallback(ok); });
+  VantuSDK::SetServiceStart(VantuSDK::Service::Ads, &VantuAdSDK::Init);
+  VantuSDK::Init();
+}
+
+void Main::OnSdkInitCallback(const SDKInitResult& result) {
+  if (result.success) pel::Debug::Log("--- UID: " + result.uid);
+  else pel::Debug::Log("--- SDK Install Fail ---");
+}
+
+void Main::OnRewardVideoCallback(bool getRewardSuccess) {
+  pel::Debug::Log(getRewardSuccess ? "RV Play success! Send the gift!" : "RV Play Fail!");
+}
+
+void Main::ShowRV() { VantuAdSDK::ShowRV(TEST_RV_SOURCE); }
+void Main::ShowInterstitial() { VantuAdSDK::ShowInterstitial(TEST_FV_SOURCE); }
+void Main::ShowBanner() { VantuAdSDK::ShowBanner(BannerPositionType::PositionDown, TEST_BANNER_SOURCE); }
+void Main::HideBanner() { VantuAdSDK::HideBanner(TEST_BANNER_SOURCE); }
+void Main::ShowNative() { VantuAdSDK::ShowNative(BannerPositionType::PositionDown, ""); }
+void Main::HideNative() { VantuAdSDK::HideNative(""); }
+
+void Main::TraceEvent() { VantuSDK::TraceEvent("EventTest", {}); }
+
+void Main::TraceServer() { PelmoraAnalytics::Instance().SendServerTest(); }
