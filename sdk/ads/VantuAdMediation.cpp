@@ -14,7 +14,6 @@
 #include "sdk/ads/NativeCallbackListener.h"
 #include "sdk/ads/RewardCallbackListener.h"
 #include "sdk/analytics/VantuAnalyticsSDK.h"
-#include "sdk/analytics/VantuAnalyticsSDK.h"
 #include "sdk/core/VantuSDK.h"
 #include "sdk/core/VantuSDKConfig.h"
 
@@ -44,7 +43,6 @@ int VantuAdMediation::BannerHeightFor(int screenWidth) {
 void VantuAdMediation::SendAdEvent(const std::string& name, AdEvent adEvent) {
   // The run's trace sees every ad event as it leaves for the analytics client.
   pel::Trace::Record({"adevent", {{"name", name}, {"event", std::string(ToString(adEvent))}}});
-  VantuAnalyticsSDK::AdsEvent(name, adEvent);
   VantuAnalyticsSDK::AdsEvent(name, adEvent);
 }
 
