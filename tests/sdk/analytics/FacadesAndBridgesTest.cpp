@@ -191,7 +191,7 @@ TEST_F(SdkStart, TheSdkTestSceneStartsTheSdkAndEachButtonRunsItsOperation) {
   bool bannerCounted = false;
   for (const ReceivedRecord& r : server_.Stored())
     bannerCounted = bannerCounted || (r.name == "ads" && r.body.find("\"wakeUp\":1") != std::string::npos);
-  EXPECT_TRUE(bannerCounted) << "the banner's ad events reach the log server";
+  EXPECT_TRUE(bannerCounted) << "the banner's ad events reach the log server: " << ::testing::PrintToString(names);
 }
 
 }  // namespace
