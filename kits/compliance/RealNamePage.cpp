@@ -62,6 +62,10 @@ std::string RealNamePage::Url(const std::string& token) const {
 bool RealNamePage::Start() {
   if (running_) return true;
   server_ = std::make_unique<httplib::Server>();
+  // One request per connection: a browser's idle keep-alive would hold Stop (on the game's
+  // main thread) for the whole keep-alive time-out.
+  server_->set_keep_alive_max_count(1);
+  server_->set_keep_alive_timeout(1);
   server_->Get(path_, [this](const httplib::Request& req, httplib::Response& res) {
     const std::string token = req.get_param_value("token");
     res.set_content(Page(path_, token, ""), "text/html; charset=utf-8");

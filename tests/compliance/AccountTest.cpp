@@ -173,6 +173,21 @@ TEST_F(Connectivity, OnlyA200InTimePasses) {
   EXPECT_EQ(Check("/slow", 8), 1) << "an answer after 7 s is past the 6 s time-out";
 }
 
+TEST_F(Connectivity, AFailedProbeBesideTheLoginShowsTheNetworkTipWhoseAcceptQuits) {
+  probePath_ = "/empty";
+  Restart();
+  BootPastPrivacy();
+  AntiMessageTipPanel* tip = Agent()->messageTipPanel();
+  ASSERT_TRUE(RunUntilReal([tip] { return tip->isOpen(); }, 5));
+  EXPECT_EQ(tip->titleTxt->text, "游戏温馨提示");
+  EXPECT_EQ(tip->messageTxt->text, "游戏网络有问题，请检查你的网络");
+  // The login carries on beside it.
+  EXPECT_TRUE(RunUntil([this] { return Count("register-result") == 1; }));
+  EXPECT_FALSE(rt().quitRequested());
+  Press(kMessageAccept);
+  EXPECT_TRUE(rt().quitRequested());
+}
+
 TEST_F(Connectivity, NoReachabilityFailsBeforeTheCallReturns) {
   Reachability::Override(NotReachable);
   int failures = 0;

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include "compliance/AntiConst.h"
+#include "engine/core/Input.h"
 #include "engine/core/Time.h"
 #include "engine/platform/Prefs.h"
 #include "engine/ui/Text.h"
@@ -138,6 +139,20 @@ TEST_F(LoginFlow, TheLoadingTextRestartsWithEachShowPanel) {
   Frames(31);
   EXPECT_TRUE(panel->NetNotTxt->activeSelf());
   EXPECT_FALSE(panel->LoadTxt->activeSelf());
+}
+
+TEST_F(LoginFlow, APageClosedByTheBackActionStillLetsThePanelCloseAndTheLoginGoOn) {
+  BootPastPrivacy();
+  AntiRegisterPanel* panel = nullptr;
+  ASSERT_TRUE(RunUntil([this, &panel] { return (panel = Agent()->registerPanel())->isOpen(); }));
+  ASSERT_NE(panel->curWebView.get(), nullptr);
+  pel::Input::KeyDown("escape");  // the platform's back action
+  Frames(2);
+  EXPECT_EQ(panel->curWebView.get(), nullptr) << "the web view allowed its close and went";
+  EXPECT_TRUE(panel->isOpen()) << "the panel stays until its own button";
+  Press(kRegisterClose);
+  EXPECT_FALSE(panel->isOpen());
+  ASSERT_TRUE(RunUntil([this] { return Agent()->tipPanel()->isOpen(); }));
 }
 
 TEST_F(LoginFlow, AMenuUnloadedBeforeTheLoginAnswersOnlyLogs) {

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "compliance/AntiConst.h"
+#include "engine/core/Input.h"
 #include "engine/core/Time.h"
 #include "engine/ui/Text.h"
 #include "monetization/Vendor.h"
@@ -157,6 +158,38 @@ TEST_F(PlayTime, TheAgeTipOpensFromTheMenuAndClosesWithoutAnAction) {
   EXPECT_FALSE(tip->isOpen());
   EXPECT_TRUE(AntiAddictionSDK::GameEventEnabled());
   EXPECT_FALSE(rt().quitRequested());
+}
+
+}  // namespace
+}  // namespace pel::test
+
+namespace pel::test {
+namespace {
+
+using PanelsOverPlay = ComplianceTest;
+
+TEST_F(PanelsOverPlay, AnOpenComplianceTipKeepsTheGameFromDrawingUntilAccepted) {
+  Boot();
+  rt().LoadScene(1);
+  Frames(60);
+  auto shapes = [this] { return rt().FindGameObjectsWithTag("shape").size(); };
+  auto stroke = [this] {
+    Input::Press({200, 700});
+    Frames(1);
+    for (int i = 1; i <= 20; ++i) {
+      Input::Move({200.0f + 12 * i, 700.0f + (i % 2) * 30});
+      Frames(1);
+    }
+    Input::Release({440, 730});
+    Frames(10);
+  };
+  const std::size_t before = shapes();
+  AntiAddictionSDK::Instance().ShowAntiTip(nullptr);
+  stroke();
+  EXPECT_EQ(shapes(), before) << "no shape is drawn under the tip";
+  Press(kTipAccept);
+  stroke();
+  EXPECT_GT(shapes(), before) << "drawing works again once the tip is accepted";
 }
 
 }  // namespace
