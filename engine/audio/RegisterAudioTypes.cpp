@@ -1,12 +1,10 @@
 #include "engine/audio/RegisterAudioTypes.h"
 
-#include "engine/core/ComponentRegistry.h"
 #include "engine/audio/AudioSource.h"
+#include "engine/core/ComponentRegistry.h"
 
 namespace pel {
 
-void RegisterAudioTypes(ComponentRegistry& registry) {
-  registry.Register<AudioSource>("AudioSource");
-}
+void RegisterAudioTypes(ComponentRegistry& registry) { registry.Register<AudioSource>("AudioSource"); }
 
 }  // namespace pel

@@ -1,7 +1,7 @@
 // The component types the scenes and templates of this test program name.
 #include "compliance/RegisterComplianceTypes.h"
-#include "engine/core/ComponentRegistry.h"
 #include "engine/audio/RegisterAudioTypes.h"
+#include "engine/core/ComponentRegistry.h"
 #include "engine/physics/RegisterPhysicsTypes.h"
 #include "engine/render/RegisterRenderTypes.h"
 #include "engine/ui/RegisterUiTypes.h"

@@ -95,7 +95,8 @@ TEST_F(SceneLoadInFrame, LoadSceneNowInAFrameIsRefusedAndChangesNothing) {
   const std::size_t objects = rt().objectCount();
   Frames(1);  // frame 3: the switcher asks now
   EXPECT_FALSE(switcher->answer);
-  EXPECT_TRUE(log_->Contains("[Scene] LoadSceneNow(1) refused: a frame is running; LoadScene loads it at the end of the frame"));
+  EXPECT_TRUE(log_->Contains(
+      "[Scene] LoadSceneNow(1) refused: a frame is running; LoadScene loads it at the end of the frame"));
   EXPECT_TRUE(menu);
   EXPECT_EQ(rt().activeSceneIndex(), 0);
   EXPECT_EQ(rt().objectCount(), objects);

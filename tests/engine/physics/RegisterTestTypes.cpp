@@ -5,8 +5,6 @@
 
 namespace pel::test {
 
-void RegisterTestTypes(ComponentRegistry& registry) {
-  pel::RegisterPhysicsTypes(registry);
-}
+void RegisterTestTypes(ComponentRegistry& registry) { pel::RegisterPhysicsTypes(registry); }
 
 }  // namespace pel::test

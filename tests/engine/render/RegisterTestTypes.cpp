@@ -5,8 +5,6 @@
 
 namespace pel::test {
 
-void RegisterTestTypes(ComponentRegistry& registry) {
-  pel::RegisterRenderTypes(registry);
-}
+void RegisterTestTypes(ComponentRegistry& registry) { pel::RegisterRenderTypes(registry); }
 
 }  // namespace pel::test

@@ -31,9 +31,8 @@ TEST(LaunchRequestFlags, BadLevelsAreRefusedWithAReasonNamingThem) {
     const char* mentions;
   };
   const Case cases[] = {
-      {{"--level"}, "--level"},         {{"--level", "0"}, "'0'"},       {{"--level", "two"}, "two"},
-      {{"--level="}, "''"},             {{"--level", "-3"}, "-3"},       {{"--level", "2000000"}, "2000000"},
-      {{"--level", "4x"}, "4x"},
+      {{"--level"}, "--level"},  {{"--level", "0"}, "'0'"},           {{"--level", "two"}, "two"}, {{"--level="}, "''"},
+      {{"--level", "-3"}, "-3"}, {{"--level", "2000000"}, "2000000"}, {{"--level", "4x"}, "4x"},
   };
   for (const Case& c : cases) {
     std::vector<std::string> args = c.args;
