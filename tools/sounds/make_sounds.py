@@ -314,7 +314,9 @@ def shaker(noise, vel=1.0):
 # ----------------------------------------------------------------------------- sox helpers
 
 def sox(*args):
-    cmd = ["sox", "-q", "-V1"] + [str(a) for a in args]
+    # -R: repeatable mode, a fixed seed for dither and for the Ogg stream serial number, so the
+    # same notes give the same bytes on every run (tools/check-generated relies on it).
+    cmd = ["sox", "-R", "-q", "-V1"] + [str(a) for a in args]
     subprocess.run(cmd, check=True)
 
 
