@@ -1,5 +1,7 @@
 // The game is replayable: two headless autoplay runs of the real program with the same seed and
-// clock write the same trace, byte for byte, and the same pictures, over several levels.
+// clock write the same trace, byte for byte, and the same pictures, over several levels. The
+// play-time compliance flow is switched off (tests/resources/determinism): its registration
+// page is a real loopback server on a free port with a fresh token, answered in real time.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -32,7 +34,8 @@ std::string Quoted(const std::string& s) {
 int RunGame(const fs::path& dir) {
   fs::create_directories(dir);
   const std::string command = "cd " + Quoted(dir.string()) + " && " + Quoted(PEL_GAME_BINARY) +
-                              " --headless --autoplay --frames 2400 --seed 3 --clock 1700000000"
+                              " --headless --autoplay --frames 2400 --seed 3 --clock 1700000000 --resources " +
+                              Quoted(std::string(PEL_TEST_RESOURCE_DIR) + "/determinism") +
                               " --trace trace.jsonl --screenshot 100:s0100.png --screenshot 650:s0650.png"
                               " --screenshot 1300:s1300.png --screenshot 2400:s2400.png > out.txt 2>&1";
   return std::system(command.c_str());
