@@ -10,8 +10,8 @@
 #include "game/flow/GameEntry.h"
 #include "game/flow/LaunchRequest.h"
 #include "game/flow/StoreNotice.h"
+#include "monetization/AdsManager.h"
 #include "monetization/Vendor.h"
-#include "services/SoundManager.h"
 #include "services/TimeManager.h"
 
 Globals* Globals::Instance() { return instance.get(); }
@@ -89,10 +89,10 @@ void Globals::Awake() {
     *applied = true;
     self->levelIndex = index;
   });
-  // Skipping the menu skips its start of the SDK: a player who has accepted the privacy terms
-  // before gets it here, ads and music as the menu would start them.
-  if (!Vendor::IsPrivacy())
-    Vendor::InitSDK([] { SoundManager::instance().PlayBgMusic(SoundType::BGM_Music, 1, true); });
+  // A level opened straight from the command line skips the menu, its start of the SDK and its
+  // login gate: a player who has accepted the privacy terms before still gets the ads (the login
+  // stays the menu's; this is the developer's way in).
+  if (!Vendor::IsPrivacy()) AdsManager::Init();
   rt.LoadScene(1);
   // The level starts as a level picked in the menu does: its ad state, its event, its clock.
   Vendor::ResetAdsConfig();

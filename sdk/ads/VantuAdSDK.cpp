@@ -20,8 +20,8 @@ BaseAdSDKWrapper* VantuAdSDK::Wrapper() {
   const std::string kind = config ? config->adWrapper : std::string(VantuSDKConfig::kAdWrapperAdapter);
   if (kind == VantuSDKConfig::kAdWrapperStub) return &VantuAdSDKStub::Instance();
   if (kind == VantuSDKConfig::kAdWrapperAdapter) return &VantuAdMediation::Instance();
-  static bool reported = false;
-  if (!reported) {
+  static pel::RuntimeStatic<bool> reported{false};
+  if (!*reported) {
     reported = true;
     pel::Debug::LogError("[Ad] VantuSDKConfig names the ad wrapper '" + kind + "'; known are 'adapter' and 'stub'");
   }

@@ -165,8 +165,14 @@ TEST_F(AdsInPlay, ARewardedVideoPaysOnlyWhenWatchedToTheEndThreeTenthsOfASecondA
   }
 }
 
+// Autoplay from the menu, with the shipped settings' compliance login on.
 class AdsWithAutoplay : public AdsInPlay {
  protected:
+  RuntimeOptions Options() override {
+    RuntimeOptions o = AdsInPlay::Options();
+    o.resourceRoots.insert(o.resourceRoots.begin() + 1, Resources::DefaultRoots().front());
+    return o;
+  }
   void Started() override {
     LaunchRequest launch;
     launch.autoplay = true;
