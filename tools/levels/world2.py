@@ -177,4 +177,77 @@ def build_levels():
     l.draw(wedge_outline(-4.4, -0.85, 2.9, 1.5, high="left"))
     l.draw(circle_outline(-3.7, 0.45 + 0.35, 0.38))
     L.append(l)
+    # 29 (3). A ball rolls down the slide ahead of you and plugs the spiked gap at its foot;
+    # the shape that follows stops against it, in the zone. Too early, and the shape pushes
+    # past nothing: it goes first into the spikes.
+    l = Level(29, "Plug", idea="the ball plugs the spiked gap; your shape stops against it")
+    standard(l)
+    l.ramp(-4.6, 1.4, 2.4, -2.8, friction=0.05)
+    l.ground(2.4, 3.1, top=-4.2)
+    l.spikes(2.4, 3.1, base=-4.2, h=0.4)
+    l.shelf(3.8, -2.4, 1.4, h=3.6)
+    l.ball(-3.8, 1.45, 0.45, velocity=(0.6, 0), angular_drag=0.0)
+    l.obstacle(0.3, 3.75, 5.6, 4.9)
+    l.redzone(-0.2, GROUND_TOP, 4.5, 1.0)
+    l.zone(0.2, 2.4, -2.8, h=1.4, guarded=True)
+    l.wait(2.5)
+    l.draw_box(-4.0, 2.0, 0.6, 0.6)
+    L.append(l)
+
+    # 30 (5). Two pegs over the spikes, two hooks, each taking most of a shape's ink, held
+    # together; the right peg sits low, under a grey ledge.
+    l = Level(30, "Two hooks", idea="hang a hook on each peg, the second under the ledge")
+    standard(l)
+    l.spikes(-4.5, 4.5)
+    peg(l, -2.2, 1.6)
+    peg(l, 2.2, -0.6)
+    l.obstacle(2.6, 2.6, 3.8, 0.6)
+    l.zone(-3.8, -0.8, -1.0, h=2.3)
+    l.zone(0.6, 3.6, -3.2, h=2.3)
+    l.draw(hook_outline(-3.2, 2.35, 1.65, 2.9, t=0.3, lip=0.75, step=0.1))
+    l.draw(hook_outline(1.2, 0.15, 1.65, 2.9, t=0.3, lip=0.75, step=0.1))
+    L.append(l)
+
+    # 31 (3). A funnel with a zone in its neck and one at its foot: the small shape must go
+    # through first, or the big one corks the neck.
+    l = Level(31, "Order matters", idea="the small shape through the neck first, then the big one")
+    standard(l)
+    l.ramp(-4.6, 3.0, -0.75, 0.0, friction=0.1)
+    l.ramp(4.6, 3.0, 0.75, 0.0, friction=0.1)
+    l.obstacle(-2.6, -1.6, 3.9, 2.6)
+    l.obstacle(2.6, -1.6, 3.9, 2.6)
+    l.spikes(-4.5, -0.7)
+    l.spikes(0.7, 4.5)
+    l.redzone(-0.65, -3.0, 0.65, 0.5)
+    l.zone(-0.65, 0.65, GROUND_TOP, h=1.2, guarded=True)
+    l.zone(-1.4, 1.4, 0.2, h=1.0, time=2)
+    l.draw_box(0.0, 2.2, 0.6, 0.6)
+    l.draw_box(0.0, 2.6, 2.2, 0.7)
+    L.append(l)
+
+    # 32 (5). The finale: cover the pit until the ball has rolled over, tap the cover away and
+    # drop a shape into the pit, then weigh down the lever to pour another into the red.
+    l = Level(32, "Last light", idea="cover, uncover and drop, then tip the lever")
+    l.walls()
+    l.ground(-5.0, -3.0, top=-2.0)
+    l.ground(-3.0, -2.0, top=-4.0)
+    l.ground(-2.0, -1.0, top=-2.0)
+    l.ground(-1.0, 0.0, top=-4.0)
+    l.ground(0.0, 5.0, top=GROUND_TOP)
+    l.ball(-4.3, -1.53, 0.46, velocity=(0.6, 0), angular_drag=0.02)
+    l.redzone(-3.0, -4.0, -2.0, -2.0)
+    l.zone(-3.0, -2.0, -4.0, h=0.6, guarded=True)
+    l.lever(3.1, -3.3, 2.6, (2.85, -3.3), rot=-12, friction=0.25)
+    l.shelf(4.2, -3.75, 0.4, h=2.25)
+    l.shelf(1.75, -4.4, 0.3, h=1.6)
+    l.obstacle(2.6, 1.9, 3.8, 7.6)
+    l.redzone(0.0, GROUND_TOP, 1.6, 6.2)
+    l.zone(0.05, 1.55, GROUND_TOP, h=1.3, guarded=True)
+    l.draw_box(-2.5, -1.6, 1.6, 0.3)
+    l.wait(2.0)
+    l.tap(-2.5, -1.82)
+    l.draw_box(-2.5, 0.5, 0.6, 0.6)
+    l.draw_box(2.3, -2.45, 0.7, 0.6)
+    L.append(l)
     return L
+

@@ -1,5 +1,5 @@
-// The self-playing demo over the game's own World 1: every level in levelsList is drawn from
-// its stage hint outlines and must complete within 30 s of game time.
+// The self-playing demo over the game's own two worlds: every level in levelsList is played
+// from its solution steps and must complete within 30 s of game time.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -32,7 +32,7 @@ TEST_F(AutoplayOverWorldOne, CompletesEveryLevelWithinThirtySecondsOfGameTime) {
   Globals* globals = Globals::Instance();
   ASSERT_NE(globals, nullptr);
   const int levels = static_cast<int>(globals->levelsList.size());
-  ASSERT_GE(levels, 16) << "World 1 has sixteen levels, World 2 follows";
+  ASSERT_EQ(levels, 32) << "two worlds of sixteen levels";
   Autoplay* autoplay = globals->GetComponent<Autoplay>();
   ASSERT_NE(autoplay, nullptr) << "the autoplay launch option rides on Globals";
 
@@ -66,6 +66,17 @@ TEST_F(AutoplayOverWorldOne, PlaysTheStepsOfTheShippedSolutions) {
     EXPECT_EQ(steps[static_cast<std::size_t>(i)].kind, Autoplay::Step::Kind::Draw);
     EXPECT_EQ(steps[static_cast<std::size_t>(i)].outline, i);
   }
+  // Level 22: a plank over the pit, a wait for the ball, a tap on the plank, a shape dropped in.
+  const auto pit = Autoplay::SolutionSteps(21);
+  ASSERT_EQ(pit.size(), 4u);
+  EXPECT_EQ(pit[0].kind, Autoplay::Step::Kind::Draw);
+  EXPECT_EQ(pit[1].kind, Autoplay::Step::Kind::Wait);
+  EXPECT_DOUBLE_EQ(pit[1].seconds, 2.0);
+  EXPECT_EQ(pit[2].kind, Autoplay::Step::Kind::Tap);
+  EXPECT_NEAR(pit[2].point.x, 0.f, 1e-4f);
+  EXPECT_NEAR(pit[2].point.y, -1.75f, 1e-4f);
+  EXPECT_EQ(pit[3].kind, Autoplay::Step::Kind::Draw);
+  EXPECT_EQ(pit[3].outline, 1);
 }
 
 // A second autoplay run on the same data folder starts where the menu's Play would, and the

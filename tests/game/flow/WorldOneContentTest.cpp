@@ -22,7 +22,7 @@ TEST_F(WorldOne, EveryLevelIsATaggedLevelWithZonesAndADrawableSolution) {
   ASSERT_TRUE(globalsTpl && globalsTpl->root());
   Globals* globals = globalsTpl->root()->GetComponent<Globals>();
   ASSERT_NE(globals, nullptr);
-  ASSERT_GE(globals->levelsList.size(), 16u);
+  ASSERT_EQ(globals->levelsList.size(), 32u);
   for (std::size_t i = 0; i < globals->levelsList.size(); ++i) {
     const Prefab& level = globals->levelsList[i];
     SCOPED_TRACE(level.path);
