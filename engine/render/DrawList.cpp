@@ -25,6 +25,7 @@ class Hasher {
   }
   void Int(long long v) { Word(static_cast<std::uint64_t>(v)); }
   void Bytes(const void* data, std::size_t n) {
+    if (n == 0) return Word(0);
     const auto* p = static_cast<const unsigned char*>(data);
     std::size_t i = 0;
     for (; i + 8 <= n; i += 8) {
@@ -33,7 +34,7 @@ class Hasher {
       Word(w);
     }
     std::uint64_t tail = 0;
-    std::memcpy(&tail, p + i, n - i);
+    if (i < n) std::memcpy(&tail, p + i, n - i);
     Word(tail ^ (static_cast<std::uint64_t>(n) << 56));
   }
   void Floats(const float* f, std::size_t n) { Bytes(f, n * sizeof(float)); }
