@@ -181,12 +181,19 @@ PostgresCluster* PostgresCluster::Get(std::string& whyNot) {
     args.insert(args.begin(), as.begin(), as.end());
     return RunCommand(args);
   };
-  if (command({bin + "/initdb", "-D", c->dir_ + "/data", "-A", "trust", "-U", "pelmora",
-               "--no-sync", "-E", "UTF8", "--locale", "C"}) != 0 ||
-      command({bin + "/pg_ctl", "-D", c->dir_ + "/data", "-o",
-               "-c listen_addresses=127.0.0.1 -p " + std::to_string(c->port_) + " -k " + c->dir_ +
-                   " -c fsync=off -c max_connections=200",
-               "-l", c->dir_ + "/log", "-w", "-s", "start"}) != 0) {
+  const bool made = command({bin + "/initdb", "-D", c->dir_ + "/data", "-A", "trust", "-U",
+                             "pelmora", "--no-sync", "-E", "UTF8", "--locale", "C"}) == 0;
+  // Another program may take the free port between our look and the cluster's start: then
+  // another port is tried.
+  bool started = false;
+  for (int attempt = 0; made && !started && attempt < 3; ++attempt) {
+    if (attempt > 0) c->port_ = FreePort();
+    started = command({bin + "/pg_ctl", "-D", c->dir_ + "/data", "-o",
+                       "-c listen_addresses=127.0.0.1 -p " + std::to_string(c->port_) + " -k " +
+                           c->dir_ + " -c fsync=off -c max_connections=200",
+                       "-l", c->dir_ + "/log", "-w", "-s", "start"}) == 0;
+  }
+  if (!started) {
     failure = "the throwaway PostgreSQL cluster in " + c->dir_ + " did not start (see " +
               c->dir_ + "/log)";
     whyNot = failure;
@@ -224,7 +231,16 @@ std::string PostgresCluster::NewDatabase() {
 
 std::string NewStoreLocation(const std::string& engine, std::string& whyNot) {
   if (engine == "sqlite") {
-    static std::string dir = TempDir("pelmora-logserver-test");
+    // One folder per test program run, removed when it ends.
+    struct Folder {
+      std::string path = TempDir("pelmora-logserver-test");
+      ~Folder() {
+        std::error_code ec;
+        fs::remove_all(path, ec);
+      }
+    };
+    static Folder folder;
+    const std::string& dir = folder.path;
     static int files = 0;
     return "sqlite:" + dir + "/records-" + std::to_string(++files) + ".sqlite";
   }
