@@ -51,6 +51,10 @@ class Statement {
   }
   void Null(int i) { sqlite3_bind_null(stmt_, i); }
   void Int(int i, int64_t v) { sqlite3_bind_int64(stmt_, i, v); }
+  void Reset() {
+    sqlite3_reset(stmt_);
+    sqlite3_clear_bindings(stmt_);
+  }
   // True while a row is there.
   bool Step() {
     const int rc = sqlite3_step(stmt_);
@@ -129,22 +133,62 @@ SqliteStore::~SqliteStore() {
 }
 
 InsertOutcome SqliteStore::Insert(const NewRecord& r) {
-  std::lock_guard lock(writeMutex_);
-  Statement s(writer_,
-              "INSERT INTO records (project, name, uuid, record_id, received_at, body)"
-              " VALUES (?, ?, ?, ?, ?, ?) ON CONFLICT (record_id) DO NOTHING");
-  s.Text(1, r.project);
-  s.Text(2, r.name);
-  s.Text(3, r.uuid);
-  if (r.recordId.empty()) {
-    s.Null(4);
-  } else {
-    s.Text(4, r.recordId);
+  Pending mine{&r};
+  std::unique_lock lock(writeMutex_);
+  waiting_.push_back(&mine);
+  while (!mine.done) {
+    if (committing_) {
+      committed_.wait(lock);
+      continue;
+    }
+    // This thread commits everything waiting, its own record among it.
+    committing_ = true;
+    std::deque<Pending*> batch;
+    batch.swap(waiting_);
+    lock.unlock();
+    CommitBatch(batch);
+    lock.lock();
+    for (Pending* p : batch) p->done = true;
+    committing_ = false;
+    committed_.notify_all();
   }
-  s.Int(5, r.receivedAt);
-  s.Text(6, r.body);
-  s.Step();
-  return sqlite3_changes(writer_) == 1 ? InsertOutcome::Stored : InsertOutcome::Duplicate;
+  if (mine.error) std::rethrow_exception(mine.error);
+  return mine.outcome;
+}
+
+void SqliteStore::CommitBatch(std::deque<Pending*>& batch) {
+  try {
+    Exec(writer_, "BEGIN IMMEDIATE;");
+    try {
+      Statement s(writer_,
+                  "INSERT INTO records (project, name, uuid, record_id, received_at, body)"
+                  " VALUES (?, ?, ?, ?, ?, ?) ON CONFLICT (record_id) DO NOTHING");
+      for (Pending* p : batch) {
+        const NewRecord& r = *p->record;
+        s.Reset();
+        s.Text(1, r.project);
+        s.Text(2, r.name);
+        s.Text(3, r.uuid);
+        if (r.recordId.empty()) {
+          s.Null(4);
+        } else {
+          s.Text(4, r.recordId);
+        }
+        s.Int(5, r.receivedAt);
+        s.Text(6, r.body);
+        s.Step();
+        // A record id repeated inside one batch lands once, like one repeated across batches.
+        p->outcome = sqlite3_changes(writer_) == 1 ? InsertOutcome::Stored : InsertOutcome::Duplicate;
+      }
+      Exec(writer_, "COMMIT;");
+    } catch (...) {
+      sqlite3_exec(writer_, "ROLLBACK;", nullptr, nullptr, nullptr);
+      throw;
+    }
+  } catch (...) {
+    // Nothing of the batch is stored: every one of its records is answered with the failure.
+    for (Pending* p : batch) p->error = std::current_exception();
+  }
 }
 
 void SqliteStore::ForEachInRange(const std::string& project, int64_t fromMillis,

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <condition_variable>
+#include <deque>
+#include <exception>
 #include <mutex>
 #include <string>
 
@@ -10,7 +13,9 @@ struct sqlite3;
 namespace pel::logserver {
 
 // The embedded default: one file in WAL mode, so reports read while records are written.
-// Writes go through one connection in turn; reads through a second one.
+// Writes go through one connection: records that arrive while a commit is under way wait and
+// are then committed together, each answered only once its commit is done. Reads go through a
+// second connection.
 class SqliteStore : public RecordStore {
  public:
   explicit SqliteStore(const std::string& path);
@@ -28,8 +33,19 @@ class SqliteStore : public RecordStore {
   std::string Describe() const override { return "SQLite file " + path_; }
 
  private:
+  struct Pending {
+    const NewRecord* record;
+    InsertOutcome outcome = InsertOutcome::Stored;
+    std::exception_ptr error;
+    bool done = false;
+  };
+  void CommitBatch(std::deque<Pending*>& batch);
+
   std::string path_;
   std::mutex writeMutex_;
+  std::condition_variable committed_;
+  std::deque<Pending*> waiting_;
+  bool committing_ = false;
   std::mutex readMutex_;
   sqlite3* writer_ = nullptr;
   sqlite3* reader_ = nullptr;

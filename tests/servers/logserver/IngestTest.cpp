@@ -4,7 +4,9 @@
 #include <libpq-fe.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <nlohmann/json.hpp>
+#include <thread>
 
 #include "LogServerFixture.h"
 #include "servers/logserver/Clock.h"
@@ -204,6 +206,24 @@ TEST_P(IngestTest, ARepeatedRecordIdIsStoredOnce) {
   EXPECT_EQ(stored[0].recordId, id);
   EXPECT_EQ(nlohmann::json::parse(stored[0].body)["arg1"], "1");
 
+  // The same record from many connections at once (their inserts may share one commit) is
+  // still stored once.
+  for (int round = 0; round < 5; ++round) {
+    const std::string shared = HexId(0xbeef, static_cast<uint64_t>(round));
+    std::vector<int> answers(8);
+    std::vector<std::thread> senders;
+    for (size_t t = 0; t < answers.size(); ++t) {
+      senders.emplace_back([&, t] {
+        auto c = server.Client();
+        auto r = Send(*c, {"playTime", player, R"({"playTime":7})", shared});
+        answers[t] = r ? r->status : -1;
+      });
+    }
+    for (auto& t : senders) t.join();
+    EXPECT_EQ(std::count(answers.begin(), answers.end(), 201), 1) << "round " << round;
+    EXPECT_EQ(std::count(answers.begin(), answers.end(), 200), 7) << "round " << round;
+  }
+
   // A restarted server on the same database still knows the id.
   client.reset();
   server.Stop();
@@ -211,7 +231,7 @@ TEST_P(IngestTest, ARepeatedRecordIdIsStoredOnce) {
   auto res = Send(*again.Client(), {"event", player, R"({"eventKey":"start_stage"})", id});
   ASSERT_TRUE(res);
   EXPECT_EQ(res->status, 200);
-  EXPECT_EQ(store->Count("pelmora"), 3);
+  EXPECT_EQ(store->Count("pelmora"), 3 + 5);
 }
 
 TEST_P(IngestTest, IngestionIsLimitedPerClientAddress) {

@@ -1,4 +1,5 @@
-// Several server processes in front of one PostgreSQL database, as behind a load balancer.
+// Several server processes in front of one database, as behind a load balancer: PostgreSQL, the
+// engine for that, and SQLite, whose file two processes on one machine may share too.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -11,8 +12,10 @@
 namespace pel::logserver::test {
 namespace {
 
-TEST(MultiServer, TwoProcessesOnOnePostgresLoseAndDoubleNothing) {
-  PEL_STORE_OR_SKIP(db, "postgresql");
+class MultiServer : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(MultiServer, TwoProcessesOnOneDatabaseLoseAndDoubleNothing) {
+  PEL_STORE_OR_SKIP(db, GetParam());
   // Both start at once on the empty database: one migrates, the other waits for it.
   std::unique_ptr<ServerProcess> a, b;
   std::thread startA([&] { a = std::make_unique<ServerProcess>(db, std::vector<std::string>{"--rate", "0"}); });
@@ -62,6 +65,9 @@ TEST(MultiServer, TwoProcessesOnOnePostgresLoseAndDoubleNothing) {
   EXPECT_EQ(a->Stop(), 0);
   EXPECT_EQ(b->Stop(), 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Engines, MultiServer, ::testing::Values("postgresql", "sqlite"),
+                         [](const auto& engine) { return engine.param; });
 
 }  // namespace
 }  // namespace pel::logserver::test
