@@ -1,3 +1,0 @@
-#pragma once
-// Moved to the engine: include "engine/core/RuntimeStatic.h".
-#include "engine/core/RuntimeStatic.h"
