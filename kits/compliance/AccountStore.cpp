@@ -88,7 +88,7 @@ void AccountStore::Load() {
 bool AccountStore::SaveLocked() {
   nlohmann::json list = nlohmann::json::array();
   for (const Account& a : accounts_) {
-    char birth[16] = "";
+    char birth[48] = "";
     if (a.realName) std::snprintf(birth, sizeof birth, "%04d%02d%02d", a.birth.year, a.birth.month, a.birth.day);
     list.push_back({{"email", a.email},
                     {"kdf", "pbkdf2-hmac-sha256"},

@@ -44,7 +44,7 @@ LocalDate Today() {
 }
 
 std::string DayKey(const LocalDate& d) {
-  char text[16];
+  char text[48];
   std::snprintf(text, sizeof text, "%04d-%02d-%02d", d.year, d.month, d.day);
   return text;
 }

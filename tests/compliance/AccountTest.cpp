@@ -103,7 +103,44 @@ TEST_F(Account, TheKitStoresOnlySaltedSlowHashesAndChecksThem) {
   EXPECT_EQ(AllFiles(dataDir_).find("secretletters"), std::string::npos);
 }
 
+// Runs where a session bus offers a secret service (a desktop; CI under dbus-run-session with
+// gnome-keyring): the password then lives there and no file holds it.
+class SecretService : public ComplianceTest {
+ protected:
+  void SetUp() override {
+    ComplianceTest::SetUp();
+    unsetenv("PELMORA_CREDENTIALS");
+  }
+};
+
+TEST_F(SecretService, KeepsThePasswordOutOfTheDataFolder) {
+  if (kits::CredentialStore::CurrentBackend() != kits::CredentialStore::Backend::SecretService) {
+    // CI runs this case on a session bus of its own and asks for it.
+    if (std::getenv("PELMORA_REQUIRE_SECRET_SERVICE")) FAIL() << "no secret service on the session bus";
+    GTEST_SKIP() << "no secret service on the session bus";
+  }
+  Prefs::SetString(AntiConst::kPwdKey, "fromtheprefs");
+  EXPECT_EQ(AntiConst::PwdID(), "fromtheprefs");
+  EXPECT_FALSE(Prefs::HasKey(AntiConst::kPwdKey));
+  AntiConst::PwdID("secretservicepwd");
+  Restart();
+  EXPECT_EQ(AntiConst::PwdID(), "secretservicepwd");
+  EXPECT_FALSE(std::filesystem::exists(kits::CredentialStore::FilePath()));
+  EXPECT_EQ(AllFiles(dataDir_).find("secretservicepwd"), std::string::npos);
+  EXPECT_TRUE(kits::CredentialStore::Erase(AntiConst::kPwdKey));
+  EXPECT_FALSE(kits::CredentialStore::Read(AntiConst::kPwdKey).has_value());
+}
+
 struct NoopComponent : Component {};
+
+TEST_F(Account, InitSDKTwiceMakesOneAgent) {
+  AntiAddictionSDK::Instance().InitSDK();
+  AntiAddictionAgent* first = Agent();
+  ASSERT_NE(first, nullptr);
+  AntiAddictionSDK::Instance().InitSDK();
+  EXPECT_EQ(Agent(), first);
+  EXPECT_EQ(rt().FindObjectsOfType<AntiAddictionAgent>().size(), 1u);
+}
 
 TEST_F(Account, AnEmptyProbeAddressSkipsTheCheckEvenWithoutNetwork) {
   Reachability::Override(NotReachable);
