@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <regex>
 #include <set>
 
 #include <nlohmann/json.hpp>
@@ -23,7 +22,9 @@ namespace {
 
 using LogServerClient = AnalyticsTest;
 
-bool IsRecordId(const std::string& s) { return std::regex_match(s, std::regex("[0-9a-f]{32}")); }
+bool IsRecordId(const std::string& s) {
+  return s.size() == 32 && s.find_first_not_of("0123456789abcdef") == std::string::npos;
+}
 std::string Quote(const std::string& s) { return nlohmann::json(s).dump(); }
 
 TEST_F(LogServerClient, RecordsArriveInTheWireFormatOneASecond) {
