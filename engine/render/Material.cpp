@@ -69,4 +69,19 @@ std::shared_ptr<Material> Material::Load(const std::string& path) {
   return m;
 }
 
+void Material::SetColor(const std::string& property, Color c) {
+  for (auto& [n, value] : namedColors_)
+    if (n == property) {
+      value = c;
+      return;
+    }
+  namedColors_.emplace_back(property, c);
+}
+
+std::optional<Color> Material::GetColor(const std::string& property) const {
+  for (const auto& [n, value] : namedColors_)
+    if (n == property) return value;
+  return std::nullopt;
+}
+
 }  // namespace pel

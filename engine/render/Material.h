@@ -14,6 +14,9 @@
 // above, a material of that one file: "material": { "color": [1, 0, 0, 1] } (copies of a
 // template share it as they would share an asset).
 #include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
 #include <string>
 
 #include "engine/core/Fields.h"
@@ -34,6 +37,12 @@ class Material {
   float gapLength = 0.15f;
   std::string name;  // the resource path it was loaded from, or a name given by code
 
+  // Named colour properties set by code. A material holding both "_ColorHigh" and
+  // "_ColorLow" paints a mesh with a vertical gradient from low at its bottom to high at its
+  // top (times color), in place of vertex colours.
+  void SetColor(const std::string& property, Color c);
+  std::optional<Color> GetColor(const std::string& property) const;
+
   Material() = default;
   explicit Material(Color c) : color(c) {}
 
@@ -43,6 +52,9 @@ class Material {
   static std::shared_ptr<Material> LoadAsset(const std::string& path, LoadContext& ctx);
   // The same outside a file load; failures are logged with the "[Render]" prefix.
   static std::shared_ptr<Material> Load(const std::string& path);
+
+ private:
+  std::vector<std::pair<std::string, Color>> namedColors_;
 };
 
 // A material field takes a path or an inline material.

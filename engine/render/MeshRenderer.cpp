@@ -56,6 +56,20 @@ void MeshRenderer::Draw(const RenderContext& ctx) {
     ctx.surface.FillTriangles(pts, mesh->triangles, p, colors, uvs);
     return;
   }
+  if (mat) {
+    auto high = mat->GetColor("_ColorHigh"), low = mat->GetColor("_ColorLow");
+    if (high && low && !pts.empty()) {
+      // A two-colour material: bottom to top of the mesh as drawn (pixel rows grow downwards).
+      float top = pts.front().y, bottom = top;
+      for (const Vec2& p : pts) {
+        top = std::min(top, p.y);
+        bottom = std::max(bottom, p.y);
+      }
+      const Paint gradient = Paint::Gradient({pts.front().x, bottom}, *low * tint, {pts.front().x, top}, *high * tint);
+      ctx.surface.FillTriangles(pts, mesh->triangles, gradient, {});
+      return;
+    }
+  }
   ctx.surface.FillTriangles(pts, mesh->triangles, Paint::Solid(tint), colors);
 }
 

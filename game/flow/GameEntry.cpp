@@ -75,15 +75,26 @@ void GameEntry::RemoveLineObject(pel::GameObject* lineItem) {
 
 void GameEntry::ClearLines() { linesObjects.clear(); }
 
-void GameEntry::ChangeFaceOrderLayer(pel::GameObject* faceObj, int layer) {
-  if (!faceObj) return;
-  for (pel::SpriteRenderer* r : faceObj->GetComponentsInChildren<pel::SpriteRenderer>(false)) r->sortingOrder = layer;
+namespace {
+// The renderers on an object and its active descendants. Judged by each object's own flag, so
+// a template (whose objects are never in a scene) leaves its inactive parts alone as a live
+// object does.
+template <class R>
+void SetActiveOrders(const pel::GameObject& o, int layer) {
+  if (!o.activeSelf()) return;
+  for (R* r : o.GetComponents<R>()) r->sortingOrder = layer;
+  for (pel::GameObject* child : o.transform().children()) SetActiveOrders<R>(*child, layer);
 }
+template <class R>
+void SetOrders(const pel::GameObject* o, int layer) {
+  if (!o || (o->isLive() && !o->activeInHierarchy())) return;
+  SetActiveOrders<R>(*o, layer);
+}
+}  // namespace
 
-void GameEntry::ChangeLineOrderLayer(pel::GameObject* lineObj, int layer) {
-  if (!lineObj) return;
-  for (pel::MeshRenderer* r : lineObj->GetComponentsInChildren<pel::MeshRenderer>(false)) r->sortingOrder = layer;
-}
+void GameEntry::ChangeFaceOrderLayer(pel::GameObject* faceObj, int layer) { SetOrders<pel::SpriteRenderer>(faceObj, layer); }
+
+void GameEntry::ChangeLineOrderLayer(pel::GameObject* lineObj, int layer) { SetOrders<pel::MeshRenderer>(lineObj, layer); }
 
 void GameEntry::OnDestroy() {
   if (instance.get() == this) instance = nullptr;

@@ -198,7 +198,10 @@ pel::Routine Manager::CreateConfettiCelebration() {
     co_await pel::WaitSeconds(pel::Random::Range(0.0f, 0.4f));
     if (celebrationParticlesPrefab) {
       pel::GameObject* burst = pel::Instantiate(celebrationParticlesPrefab);
-      burst->transform().SetLocalPosition(pel::Vec3(pel::Random::Range(-1.0f, 1.0f), pel::Random::Range(-5.0f, -2.0f), 0));
+      // x is drawn before y: arguments of one call are evaluated in an order the compiler picks.
+      const float x = pel::Random::Range(-1.0f, 1.0f);
+      const float y = pel::Random::Range(-5.0f, -2.0f);
+      burst->transform().SetLocalPosition(pel::Vec3(x, y, 0));
       burst->transform().SetLocalRotation(0);
     }
     pel::Haptics::Impact(pel::HapticImpact::Light);

@@ -1,7 +1,7 @@
 #pragma once
-// A world's background: a vertical two-colour gradient. When it starts it writes its two
-// colours into the gradient carried by the mesh of its object (top vertices bgTopColor, bottom
-// ones bgBottomColor), drawn with the shared gradient material.
+// A world's background: a vertical two-colour gradient. When it starts (once) it sets the
+// colour properties "_ColorHigh" (bgTopColor) and "_ColorLow" (bgBottomColor) of its shared
+// gradient material, which every renderer using that material then draws.
 #include <memory>
 
 #include "engine/core/Component.h"
@@ -22,4 +22,7 @@ class OneWorld : public pel::Component {
 
   void Awake() override;
   void Start() override;
+
+ private:
+  bool applied_ = false;
 };

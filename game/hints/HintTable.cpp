@@ -144,7 +144,8 @@ void HintTable::LoadResource(const std::string& path) {
 
 bool HintTable::Save() const {
   namespace fs = std::filesystem;
-  const fs::path target(filePath());
+  // The file Load reads: the table's resource path with the resource extension.
+  const fs::path target(filePath() + ".json");
   std::error_code ec;
   if (target.has_parent_path()) {
     fs::create_directories(target.parent_path(), ec);

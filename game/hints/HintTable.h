@@ -22,8 +22,8 @@ class HintTable {
   void SetConfig(const std::string& stageId, StageHintConfig config);
   // Removes the entry if present, then saves the table (also when nothing was removed).
   void DestoryConfig(const std::string& stageId);
-  // Writes the table as JSON to the file at filePath() relative to the working directory
-  // (no extension), creating its folder. The old content is replaced only once the new text
+  // Writes the table as JSON to filePath() + ".json" relative to the working directory, the
+  // file Load reads when the working directory is a resource folder, creating its folder. The old content is replaced only once the new text
   // is completely on disk. False (and a log entry) when it cannot be written.
   bool Save() const;
 

@@ -41,7 +41,15 @@ void BlockItem::OnDisable() {
 void BlockItem::Remove() {
   _handler = nullptr;
   pel::Runtime& rt = pel::Runtime::Current();
-  if (pel::ParticleSystem* effect = _particle.get()) rt.Destroy(effect->gameObject());
+  if (pel::ParticleSystem* effect = _particle.get()) {
+    // The whole effect goes, not only the part that holds its emitter: its root is the object
+    // made under the blocks' parent.
+    pel::GameObject* root = effect->gameObject();
+    pel::GameObject* blocks = BlockManager::instance().BlocksParent();
+    while (root->transform().parent() && root->transform().parent()->gameObject() != blocks)
+      root = root->transform().parent()->gameObject();
+    rt.Destroy(root);
+  }
   rt.Destroy(gameObject());
 }
 

@@ -159,6 +159,7 @@ void Line::UpdateState() {
       if (auto* body = BodyOf(*this)) body->SetIsKinematic(false);
       if (auto* fill = GetComponent<FillPolygon>()) fill->Rellenar();
       if (auto* collider = GetComponent<pel::PolygonCollider2D>()) collider->SetEnabled(true);
+      finishCheckPending_ = true;
       StartRoutine(Wait1Frame());
       if (lineRenderer) lineRenderer->SetEnabled(false);
       CreateTheBackLayer();
@@ -273,6 +274,7 @@ pel::Routine Line::InstencesPrefabTask() {
 pel::Routine Line::Wait1Frame() {
   // The physics step of the next frame reports what the now solid shape overlaps.
   co_await pel::NextFrame{};
+  finishCheckPending_ = false;
   if (isCollidingWithSomething) {
     DestroyTheShape();
     if (manager) manager->ShowANotificationMessage(notificationMessage);
@@ -289,7 +291,14 @@ void Line::OnCollisionEnter2D(const pel::Collision2D& collision) {
     isCollidingWithSomething = true;
     if (manager) notificationMessage = manager->cantCollidePhrase;
   }
-  if (spike) DestroyTheShape();
+  if (spike && gameObject()->activeSelf()) {
+    // Destroying stops the check after finishing, so a shape finished on a spike is told of
+    // here, once.
+    const bool rejectedAtFinish = finishCheckPending_;
+    finishCheckPending_ = false;
+    DestroyTheShape();
+    if (rejectedAtFinish && manager) manager->ShowANotificationMessage(notificationMessage);
+  }
 }
 
 void Line::OnTriggerEnter2D(pel::Collider2D* other) {

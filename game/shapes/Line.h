@@ -73,6 +73,9 @@ class Line : public pel::Component {
   void OnTriggerEnter2D(pel::Collider2D* other) override;
 
  private:
+  // True from the finish until the check one frame later: a spike met then rejects the shape
+  // with its message, which the check can no longer show once the shape is gone.
+  bool finishCheckPending_ = false;
   void UpdateState();
   void SetPoint(pel::Vec2 point);
   void UpdateDrawCounter();

@@ -60,10 +60,7 @@ std::optional<VantuSDKConfig> Parse(const std::string& jsonString, std::string& 
   if (!ReadText(j, "vantuServerProject", "", cfg.vantuServerProject, why)) return std::nullopt;
   if (!ReadText(j, "vantuServerAddress", "", cfg.vantuServerAddress, why)) return std::nullopt;
   if (!ReadText(j, "vantuWebHost", "", cfg.vantuWebHost, why)) return std::nullopt;
-  if (auto it = j.find("DebugMode"); it != j.end() && !it->is_boolean()) {
-    why = std::string("\"DebugMode\" must be true or false, got ") + it->type_name();
-    return std::nullopt;
-  }
+  // "DebugMode" is not imported (the import always turns it off), so whatever it holds is ignored.
   auto channels = j.find("ChannelConfigs");
   if (channels == j.end() || !channels->is_array()) {
     why = "\"ChannelConfigs\" must be an array";

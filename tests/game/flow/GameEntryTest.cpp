@@ -6,6 +6,7 @@
 
 #include "FlowFixture.h"
 #include "engine/core/Input.h"
+#include "engine/core/Template.h"
 #include "engine/physics/Collider2D.h"
 #include "engine/render/Camera.h"
 #include "engine/render/MeshRenderer.h"
@@ -196,6 +197,21 @@ TEST_F(Entry, SortingOrderChangesLeaveInactiveChildrenAlone) {
   GameEntry::Instance()->ChangeFaceOrderLayer(root, 1);
   EXPECT_EQ(activeChild->GetComponent<SpriteRenderer>()->sortingOrder, 1);
   EXPECT_EQ(inactiveChild->GetComponent<SpriteRenderer>()->sortingOrder, 7);
+
+  // A template's objects are never in a scene; their inactive parts are left alone all the same.
+  auto tpl = Template::FromText(R"({"name": "Face", "components": [{"type": "SpriteRenderer", "sortingOrder": 7}],
+      "children": [{"name": "Eyes", "components": [{"type": "SpriteRenderer", "sortingOrder": 7}]},
+                   {"name": "Tears", "active": false, "components": [{"type": "SpriteRenderer", "sortingOrder": 7}],
+                    "children": [{"name": "Drop", "components": [{"type": "SpriteRenderer", "sortingOrder": 7}]}]}]})",
+                                "Face.json", false);
+  ASSERT_TRUE(tpl && tpl->root());
+  GameEntry::Instance()->ChangeFaceOrderLayer(tpl->root(), 1);
+  auto orders = tpl->root()->GetComponentsInChildren<SpriteRenderer>(true);
+  ASSERT_EQ(orders.size(), 4u);
+  EXPECT_EQ(orders[0]->sortingOrder, 1);
+  EXPECT_EQ(orders[1]->sortingOrder, 1);
+  EXPECT_EQ(orders[2]->sortingOrder, 7) << "the inactive child";
+  EXPECT_EQ(orders[3]->sortingOrder, 7) << "under the inactive child";
 }
 
 TEST_F(Entry, TheLaunchLevelOpensThatLevelThroughTheMenuScene) {

@@ -8,11 +8,15 @@
 
 #include "FlowFixture.h"
 #include "engine/core/Input.h"
+#include "engine/core/Random.h"
 #include "engine/core/Trace.h"
 #include "engine/platform/Haptics.h"
 #include "engine/platform/Prefs.h"
+#include "engine/render/Camera.h"
+#include "engine/render/Material.h"
 #include "engine/render/Mesh.h"
 #include "engine/render/MeshRenderer.h"
+#include "engine/render/RenderSystem.h"
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Animation.h"
@@ -51,6 +55,37 @@ TEST_F(PlayScene, StartCreatesTheLevelCollectsItsZonesAndShowsTheLevelNumber) {
   EXPECT_FALSE(m->barGroup->activeSelf());
   EXPECT_TRUE(m->hintItem->activeSelf());
   EXPECT_EQ(Count("TwoZoneLevel"), 1);
+}
+
+// Each burst's place is drawn x first, then y, after its delay: the same seeded run puts the
+// confetti in the same places whatever the compiler.
+TEST_F(PlayScene, ConfettiPlacesAreDrawnXThenYFromTheSeededSource) {
+  BootMenu();
+  OpenLevel(2);
+  Frames(5);
+  Random::InitState(4242);
+  Tap("Canvas/SkipButton");
+  Frames(150);
+  std::vector<Vec3> places;
+  rt().ForEachObject([&](GameObject* o) {
+    if (o->name() == "Burst" && !o->isDestroyPending()) places.push_back(o->transform().localPosition());
+  });
+  ASSERT_EQ(places.size(), 5u);
+  // The seeded draws, as fractions; other users of the source may draw in between bursts.
+  Random::InitState(4242);
+  std::vector<float> draws;
+  for (int i = 0; i < 400; ++i) draws.push_back(Random::value());
+  auto at = [&](std::size_t k, float lo, float hi) { return lo + (hi - lo) * draws[k]; };
+  for (std::size_t i = 0; i < places.size(); ++i) {
+    SCOPED_TRACE(i);
+    bool xThenY = false, yThenX = false;
+    for (std::size_t k = 0; k + 1 < draws.size(); ++k) {
+      xThenY = xThenY || (at(k, -1, 1) == places[i].x && at(k + 1, -5, -2) == places[i].y);
+      yThenX = yThenX || (at(k, -5, -2) == places[i].y && at(k + 1, -1, 1) == places[i].x);
+    }
+    EXPECT_TRUE(xThenY) << "x is drawn, then y, in consecutive draws";
+    EXPECT_FALSE(yThenX);
+  }
 }
 
 TEST_F(PlayScene, SkipLevelCelebratesOnceAndRestartsTheStageClockEachTime) {
@@ -114,7 +149,7 @@ TEST_F(PlayScene, TheWorldIsTheLevelIndexOverSixteenClampedToTheLastWorld) {
   }
 }
 
-TEST_F(PlayScene, TheWorldBackgroundShadesFromItsBottomColourUpToItsTopColour) {
+TEST_F(PlayScene, TheWorldBackgroundSetsTheColoursOfItsSharedGradientMaterialOnce) {
   BootMenu();
   OpenLevel(0);
   GameObject* world = nullptr;
@@ -122,14 +157,28 @@ TEST_F(PlayScene, TheWorldBackgroundShadesFromItsBottomColourUpToItsTopColour) {
     if (o->name() == "WorldA") world = o;
   });
   ASSERT_NE(world, nullptr);
-  const Mesh* mesh = world->GetComponent<MeshRenderer>()->drawnMesh();
-  ASSERT_NE(mesh, nullptr);
-  ASSERT_EQ(mesh->colors.size(), mesh->vertices.size());
-  for (std::size_t i = 0; i < mesh->vertices.size(); ++i) {
-    SCOPED_TRACE(i);
-    // WorldA is blue at the top (y = 8) and red at the bottom (y = -8).
-    EXPECT_EQ(mesh->colors[i], mesh->vertices[i].y > 0 ? Color(0, 0, 1, 1) : Color(1, 0, 0, 1));
-  }
+  auto* renderer = world->GetComponent<MeshRenderer>();
+  const std::shared_ptr<Material> shared = Material::Load("FlowTest/Gradient");
+  ASSERT_EQ(renderer->sharedMaterial(), shared) << "the world draws with the shared material";
+  // WorldA is blue at the top and red at the bottom; the properties are on the shared material.
+  EXPECT_EQ(shared->GetColor("_ColorHigh"), Color(0, 0, 1, 1));
+  EXPECT_EQ(shared->GetColor("_ColorLow"), Color(1, 0, 0, 1));
+  EXPECT_TRUE(renderer->drawnMesh()->colors.empty()) << "no colours of its own in the mesh";
+  // Drawn bottom to top in those colours.
+  auto pixel = [&](Vec2 w) {
+    const Vec2 s = Camera::main()->WorldToScreenPoint(w);
+    return RenderSystem::Get().frame().GetPixel(static_cast<int>(s.x), static_cast<int>(s.y));
+  };
+  ASSERT_TRUE(RenderSystem::Get().CaptureFrame(dataDir_ + "/world.png"));
+  const Color top = pixel({0, 7.6f}), bottom = pixel({0, -7.6f});
+  EXPECT_GT(top.b, 0.85f);
+  EXPECT_LT(top.r, 0.15f);
+  EXPECT_GT(bottom.r, 0.85f);
+  EXPECT_LT(bottom.b, 0.15f);
+  // Once: a later change of the material (by anyone) is not undone by the world.
+  shared->SetColor("_ColorHigh", Color(0, 1, 0, 1));
+  Frames(3);
+  EXPECT_EQ(shared->GetColor("_ColorHigh"), Color(0, 1, 0, 1));
 }
 
 TEST_F(PlayScene, NextAfterCompletionOpensTheNextLevelAndAfterTheLastGoesHome) {

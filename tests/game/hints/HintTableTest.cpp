@@ -167,7 +167,7 @@ TEST_F(HintTableSaving, DestoryConfigRemovesTheEntryAndWritesTheTable) {
   auto table = StageHint::Load();
   table->DestoryConfig("0");
   EXPECT_EQ(table->GetConfig("0"), nullptr);
-  const fs::path saved = fs::path(workDir_) / "Vantu/Hint/StageHint";
+  const fs::path saved = fs::path(workDir_) / "Vantu/Hint/StageHint.json";
   ASSERT_TRUE(fs::is_regular_file(saved));
   StageHint reread;
   ASSERT_TRUE(reread.ReadJsonText(ReadFile(saved), saved.string()));
@@ -182,7 +182,7 @@ TEST_F(HintTableSaving, DestoryConfigRemovesTheEntryAndWritesTheTable) {
 }
 
 TEST_F(HintTableSaving, DestoryConfigOfAnAbsentKeyStillRewritesTheFile) {
-  const fs::path saved = fs::path(workDir_) / "Vantu/Main/MainBlock";
+  const fs::path saved = fs::path(workDir_) / "Vantu/Main/MainBlock.json";
   WriteFile(saved, "stale content");
   MainBlock table;
   table.SetConfig("0", {"0", {"Blocks/A"}});
@@ -197,13 +197,28 @@ TEST_F(HintTableSaving, SavedKeysAreInNumericOrderAndReadBackAlike) {
   StageHint table;
   for (int k : {10, 2, 0, 1}) table.SetConfig(std::to_string(k), {std::to_string(k), {"Hints/" + std::to_string(k)}});
   ASSERT_TRUE(table.Save());
-  const std::string text = ReadFile(fs::path(workDir_) / "Vantu/Hint/StageHint");
+  const std::string text = ReadFile(fs::path(workDir_) / "Vantu/Hint/StageHint.json");
   EXPECT_LT(text.find("\"0\""), text.find("\"1\""));
   EXPECT_LT(text.find("\"1\""), text.find("\"2\""));
   EXPECT_LT(text.find("\"2\""), text.find("\"10\""));
   StageHint reread;
   ASSERT_TRUE(reread.ReadJsonText(text, "saved"));
   EXPECT_EQ(reread.configs, table.configs);
+}
+
+TEST_F(HintTableSaving, WhatSaveWritesIsWhatLoadReads) {
+  StageHint table;
+  table.SetConfig("0", {"0", {"Hints/A"}});
+  table.SetConfig("3", {"3", {"Hints/B", "Hints/C"}});
+  ASSERT_TRUE(table.Save());
+  // The working directory as the resource folder, as an authoring run has it.
+  runtime_.reset();
+  RuntimeOptions o = Options();
+  o.resourceRoots = {workDir_};
+  runtime_ = std::make_unique<Runtime>(o);
+  auto loaded = StageHint::Load();
+  ASSERT_NE(loaded, nullptr);
+  EXPECT_EQ(loaded->configs, table.configs);
 }
 
 TEST_F(HintTableSaving, AFolderThatCannotBeMadeIsReportedNotFatal) {

@@ -184,6 +184,20 @@ TEST_F(LineLifecycle, AShapeFinishedInARedZoneIsDestroyedOneFrameLaterWithTheRed
   EXPECT_EQ(NoticePhrase(), "RedZone");
 }
 
+TEST_F(LineLifecycle, AShapeFinishedOnASpikeIsDestroyedOnceAndShowsTheCantCollidePhrase) {
+  const int medium = Haptics::Count(HapticImpact::Medium);
+  Handle<GameObject> shape = Draw(Circle(kSpike, 0.5f, 12));
+  ASSERT_TRUE(shape);
+  Frames(3);
+  ASSERT_TRUE(shape);
+  EXPECT_FALSE(shape->activeInHierarchy());
+  EXPECT_TRUE(NoticeShown());
+  EXPECT_EQ(NoticePhrase(), "CantCollide");
+  EXPECT_EQ(Bursts(), 1) << "destroyed once";
+  EXPECT_EQ(Haptics::Count(HapticImpact::Medium), medium + 1);
+  EXPECT_FALSE(IsRegistered(shape.get()));
+}
+
 TEST_F(LineLifecycle, ASpikeDestroysAFallingShapeAtTheMomentOfContact) {
   const float spikeTop = kSpike.y + 0.3f;
   Handle<GameObject> shape = Draw(Circle(kSpike + Vec2{0, 1.4f}, 0.4f, 12));
@@ -201,6 +215,7 @@ TEST_F(LineLifecycle, ASpikeDestroysAFallingShapeAtTheMomentOfContact) {
   EXPECT_LT(LowestPoint(shape.get()), spikeTop + 0.05f) << "and touching it now";
   EXPECT_EQ(Bursts(), 1);
   EXPECT_FALSE(IsRegistered(shape.get()));
+  EXPECT_FALSE(NoticeShown()) << "only a shape finished on the spike is told of";
 }
 
 // ---- taps ----

@@ -136,7 +136,10 @@ TEST_F(PropsTest, ABlockBurstsAfterTheVanishTimeAndIsGoneWithItsEffectAfterTheSa
   pel::Handle<pel::ParticleSystem> effect = item->particle();
   ASSERT_TRUE(effect);
   EXPECT_EQ(effect->emissionShape.get(), block->GetComponent<pel::MeshRenderer>()) << "bursts from the block's shape";
-  EXPECT_EQ(effect->transform().parent()->gameObject(), Blocks().BlocksParent());
+  // The effect's emitter sits on a child of its root (Props/NestedVanish).
+  pel::Handle<pel::GameObject> effectRoot = effect->transform().parent()->gameObject();
+  EXPECT_EQ(effectRoot->name(), "NestedVanish");
+  EXPECT_EQ(effectRoot->transform().parent()->gameObject(), Blocks().BlocksParent());
 
   Frames(kVanishFrames - 6);
   EXPECT_TRUE(block);
@@ -144,6 +147,7 @@ TEST_F(PropsTest, ABlockBurstsAfterTheVanishTimeAndIsGoneWithItsEffectAfterTheSa
   Frames(8);
   EXPECT_FALSE(block) << "removed the vanish time after the burst";
   EXPECT_FALSE(effect) << "together with its effect";
+  EXPECT_FALSE(effectRoot) << "the effect's root too, not only its emitter";
 }
 
 TEST_F(PropsTest, BlocksLeaveWithTheirSceneAndTheNextSpawnerMakesANewParent) {

@@ -68,6 +68,13 @@ TEST_F(SdkConfig, ImportNeverTakesDebugModeAndReplacesTheRecords) {
   ASSERT_TRUE(VantuSDKConfig::ImportFromJson(Config("")));
   EXPECT_TRUE(cfg->ChannelConfigs.empty());
   EXPECT_EQ(cfg->VantuChannelSetting(), nullptr);
+  // Whatever "DebugMode" holds, it is ignored rather than failing the import.
+  for (const char* debug : {"\"yes\"", "1", "null", "{}"}) {
+    SCOPED_TRACE(debug);
+    ASSERT_TRUE(VantuSDKConfig::ImportFromJson(Config(Record(0, "y"), debug)));
+    EXPECT_FALSE(cfg->DebugMode);
+    ASSERT_EQ(cfg->ChannelConfigs.size(), 1u);
+  }
 }
 
 TEST_F(SdkConfig, AMalformedImportChangesNothing) {
@@ -80,7 +87,6 @@ TEST_F(SdkConfig, AMalformedImportChangesNothing) {
       R"({"iOSAppID": "changed"})",                                      // no ChannelConfigs array
       R"({"iOSAppID": "changed", "ChannelConfigs": {}})",                // not an array
       R"({"iOSAppID": 5, "ChannelConfigs": []})",                        // a number for a text
-      R"({"iOSAppID": "changed", "DebugMode": "yes", "ChannelConfigs": []})",
       R"({"iOSAppID": "changed", "ChannelConfigs": [{"Channel": 0, "AppId": "ok"}, {"Channel": "0"}]})",
       R"({"iOSAppID": "changed", "ChannelConfigs": [{"Channel": 0}, 7]})",
       R"({"iOSAppID": "changed", "ChannelConfigs": [{"Channel": 0, "AppKey": null}]})",
