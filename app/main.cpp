@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "compliance/RegisterComplianceTypes.h"
+#include "debug/RegisterDebugTypes.h"
 #include "engine/app/App.h"
 #include "engine/app/AppOptions.h"
 #include "engine/audio/RegisterAudioTypes.h"
@@ -18,6 +19,7 @@
 #include "kits/compliance/RegisterKitsComplianceTypes.h"
 #include "kits/webview/RegisterKitsWebviewTypes.h"
 #include "sdk/core/sample/RegisterSdkSampleTypes.h"
+#include "services/PelmoraSetting.h"
 
 // Every component type a scene or template may name, module by module, engine first.
 static void RegisterTypes(pel::ComponentRegistry& registry) {
@@ -32,6 +34,7 @@ static void RegisterTypes(pel::ComponentRegistry& registry) {
   RegisterGameHintsTypes(registry);
   RegisterGameTypes(registry);
   RegisterGameMenuTypes(registry);
+  RegisterDebugTypes(registry);
 }
 
 int main(int argc, char** argv) {
@@ -49,7 +52,10 @@ int main(int argc, char** argv) {
   RegisterTypes(pel::ComponentRegistry::Get());
   pel::AppProgram program;
   program.flagsUsage = LaunchRequest::Usage();
-  program.beforeStartScene = [launch](pel::Runtime&) { LaunchRequest::Set(launch); };
+  program.beforeStartScene = [launch](pel::Runtime&) {
+    LaunchRequest::Set(launch);
+    if (launch.debug) Pelmora::PelmoraSetting::instance().SetReleaseBuild(false);
+  };
   pel::App app(std::move(parsed.options), std::move(program));
   return app.Run();
 }

@@ -25,6 +25,8 @@ class PelmoraSetting : public SingletonSO<PelmoraSetting> {
   int GetCurDistanceLastRVTime() const { return _curDistanceLastRVTime; }
   int GetCurDistanceLastFVTime() const { return _curDistanceLastFVTime; }
   bool IsDebugMode() const { return !releaseBuild; }
+  // For this run only (the command line's --debug); the resource is left as it is.
+  void SetReleaseBuild(bool release) { releaseBuild = release; }
   // Shared by every hint's dotted line; null when not authored.
   const std::shared_ptr<pel::Material>& GetDottedLineMat() const { return dottedLineMat; }
   float GetCurHint1RVTime() const { return _curHint1RVTime; }

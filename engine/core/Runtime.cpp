@@ -99,10 +99,20 @@ void Runtime::Frame(double dt) {
   deltaTime_ = dt * timeScale_;
   time_ += deltaTime_;
 
+  using PhaseClock = std::chrono::steady_clock;
+  PhaseTimes times;
+  PhaseClock::time_point mark = PhaseClock::now();
+  auto lap = [&mark](double& into) {
+    const PhaseClock::time_point now = PhaseClock::now();
+    into = std::chrono::duration<double>(now - mark).count();
+    mark = now;
+  };
+
   // (1) input
   Input::Sample();
   for (FrameSystem* s : SystemsSnapshot()) s->SampleInput();
   Validate("input");
+  lap(times.input);
 
   // (2) fixed physics steps, each followed by its contact messages
   fixedAccumulator_ += deltaTime_;
@@ -114,35 +124,43 @@ void Runtime::Frame(double dt) {
   }
   if (steps == options_.maxFixedStepsPerFrame && fixedAccumulator_ > options_.fixedDeltaTime) fixedAccumulator_ = 0;
   Validate("physics");
+  lap(times.physics);
 
   // (3) UI events
   for (FrameSystem* s : SystemsSnapshot()) s->UiEvents();
   Validate("UI events");
+  lap(times.ui);
 
   // (4) Start, then Update
   RunStarts();
   Validate("Start");
   RunUpdates();
   Validate("Update");
+  lap(times.update);
 
   // (5) routines, with the continuations of finished worker jobs first
   DrainMainThreadQueue();
   ResumeRoutines();
   Validate("routines");
+  lap(times.routines);
 
   // (6) LateUpdate
   RunLateUpdates();
   Validate("LateUpdate");
+  lap(times.lateUpdate);
 
   // (7) rendering
   for (FrameSystem* s : SystemsSnapshot()) s->Render();
   Validate("rendering");
+  lap(times.render);
 
   // (8) end of frame
   FlushDestroyed();
   Validate("destruction");
   ApplySceneLoad();
   Validate("scene load");
+  lap(times.end);
+  phaseTimes_ = times;
   inFrame_ = false;
 }
 

@@ -101,6 +101,11 @@ class Runtime {
 
   // ---- time ----
   long long frameCount() const { return frameCount_; }
+  // Wall time the last whole frame spent in each of its phases, in seconds (for debug tools).
+  struct PhaseTimes {
+    double input = 0, physics = 0, ui = 0, update = 0, routines = 0, lateUpdate = 0, render = 0, end = 0;
+  };
+  const PhaseTimes& lastPhaseTimes() const { return phaseTimes_; }
   double time() const { return time_; }
   double deltaTime() const { return deltaTime_; }
   double unscaledTime() const { return unscaledTime_; }
@@ -269,6 +274,7 @@ class Runtime {
   std::unique_ptr<TemplateCache> templates_;
 
   long long frameCount_ = 0;
+  PhaseTimes phaseTimes_;
   double time_ = 0, deltaTime_ = 0, unscaledTime_ = 0, unscaledDeltaTime_ = 0, timeScale_ = 1;
   double fixedAccumulator_ = 0;
   double clockStart_ = 0, awaySeconds_ = 0;

@@ -20,6 +20,10 @@ bool LaunchRequest::TakeFlags(std::vector<std::string>& args, LaunchRequest& out
       out.autoplay = true;
       continue;
     }
+    if (arg == "--debug") {
+      out.debug = true;
+      continue;
+    }
     if (arg != "--level" && arg.rfind("--level=", 0) != 0) {
       rest.push_back(arg);
       continue;
@@ -49,5 +53,6 @@ bool LaunchRequest::TakeFlags(std::vector<std::string>& args, LaunchRequest& out
 
 std::string LaunchRequest::Usage() {
   return "  --level N                open level N (from 1) once the game has started\n"
-         "  --autoplay               the game plays its own levels with their solutions\n";
+         "  --autoplay               the game plays its own levels with their solutions\n"
+         "  --debug                  run as a debug build: the debug button and console\n";
 }

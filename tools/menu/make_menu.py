@@ -278,7 +278,10 @@ def scene(count):
     camera["tag"] = "MainCamera"
     camera["position"] = [0, 0, -10]
     ground = ground_node()
-    return {"objects": [{"template": "Prefabs/Globals"}, camera, hills_node(), ground, manager, canvas]}
+    # The debug button (it removes itself unless the run is a debug build) lives on from here
+    # over every later scene.
+    return {"objects": [{"template": "Prefabs/Globals"}, camera, hills_node(), ground, manager, canvas,
+                        {"template": "Prefabs/DebugEntry"}]}
 
 
 # ---- world dressing: the ground the blocks land on ----
