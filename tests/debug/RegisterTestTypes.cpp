@@ -11,7 +11,7 @@
 #include "compliance/RegisterComplianceTypes.h"
 #include "kits/compliance/RegisterKitsComplianceTypes.h"
 #include "kits/webview/RegisterKitsWebviewTypes.h"
-#include "sdk/core/RegisterSdkCoreTypes.h"
+#include "sdk/core/sample/RegisterSdkSampleTypes.h"
 #include "support/EngineTest.h"
 
 namespace pel::test {
@@ -24,7 +24,7 @@ void RegisterTestTypes(ComponentRegistry& registry) {
   RegisterGameHintsTypes(registry);
   RegisterGameTypes(registry);
   RegisterGameMenuTypes(registry);
-  RegisterSdkCoreTypes(registry);
+  RegisterSdkSampleTypes(registry);
   RegisterKitsComplianceTypes(registry);
   RegisterKitsWebviewTypes(registry);
   RegisterComplianceTypes(registry);
