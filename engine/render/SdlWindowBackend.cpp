@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <filesystem>
 
 #include "engine/render/Surface.h"
 
@@ -25,6 +26,20 @@ bool OnSoftwareGl(SDL_Renderer* renderer) {
   for (const char* cpu : {"llvmpipe", "softpipe", "software rasterizer", "swrast"})
     if (r.find(cpu) != std::string::npos) return true;
   return false;
+}
+
+// False when the machine plainly has no graphics device (Linux without /dev/dri or an NVIDIA
+// device node): an accelerated renderer would only be a CPU rasteriser, whose driver starts a
+// dozen threads that stay after it is closed. A render driver asked for by name is left to SDL.
+bool MayHaveGpu() {
+#if defined(__linux__)
+  const char* asked = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
+  if (asked && *asked) return true;
+  std::error_code ec;
+  return std::filesystem::exists("/dev/dri", ec) || std::filesystem::exists("/dev/nvidia0", ec);
+#else
+  return true;
+#endif
 }
 
 }  // namespace
@@ -51,7 +66,7 @@ bool SdlWindowBackend::Open(int width, int height, const std::string& title) {
   }
   // Scaling the finished picture is all the GPU does here; linear filtering keeps it smooth.
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "1");
-  renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+  if (MayHaveGpu()) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
   if (renderer_ && OnSoftwareGl(renderer_)) {
     // A GL driver that rasterises on the CPU costs a dozen threads and more time per frame than
     // the whole picture; SDL's own software path shows the picture with one copy.
