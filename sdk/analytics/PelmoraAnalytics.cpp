@@ -141,12 +141,21 @@ void PelmoraAnalytics::Init() {
     rec.storedBody = std::move(row.body);
     early.push_back(std::move(rec));
   }
-  // Then what this run made before the SDK started.
-  for (LogData& r : logs)
+  // Then what this run made before the SDK started. Storing may drop the oldest records (the
+  // cap), so the lists are rebuilt rather than walked while they change.
+  std::deque<LogData> made = std::move(logs);
+  logs.clear();
+  for (LogData& r : early) logs.push_back(std::move(r));
+  for (LogData& r : made) {
     if (r.seq == 0) Store(r);
-  for (auto& [pos, r] : adsLogs)
+    logs.push_back(std::move(r));
+  }
+  auto counting = std::move(adsLogs);
+  adsLogs.clear();
+  for (auto& [pos, r] : counting) {
     if (r.seq == 0) Store(r);
-  for (auto it = early.rbegin(); it != early.rend(); ++it) logs.push_front(std::move(*it));
+    adsLogs.emplace_back(pos, std::move(r));
+  }
 
   syncDelay = 0;
   syncCount = 0;

@@ -260,6 +260,23 @@ TEST_F(LogServerClient, TheOutboxKeepsAtMostItsCapDroppingTheOldestWithALog) {
   EXPECT_EQ(StoredNames(), (std::vector<std::string>{"event:e1", "event:e2", "event:e3", "event:e4", "event:e5"}));
 }
 
+TEST_F(LogServerClient, TheCapHoldsWhenTheLastRunsRecordsAndThisRunsEarlyOnesMeetAtStart) {
+  VantuSDKConfig::Instance()->vantuOutboxMaxRecords = 4;
+  Reachability::Override(NotReachable);
+  VantuSDK::Init();  // register, login
+  VantuSDK::TraceEvent("a", {});
+  VantuSDK::TraceEvent("b", {});
+  RestartWith(server_.Address());
+  VantuSDKConfig::Instance()->vantuOutboxMaxRecords = 4;
+  VantuSDK::TraceEvent("c", {});
+  VantuSDK::TraceEvent("d", {});
+  VantuSDK::Init();  // four left over, two early ones, then this run's register and login
+  EXPECT_EQ(AnalyticsOutbox().Count(), 4);
+  SettledSeconds(6);
+  EXPECT_EQ(StoredNames(), (std::vector<std::string>{"event:c", "event:d", "register", "login"}));
+  EXPECT_EQ(log_->Count("analytics outbox full"), 4);
+}
+
 TEST_F(LogServerClient, RecordsLeftByTheLastRunGoBeforeThisRunsRegister) {
   Reachability::Override(NotReachable);
   VantuSDK::Init();
