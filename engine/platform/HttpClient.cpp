@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <exception>
 #include <mutex>
+#include <regex>
 
 #include "engine/core/Debug.h"
 #include "engine/core/Trace.h"
@@ -133,6 +134,13 @@ std::string Configure(Transfer& t) {
   return {};
 }
 
+// curl's detail with its "after 7 ms" / "after 7001 milliseconds" taken out: the same failure
+// reads the same in every run, so traces of headless runs stay replayable.
+std::string WithoutTiming(const std::string& detail) {
+  static const std::regex timing(R"( after [0-9]+ (ms|milliseconds))");
+  return std::regex_replace(detail, timing, "");
+}
+
 HttpResponse Outcome(Transfer& t, CURLcode result) {
   HttpResponse r;
   if (!t.refusal.empty()) {
@@ -146,7 +154,7 @@ HttpResponse Outcome(Transfer& t, CURLcode result) {
       r.error = "response larger than " + std::to_string(kMaxResponseBytes) + " bytes";
     } else {
       r.error = curl_easy_strerror(result);
-      if (t.errorBuffer[0] && r.error != t.errorBuffer) r.error += std::string(" (") + t.errorBuffer + ")";
+      if (t.errorBuffer[0] && r.error != t.errorBuffer) r.error += " (" + WithoutTiming(t.errorBuffer) + ")";
     }
   } else if (r.statusCode >= 400) {
     r.error = t.statusLine.empty() ? "HTTP " + std::to_string(r.statusCode) : t.statusLine;
