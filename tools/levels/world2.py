@@ -75,9 +75,9 @@ def build_levels():
     l.draw_box(-3.0, 1.9, 0.9, 0.7)
     L.append(l)
 
-    # 22 (4). A ball rolls in at the start and would fill the pit; cover the pit until it has
-    # passed, tap the cover away, then drop a shape in.
-    l = Level(22, "Cover the pit", idea="a plank to carry the ball over, tapped away before the drop")
+    # 22 (4). A ball rolls in at the start and would fill the pit: a plank laid over the pit
+    # stops it at its edge; once it is still, tap the plank away and drop a shape in.
+    l = Level(22, "Cover the pit", idea="a plank over the pit stops the ball; tap it away, then drop a shape in")
     l.walls()
     l.ground(-5.0, -0.5, top=-2.0)
     l.ground(0.5, 5.0, top=-2.0)
@@ -225,16 +225,16 @@ def build_levels():
     l.draw_box(0.0, 2.6, 2.2, 0.7)
     L.append(l)
 
-    # 32 (5). The finale: cover the pit until the ball has rolled over, tap the cover away and
-    # drop a shape into the pit, then weigh down the lever to pour another into the red.
-    l = Level(32, "Last light", idea="cover, uncover and drop, then tip the lever")
+    # 32 (5). The finale: a plank over the pit stops the slow ball, is tapped away once the ball
+    # is still, a shape drops into the pit, and another weighs down the lever to pour into the red.
+    l = Level(32, "Last light", idea="stop the ball, uncover the pit and drop, then tip the lever")
     l.walls()
     l.ground(-5.0, -3.0, top=-2.0)
     l.ground(-3.0, -2.0, top=-4.0)
     l.ground(-2.0, -1.0, top=-2.0)
     l.ground(-1.0, 0.0, top=-4.0)
     l.ground(0.0, 5.0, top=GROUND_TOP)
-    l.ball(-4.3, -1.53, 0.46, velocity=(0.6, 0), angular_drag=0.02)
+    l.ball(-3.95, -1.53, 0.46, velocity=(0.6, 0), angular_drag=0.02)
     l.redzone(-3.0, -4.0, -2.0, -2.0)
     l.zone(-3.0, -2.0, -4.0, h=0.6, guarded=True)
     l.lever(3.1, -3.3, 2.6, (2.85, -3.3), rot=-12, friction=0.25)
