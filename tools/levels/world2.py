@@ -82,7 +82,8 @@ def build_levels():
     l.ground(-5.0, -0.5, top=-2.0)
     l.ground(0.5, 5.0, top=-2.0)
     l.ground(-0.5, 0.5, top=-4.0)
-    l.ball(-4.0, -1.53, 0.46, velocity=(2.6, 0), angular_drag=0.02)
+    # Slow enough for a player to lay the plank first: it reaches the pit after about two seconds.
+    l.ball(-4.0, -1.53, 0.46, velocity=(1.8, 0), angular_drag=0.02)
     l.redzone(-0.5, -4.0, 0.5, -2.0)
     l.zone(-0.5, 0.5, -4.0, h=0.6, guarded=True)
     l.draw_box(0.0, -1.7, 2.0, 0.3)
@@ -234,7 +235,7 @@ def build_levels():
     l.ground(-2.0, -1.0, top=-2.0)
     l.ground(-1.0, 0.0, top=-4.0)
     l.ground(0.0, 5.0, top=GROUND_TOP)
-    l.ball(-3.95, -1.53, 0.46, velocity=(0.6, 0), angular_drag=0.02)
+    l.ball(-3.95, -1.53, 0.46, velocity=(0.45, 0), angular_drag=0.02)
     l.redzone(-3.0, -4.0, -2.0, -2.0)
     l.zone(-3.0, -2.0, -4.0, h=0.6, guarded=True)
     l.lever(3.1, -3.3, 2.6, (2.85, -3.3), rot=-12, friction=0.25)
