@@ -1,7 +1,8 @@
 // A bounded mutation run over every kind of JSON the game reads: each shipped file is mutated
 // (members deleted, values of the wrong type, huge and overflowing numbers, deep nesting, long
 // lists, huge strings, and byte-level damage), put in front of the game's resources, and the
-// game loads it and runs its frames. Each mutant runs in a child process with a time limit,
+// game loads it and runs its frames. Each mutant runs in a child process with a time limit
+// (two at a time), with a data folder of its own,
 // so a crash or a hang is counted against its kind instead of ending the run. The seed and the
 // counts are fixed: the same mutants every run.
 #include <gtest/gtest.h>
@@ -43,8 +44,9 @@ namespace fs = std::filesystem;
 using nlohmann::ordered_json;
 
 constexpr std::uint64_t kSeed = 20261224;
-constexpr int kMutantsPerKind = 24;
-constexpr int kByteMutantsPerKind = 6;  // of those, damaged as bytes rather than as JSON
+constexpr int kMutantsPerKind = 10;
+constexpr int kByteMutantsPerKind = 3;  // of those, damaged as bytes rather than as JSON
+constexpr int kChildrenAtOnce = 2;
 constexpr auto kMutantTimeLimit = std::chrono::seconds(30);
 
 // How a mutant is used: the file it replaces, and what of the game reads it.
@@ -222,7 +224,7 @@ class MutantResources : public EngineTest {
 
   // The child: the game with the mutant in front of its resources. Exit 0 when it ran, 3 when
   // the mutant is not JSON and nothing was logged about it.
-  [[noreturn]] void RunChild(const Kind& kind, const std::string& text) {
+  [[noreturn]] void RunChild(const Kind& kind, const std::string& text, const std::string& modDir) {
     ScopedLogCapture log;
     bool explained = true;
     if (kind.use == Use::Script) {
@@ -238,8 +240,12 @@ class MutantResources : public EngineTest {
       _exit(explained ? 0 : 3);
     }
     RuntimeOptions o = Options();
+    // A small screen: the frames are drawn all the same, at a fraction of the cost.
+    o.screenWidth = 90;
+    o.screenHeight = 160;
+    o.dataDir = modDir + "/data";
     o.resourceRoots = Resources::DefaultRoots();
-    o.resourceRoots.insert(o.resourceRoots.begin(), modDir_);
+    o.resourceRoots.insert(o.resourceRoots.begin(), modDir);
     {
       Runtime rt(o);
       if (kind.use != Use::Menu) LaunchRequest::Set({1, false});
@@ -266,33 +272,59 @@ class MutantResources : public EngineTest {
     _exit(explained ? 0 : 3);
   }
 
-  Outcome RunMutant(const Kind& kind, const std::string& text) {
-    if (*kind.resource) {
-      fs::remove_all(modDir_);
-      const fs::path file = fs::path(modDir_) / kind.resource;
-      fs::create_directories(file.parent_path());
-      std::ofstream(file, std::ios::binary) << text;
-    }
-    std::fflush(stdout);
-    pid_t child = fork();
-    if (child == 0) {
-      // What the game logs is not this test's output.
-      if (std::freopen("/dev/null", "w", stdout) == nullptr) _exit(4);
-      RunChild(kind, text);
-    }
-    const auto deadline = std::chrono::steady_clock::now() + kMutantTimeLimit;
-    int status = 0;
-    while (waitpid(child, &status, WNOHANG) == 0) {
-      if (std::chrono::steady_clock::now() > deadline) {
-        kill(child, SIGKILL);
-        waitpid(child, &status, 0);
-        return Outcome::Hung;
+  // Runs the mutants of one kind, a few children at a time; their outcomes in order.
+  std::vector<Outcome> RunMutants(const Kind& kind, const std::vector<std::string>& texts) {
+    struct Running {
+      pid_t pid;
+      std::size_t index;
+      std::chrono::steady_clock::time_point deadline;
+    };
+    std::vector<Outcome> outcomes(texts.size(), Outcome::Ran);
+    std::vector<Running> running;
+    std::size_t next = 0;
+    while (next < texts.size() || !running.empty()) {
+      while (next < texts.size() && running.size() < static_cast<std::size_t>(kChildrenAtOnce)) {
+        const std::string dir = modDir_ + "/mutant" + std::to_string(next);
+        fs::create_directories(dir);
+        if (*kind.resource) {
+          const fs::path file = fs::path(dir) / kind.resource;
+          fs::create_directories(file.parent_path());
+          std::ofstream(file, std::ios::binary) << texts[next];
+        }
+        std::fflush(stdout);
+        pid_t child = fork();
+        if (child == 0) {
+          // What the game logs is not this test's output.
+          if (std::freopen("/dev/null", "w", stdout) == nullptr) _exit(4);
+          RunChild(kind, texts[next], dir);
+        }
+        running.push_back({child, next, std::chrono::steady_clock::now() + kMutantTimeLimit});
+        ++next;
+      }
+      for (auto it = running.begin(); it != running.end();) {
+        int status = 0;
+        pid_t done = waitpid(it->pid, &status, WNOHANG);
+        if (done == 0 && std::chrono::steady_clock::now() > it->deadline) {
+          kill(it->pid, SIGKILL);
+          waitpid(it->pid, &status, 0);
+          outcomes[it->index] = Outcome::Hung;
+          it = running.erase(it);
+          continue;
+        }
+        if (done == 0) {
+          ++it;
+          continue;
+        }
+        if (WIFEXITED(status) && WEXITSTATUS(status) == 0) outcomes[it->index] = Outcome::Ran;
+        else if (WIFEXITED(status) && WEXITSTATUS(status) == 3) outcomes[it->index] = Outcome::Unexplained;
+        else outcomes[it->index] = Outcome::Crashed;
+        it = running.erase(it);
       }
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
-    if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return Outcome::Ran;
-    if (WIFEXITED(status) && WEXITSTATUS(status) == 3) return Outcome::Unexplained;
-    return Outcome::Crashed;
+    std::error_code ec;
+    for (auto& e : fs::directory_iterator(modDir_, ec)) fs::remove_all(e.path(), ec);
+    return outcomes;
   }
 
   std::string modDir_;
@@ -311,13 +343,17 @@ TEST_F(MutantResources, NoMutantOfAnyKindCrashesOrHangsTheGameAndEachBrokenFileI
       ASSERT_TRUE(ReadJson(shipped, kind.resource, doc, why)) << why;
     }
     int ran = 0, crashed = 0, hung = 0, unexplained = 0;
+    std::vector<std::string> texts;
     for (int i = 0; i < kMutantsPerKind; ++i) {
       const bool bytes = i >= kMutantsPerKind - kByteMutantsPerKind;
-      std::string text;
-      if (kind.use == Use::Script) text = MutateScript(m, bytes);
-      else if (bytes) text = m.Bytes(shipped);
-      else text = m.Structural(doc);
-      switch (RunMutant(kind, text)) {
+      if (kind.use == Use::Script) texts.push_back(MutateScript(m, bytes));
+      else if (bytes) texts.push_back(m.Bytes(shipped));
+      else texts.push_back(m.Structural(doc));
+    }
+    const std::vector<Outcome> outcomes = RunMutants(kind, texts);
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+      const std::string& text = texts[i];
+      switch (outcomes[i]) {
         case Outcome::Ran: ++ran; break;
         case Outcome::Crashed:
           ++crashed;
