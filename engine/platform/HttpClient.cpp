@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <exception>
 #include <mutex>
-#include <regex>
+#include <string_view>
 
 #include "engine/core/Debug.h"
 #include "engine/core/Trace.h"
@@ -136,9 +136,24 @@ std::string Configure(Transfer& t) {
 
 // curl's detail with its "after 7 ms" / "after 7001 milliseconds" taken out: the same failure
 // reads the same in every run, so traces of headless runs stay replayable.
+// Scanned by hand: g++ 12's <regex> does not build warning-free under the sanitizers.
 std::string WithoutTiming(const std::string& detail) {
-  static const std::regex timing(R"( after [0-9]+ (ms|milliseconds))");
-  return std::regex_replace(detail, timing, "");
+  // The length of " after <digits> ms" or " after <digits> milliseconds" at i, or 0.
+  auto timingAt = [&](std::size_t i) -> std::size_t {
+    if (detail.compare(i, 7, " after ") != 0) return 0;
+    std::size_t j = i + 7;
+    while (j < detail.size() && detail[j] >= '0' && detail[j] <= '9') ++j;
+    if (j == i + 7) return 0;
+    for (std::string_view unit : {" milliseconds", " ms"})
+      if (detail.compare(j, unit.size(), unit) == 0) return j + unit.size() - i;
+    return 0;
+  };
+  std::string out;
+  for (std::size_t i = 0; i < detail.size();) {
+    if (std::size_t n = timingAt(i)) i += n;
+    else out += detail[i++];
+  }
+  return out;
 }
 
 HttpResponse Outcome(Transfer& t, CURLcode result) {
