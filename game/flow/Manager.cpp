@@ -60,6 +60,8 @@ void Manager::Reflect(pel::Fields<Manager>& f) {
       .Add("levelNumberToken", &Manager::levelNumberToken)
       .Add("cantCollidePhrase", &Manager::cantCollidePhrase)
       .Add("redZonePhrase", &Manager::redZonePhrase)
+      .Add("tooShortPhrase", &Manager::tooShortPhrase)
+      .Add("outOfInkPhrase", &Manager::outOfInkPhrase)
       .Add("hintPanel", &Manager::hintPanel)
       .Add("hintbarGroup", &Manager::hintbarGroup)
       .Add("hintBarFill", &Manager::hintBarFill)

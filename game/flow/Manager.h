@@ -43,6 +43,8 @@ class Manager : public pel::Component, public HintHost {
   pel::LocalizationToken levelNumberToken;            // authored
   pel::LocalizationPhrase cantCollidePhrase;          // authored
   pel::LocalizationPhrase redZonePhrase;              // authored
+  pel::LocalizationPhrase tooShortPhrase;             // authored: a stroke too short to keep
+  pel::LocalizationPhrase outOfInkPhrase;             // authored: the ink ran out mid-stroke
   pel::Handle<pel::GameObject> hintPanel;             // authored
   pel::Handle<pel::GameObject> hintbarGroup;          // authored; may be absent
   pel::Handle<pel::Image> hintBarFill;                // authored

@@ -9,6 +9,7 @@
 #include "engine/platform/Haptics.h"
 #include "engine/render/LineRenderer.h"
 #include "engine/render/MeshRenderer.h"
+#include "engine/ui/EventSystem.h"
 
 void DrawLines::Reflect(pel::Fields<DrawLines>& f) {
   f.Add("linePrefab", &DrawLines::linePrefab)
@@ -20,6 +21,12 @@ void DrawLines::Update() {
   if (!pel::Input::GetMouseButtonDown(0)) return;
   // A compliance panel over the game takes the press.
   if (!AntiAddictionSDK::GameEventEnabled()) return;
+  // A press the UI took (a button, the debug button, a panel's dim layer) is not a stroke. The
+  // UI sees the press first this frame: a button it hit is selected now, and anything else on a
+  // canvas lies under the pointer.
+  if (pel::EventSystem* events = pel::EventSystem::current();
+      events && (events->currentSelectedGameObject() || events->IsPointerOverGameObject()))
+    return;
   if (!linePrefab) {
     pel::Debug::LogError("[Shapes] DrawLines: the line template '" + linePrefab.path + "' is not loaded");
     return;

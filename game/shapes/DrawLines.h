@@ -1,8 +1,8 @@
 #pragma once
 // Starts every drawing: each press of the primary pointer makes a new shape from linePrefab,
 // colours it from the palette and makes it the active shape, the only one that follows the
-// pointer. Presses over the UI and after the level is complete make shapes too; those never
-// draw and are removed at release.
+// pointer. A press the UI takes (a button, the debug button, a panel) makes none. Presses after
+// the level is complete make shapes too; those never draw and are removed at release.
 #include <vector>
 
 #include "engine/core/Component.h"

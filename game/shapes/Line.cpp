@@ -73,10 +73,6 @@ void Line::Start() {
   const pel::Vec3 p = transform().position();
   transform().SetPosition({p.x, p.y, kDrawDepth});
 
-  if (manager) {
-    auto* body = GetComponent<pel::MeshRenderer>();
-    manager->ShowBar(body ? body->materialColor() : pel::Color());
-  }
   if (auto* entry = Pelmora::GameEntry::Instance()) {
     entry->AddLineObject(gameObject());
     // Faces made from the template later draw above every shape body.
@@ -99,6 +95,7 @@ void Line::Update() {
       UpdateState();
     } else {
       lineState = LineState::Move_State;
+      ShowInkBar();
       UpdateState();
       HintManager::instance().ClearHintTimeHandeler();
     }
@@ -106,6 +103,7 @@ void Line::Update() {
   }
 
   if (!pel::Input::GetMouseButtonUp(0)) return;
+  HideInkBar();
   if (lineState == LineState::Move_State) {
     HintManager& hints = HintManager::instance();
     if (hints.IsHintState()) {
@@ -164,7 +162,7 @@ void Line::UpdateState() {
       if (lineRenderer) lineRenderer->SetEnabled(false);
       CreateTheBackLayer();
       CreateTheShadow();
-      if (manager) manager->HideBar();
+      HideInkBar();
       break;
     }
     case LineState::Destory_State:
@@ -179,6 +177,22 @@ void Line::UpdateState() {
       break;
   }
 }
+
+void Line::ShowInkBar() {
+  if (!manager) return;
+  auto* body = GetComponent<pel::MeshRenderer>();
+  manager->ShowBar(body ? body->materialColor() : pel::Color());
+  manager->UpdateDrawBar(drawingCounter);  // the last stroke's level would show otherwise
+  showsBar_ = true;
+}
+
+void Line::HideInkBar() {
+  if (!showsBar_) return;
+  showsBar_ = false;
+  if (manager) manager->HideBar();
+}
+
+void Line::OnDisable() { HideInkBar(); }
 
 void Line::UpdateLine(pel::Vec2 mousePos) {
   if (!points) {
@@ -208,13 +222,21 @@ void Line::SetPoint(pel::Vec2 point) {
 
 void Line::UpdateDrawCounter() {
   Globals* globals = Globals::Instance();
+  const bool hadInk = drawingCounter > 0;
   if (!(globals && globals->IsInfinityInk)) drawingCounter = drawingCounter - kInkPerPoint;
-  if (manager) manager->UpdateDrawBar(drawingCounter);
+  if (!manager) return;
+  manager->UpdateDrawBar(drawingCounter);
+  // The stroke stops growing from here on: say why, once.
+  if (hadInk && !(drawingCounter > 0)) manager->ShowANotificationMessage(manager->outOfInkPhrase);
 }
 
 void Line::CheckIfShapeHasLittlePointsAndRemove() {
+  if (points && points->size() >= kMinPoints) return;
+  // A stroke that moved tells the player why it went; a mere tap (to remove a shape, or on
+  // nothing) stays quiet.
+  if (points && points->size() >= 2 && manager) manager->ShowANotificationMessage(manager->tooShortPhrase);
   // Destroyed at the end of the frame; the rest of the finish still runs and goes with it.
-  if (!points || points->size() < kMinPoints) pel::Destroy(gameObject());
+  pel::Destroy(gameObject());
 }
 
 void Line::RaycastHint() {
@@ -235,6 +257,7 @@ void Line::RaycastHint() {
 }
 
 void Line::DestroyTheShape() {
+  HideInkBar();
   pel::Haptics::Impact(pel::HapticImpact::Medium);
   if (isPlayParticle) {
     // An unfinished stroke has no body to burst from.

@@ -69,6 +69,7 @@ class Line : public pel::Component {
   void Start() override;
   void Update() override;
   void OnPointerDown() override;
+  void OnDisable() override;
   void OnCollisionEnter2D(const pel::Collision2D& collision) override;
   void OnTriggerEnter2D(pel::Collider2D* other) override;
 
@@ -76,6 +77,11 @@ class Line : public pel::Component {
   // True from the finish until the check one frame later: a spike met then rejects the shape
   // with its message, which the check can no longer show once the shape is gone.
   bool finishCheckPending_ = false;
+  // This shape shows the ink bar: from its stroke's first frame until the stroke ends in any way
+  // (finished, dropped, destroyed, removed at release).
+  bool showsBar_ = false;
+  void ShowInkBar();
+  void HideInkBar();
   void UpdateState();
   void SetPoint(pel::Vec2 point);
   void UpdateDrawCounter();

@@ -129,6 +129,41 @@ TEST_F(DebugTools, HideWithoutAButtonWritesTheErrorToStandardOutputAndCarriesOn)
   Frames(2);  // and the run goes on
 }
 
+// A player's press on a control (held, wobbling a little, released) is the control's, not a stroke.
+TEST_F(DebugTools, APressOnEachButtonOfThePlaySceneStartsNoStrokeAndShowsNoInkBar) {
+  BootMenu(true);
+  OpenLevel(0);
+  DrawLines* draw = rt().FindObjectOfType<DrawLines>();
+  Manager* m = Manager::Instance();
+  ASSERT_TRUE(draw && m);
+  auto press = [&](const std::string& path) {
+    GameObject* o = rt().FindByPath(path);
+    ASSERT_NE(o, nullptr) << path;
+    const Vec2 at = o->GetComponent<RectTransform>()->ScreenRect().center();
+    Input::Press(at);
+    Frames(1);
+    for (float d : {4.f, 9.f, 14.f}) {
+      Input::Move(at + Vec2(d, -d));
+      Frames(1);
+      EXPECT_EQ(draw->activeShape.get(), nullptr) << path;
+      EXPECT_FALSE(m->barGroup->activeSelf()) << path;
+    }
+    Input::Release(at + Vec2(14, -14));
+    Frames(2);
+    EXPECT_EQ(draw->activeShape.get(), nullptr) << path;
+    EXPECT_FALSE(m->barGroup->activeSelf()) << path;
+  };
+  press(kButton);  // dragged a little: it moves and opens nothing
+  press("Canvas/HintButton");
+  EXPECT_TRUE(m->hintPanel->activeSelf()) << "the press was the button's";
+  ASSERT_TRUE(Tap("Canvas/HintPanel/Close"));
+  press("Canvas/SkipButton");
+  ASSERT_TRUE(m->gamesHasFinished);
+  Frames(60);
+  press("Canvas/AfterGameUI/Rate");
+  EXPECT_TRUE(m->scorePanel->activeSelf());
+}
+
 TEST_F(DebugTools, HintModeDrawsWithoutInkAndNoZoneCompletesTestHintShowsTheStoredHint) {
   BootMenu(true);
   OpenLevel(0);

@@ -103,7 +103,7 @@ TEST_F(PlayScene, SkipLevelCelebratesOnceAndRestartsTheStageClockEachTime) {
 
   Frames(150);  // the five bursts come within 5 x 0.4 s
   EXPECT_EQ(Count("Burst"), 5);
-  EXPECT_EQ(Haptics::Count(HapticImpact::Light), 5 + 1) << "one per burst, one for the tap";
+  EXPECT_EQ(Haptics::Count(HapticImpact::Light), 5) << "one per burst; the press on the button starts no stroke";
 
   Frames(120);
   Tap("Canvas/SkipButton");

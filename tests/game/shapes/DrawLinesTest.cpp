@@ -77,23 +77,55 @@ TEST_F(Drawing, APressThatDrawsNothingLeavesNoShapeAtRelease) {
   EXPECT_FALSE(shape) << "one point is no outline: removed";
 }
 
-TEST_F(Drawing, APressOnAButtonMakesAShapeThatNeverDrawsAndIsRemovedAtRelease) {
+TEST_F(Drawing, APressOnAButtonStartsNoStrokeAndShowsNoInkBar) {
   const pel::Vec2 button{110, 60};  // the scene's button, in screen pixels, top left
   const int light = Haptics::Count(HapticImpact::Light);
   pel::Input::Press(button);
   Frames(1);
-  Handle<GameObject> shape = drawLines()->activeShape.get();
-  ASSERT_TRUE(shape) << "presses over the UI make shapes too";
-  EXPECT_EQ(Haptics::Count(HapticImpact::Light), light + 1);
   ASSERT_NE(pel::EventSystem::current()->currentSelectedGameObject(), nullptr);
+  EXPECT_FALSE(drawLines()->activeShape) << "the button took the press";
+  EXPECT_EQ(Haptics::Count(HapticImpact::Light), light);
   for (float dy : {10.f, 20.f, 30.f, 40.f}) {
     pel::Input::Move(button + pel::Vec2{dy * 10, dy * 10});
     Frames(1);
+    EXPECT_FALSE(drawLines()->activeShape);
+    EXPECT_FALSE(manager()->barGroup->activeSelf());
   }
-  EXPECT_FALSE(LineOf(shape.get())->points) << "no sample while a button is selected";
   pel::Input::Release(button + pel::Vec2{400, 400});
   Frames(1);
-  EXPECT_FALSE(shape);
+  EXPECT_FALSE(drawLines()->activeShape);
+  EXPECT_FALSE(manager()->barGroup->activeSelf());
+}
+
+// The bar is there while a stroke is drawn and goes however the stroke ends.
+TEST_F(Drawing, TheInkBarShowsWhileDrawingAndHidesWhenTheStrokeEndsInAnyWay) {
+  // A tap: no stroke to show ink for, before or after the release.
+  pel::Input::Press(Screen({0, 0}));
+  pel::Input::Release(Screen({0, 0}));
+  Frames(2);
+  EXPECT_FALSE(manager()->barGroup->activeSelf()) << "a tap";
+
+  // Too short to become a shape: shown while held, gone with the shape at release.
+  Handle<GameObject> shortOne = Stroke({{0, 0}, {0.1f, 0}, {0.2f, 0}});
+  EXPECT_TRUE(manager()->barGroup->activeSelf()) << "while drawing";
+  Release({0.2f, 0});
+  EXPECT_FALSE(shortOne);
+  EXPECT_FALSE(manager()->barGroup->activeSelf()) << "a stroke dropped as too short";
+
+  // Finished into a body.
+  Handle<GameObject> shape = Draw(Circle({0, 2}, 0.6f, 10));
+  ASSERT_TRUE(shape);
+  EXPECT_FALSE(manager()->barGroup->activeSelf()) << "a finished shape";
+
+  // Destroyed while still drawn (a spike, a hint trace leaving its outline).
+  Handle<GameObject> doomed = Stroke(Circle({0, -1}, 0.6f, 6));
+  ASSERT_TRUE(doomed);
+  EXPECT_TRUE(manager()->barGroup->activeSelf());
+  EXPECT_FLOAT_EQ(manager()->barFill->fillAmount, LineOf(doomed.get())->drawingCounter / 10);
+  LineOf(doomed.get())->SetState(LineState::Destory_State);
+  Frames(1);
+  EXPECT_FALSE(manager()->barGroup->activeSelf()) << "a stroke destroyed while drawn";
+  Release({0, -1});
 }
 
 }  // namespace

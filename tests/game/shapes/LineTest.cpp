@@ -47,7 +47,7 @@ struct LengthCase {
 
 class OutlineLength : public LineLifecycle, public ::testing::WithParamInterface<LengthCase> {};
 
-TEST_P(OutlineLength, SixPointsMakeABodyAndFiveAreRemovedSilentlyAtTheEndOfTheFinishingFrame) {
+TEST_P(OutlineLength, SixPointsMakeABodyAndFiveAreRemovedWithTheTooShortCueAtTheEndOfTheFinishingFrame) {
   const LengthCase c = GetParam();
   const auto pts = Circle({0, -1}, 1.0f, c.points);
   Handle<GameObject> shape = Stroke(pts);
@@ -74,7 +74,8 @@ TEST_P(OutlineLength, SixPointsMakeABodyAndFiveAreRemovedSilentlyAtTheEndOfTheFi
     EXPECT_FALSE(shape) << "removed with everything it made";
     EXPECT_EQ(Haptics::Count(HapticImpact::Medium), medium);
     EXPECT_EQ(Bursts(), 0);
-    EXPECT_FALSE(NoticeShown());
+    EXPECT_TRUE(NoticeShown()) << "the player is told why";
+    EXPECT_EQ(NoticePhrase(), "TooShort");
     EXPECT_TRUE(SoundManager::instance().EffectSources().empty()) << "no sound";
   }
   EXPECT_FALSE(manager()->barGroup->activeSelf()) << "the ink bar hides at the finish";
@@ -125,11 +126,28 @@ TEST_F(LineLifecycle, TheHundredAndFirstPointEmptiesTheInkAndNothingIsAddedAfter
   EXPECT_LE(line->drawingCounter, 0.0f);
   EXPECT_EQ(Haptics::Count(HapticImpact::Medium), 1) << "the empty bar's haptic, once";
   EXPECT_NEAR(manager()->barFill->fillAmount, 0.0f, 1e-4);
+  EXPECT_TRUE(NoticeShown());
+  EXPECT_EQ(NoticePhrase(), "OutOfInk") << "the player is told why the stroke stopped";
 
   Release(pts.back());
   Frames(1);
   ASSERT_TRUE(shape);
   EXPECT_EQ(line->lineState, LineState::Finish_State) << "finishes with what it has";
+}
+
+// A stroke dropped for being too short says so; a tap, which draws nothing, stays quiet.
+TEST_F(LineLifecycle, AStrokeTooShortToKeepShowsItsCueAndATapDoesNot) {
+  Tap({0, 2});
+  Frames(1);
+  EXPECT_FALSE(NoticeShown()) << "a tap";
+
+  Handle<GameObject> shape = Stroke({{0, 2}, {0.1f, 2}, {0.2f, 2}, {0.3f, 2}, {0.4f, 2}});
+  ASSERT_TRUE(shape);
+  Release({0.4f, 2});
+  Frames(1);
+  EXPECT_FALSE(shape);
+  EXPECT_TRUE(NoticeShown());
+  EXPECT_EQ(NoticePhrase(), "TooShort");
 }
 
 TEST_F(LineLifecycle, WithInfiniteInkTheInkStaysFullAndTheOutlineGrowsWithoutLimit) {
@@ -253,7 +271,7 @@ TEST_F(LineLifecycle, AfterTheLevelIsCompleteATapLeavesShapesAndTheNewestShapeDr
   EXPECT_TRUE(shape->activeInHierarchy()) << "the tap did not destroy it";
   ASSERT_TRUE(late);
   EXPECT_FALSE(LineOf(late.get())->points) << "no outline once the level is complete";
-  EXPECT_TRUE(manager()->barGroup->activeSelf()) << "it still shows the ink bar in its colour";
+  EXPECT_FALSE(manager()->barGroup->activeSelf()) << "no stroke, so no ink bar over the win card";
   Release(centre);
   ASSERT_TRUE(late);
   EXPECT_EQ(LineOf(late.get())->lineState, LineState::None) << "it never becomes a body";
