@@ -56,25 +56,22 @@ bool HintManager::HasStageHint() const {
 
 void HintManager::Hint1OnClick(pel::Image* fill) {
   hintFill = fill;
-  AdsManager* ads = AdsManager::instance();
-  if (!ads) {
-    pel::Debug::LogWarning("[Hint] no ads manager is running: hint 1 needs a rewarded video");
-    return;
-  }
-  ads->ShowRewardVideo([](bool rewarded) {
-    if (rewarded) HintManager::instance().Hint1Granted();
-  }, AdLocation::Hint1);
+  AskForReward(AdLocation::Hint1, &HintManager::Hint1Granted);
 }
 
-void HintManager::Hint2OnClick() {
+void HintManager::Hint2OnClick() { AskForReward(AdLocation::Hint2, &HintManager::Hint2Granted); }
+
+void HintManager::AskForReward(AdLocation location, void (HintManager::*granted)()) {
   AdsManager* ads = AdsManager::instance();
   if (!ads) {
-    pel::Debug::LogWarning("[Hint] no ads manager is running: hint 2 needs a rewarded video");
+    pel::Debug::LogWarning("[Hint] no ads manager is running: a hint needs a rewarded video");
     return;
   }
-  ads->ShowRewardVideo([](bool rewarded) {
-    if (rewarded) HintManager::instance().Hint2Granted();
-  }, AdLocation::Hint2);
+  // The ads manager keeps this callback until the next request replaces it; the manager itself
+  // lives for the whole run.
+  ads->ShowRewardVideo([granted](bool rewarded) {
+    if (rewarded) (HintManager::instance().*granted)();
+  }, location);
 }
 
 void HintManager::Hint1Granted() {

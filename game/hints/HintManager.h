@@ -14,6 +14,7 @@
 #include "engine/core/Component.h"
 #include "engine/core/Object.h"
 #include "game/hints/HintHost.h"
+#include "monetization/AdLocation.h"
 #include "services/Singleton.h"
 
 namespace pel {
@@ -82,6 +83,8 @@ class HintManager : public Singleton<HintManager> {
   friend class Singleton<HintManager>;
   HintManager() = default;
 
+  // A rewarded video for location; granted runs when it was watched to its reward.
+  void AskForReward(AdLocation location, void (HintManager::*granted)());
   void Hint1Granted();
   void Hint2Granted();
   void Hint1Ended();

@@ -13,41 +13,16 @@
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
+#include "engine/ui/UiBuilder.h"
 
 namespace adnet {
 namespace {
 
 constexpr int kSortingOrder = 1000;
 
-pel::GameObject* Element(pel::GameObject* parent, const char* name, pel::Vec2 anchorMin, pel::Vec2 anchorMax,
-                         pel::Vec2 size = {0, 0}, pel::Vec2 position = {0, 0}) {
-  pel::GameObject* o = pel::GameObject::Create(name, &parent->transform());
-  auto* rt = o->AddComponent<pel::RectTransform>();
-  rt->anchorMin = anchorMin;
-  rt->anchorMax = anchorMax;
-  rt->sizeDelta = size;
-  rt->anchoredPosition = position;
-  return o;
-}
-
-pel::Image* Fill(pel::GameObject* o, pel::Color color, float radius = 0, bool raycast = false) {
-  auto* img = o->AddComponent<pel::Image>();
-  img->color = color;
-  img->cornerRadius = radius;
-  img->raycastTarget = raycast;
-  return img;
-}
-
-pel::Text* Label(pel::GameObject* o, const std::string& text, int size, pel::Color color, bool bold = false) {
-  auto* t = o->AddComponent<pel::Text>();
-  t->text = text;
-  t->fontSize = size;
-  t->color = color;
-  t->bold = bold;
-  t->bestFit = true;
-  t->minFontSize = 10;
-  return t;
-}
+using pel::ui::Element;
+using pel::ui::Fill;
+using pel::ui::Label;
 
 }  // namespace
 

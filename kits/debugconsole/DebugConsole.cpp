@@ -19,6 +19,7 @@
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
+#include "engine/ui/UiBuilder.h"
 
 namespace kits {
 namespace {
@@ -77,32 +78,14 @@ class ConsoleState final : public pel::RuntimeService {
 
 ConsoleState& State() { return pel::Runtime::Current().Service<ConsoleState>(); }
 
-pel::GameObject* Element(pel::GameObject* parent, const std::string& name, pel::Vec2 anchorMin, pel::Vec2 anchorMax,
-                         pel::Vec2 size = {0, 0}, pel::Vec2 position = {0, 0}) {
-  pel::GameObject* o = pel::GameObject::Create(name, &parent->transform());
-  auto* rt = o->AddComponent<pel::RectTransform>();
-  rt->anchorMin = anchorMin;
-  rt->anchorMax = anchorMax;
-  rt->sizeDelta = size;
-  rt->anchoredPosition = position;
-  return o;
-}
+using pel::ui::Element;
+using pel::ui::Fill;
 
-pel::Image* Fill(pel::GameObject* o, pel::Color color, float radius = 0, bool raycast = false) {
-  auto* img = o->AddComponent<pel::Image>();
-  img->color = color;
-  img->cornerRadius = radius;
-  img->raycastTarget = raycast;
-  return img;
-}
-
+// Console text: it takes no presses, and keeps its size (the log and system pages list lines).
 pel::Text* Label(pel::GameObject* o, const std::string& text, int size, pel::Color color,
                  pel::TextAlignment alignment = pel::TextAlignment::MiddleCenter) {
-  auto* t = o->AddComponent<pel::Text>();
-  t->text = text;
-  t->fontSize = size;
-  t->color = color;
-  t->alignment = alignment;
+  pel::Text* t = pel::ui::Label(o, text, size, color, false, alignment);
+  t->bestFit = false;
   t->raycastTarget = false;
   return t;
 }

@@ -150,6 +150,9 @@ TEST_F(HttpTest, AClosedPortFailsWithAnErrorText) {
   EXPECT_FALSE(r.ok);
   EXPECT_EQ(r.statusCode, 0);
   EXPECT_NE(r.error.find("connect"), std::string::npos) << r.error;
+  // The same failure reads the same in every run: curl's "after N ms" is left out.
+  EXPECT_EQ(r.error.find(" ms"), std::string::npos) << r.error;
+  EXPECT_EQ(r.error.find("milliseconds"), std::string::npos) << r.error;
   auto records = trace_.OfKind("http");
   ASSERT_EQ(records.size(), 1u);
   EXPECT_EQ(records[0].Text("error"), r.error);
