@@ -1,9 +1,12 @@
 #include "game/flow/FinishTrigger.h"
 
+#include <algorithm>
+
 #include "engine/core/ComponentRegistry.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Runtime.h"
 #include "engine/core/Time.h"
+#include "engine/core/Transform.h"
 #include "engine/physics/Collider2D.h"
 #include "game/flow/Globals.h"
 #include "game/flow/Manager.h"
@@ -15,18 +18,36 @@ bool IsShape(pel::Collider2D* other) {
 }  // namespace
 
 void FinishTrigger::Reflect(pel::Fields<FinishTrigger>& f) {
-  f.Add("timeToSucceed", &FinishTrigger::timeToSucceed).Add("fillImage", &FinishTrigger::fillImage);
+  f.Add("timeToSucceed", &FinishTrigger::timeToSucceed)
+      .Add("fillImage", &FinishTrigger::fillImage)
+      .Add("holdBar", &FinishTrigger::holdBar)
+      .Add("holdFill", &FinishTrigger::holdFill);
+}
+
+float FinishTrigger::HoldFraction() const {
+  if (shapeIsFull || !(timeToSucceed > 0)) return shapeIsTouching || shapeIsFull ? 1.0f : 0.0f;
+  return std::clamp(counter / timeToSucceed, 0.0f, 1.0f);
+}
+
+void FinishTrigger::ShowHold() {
+  if (holdBar && holdBar->activeSelf() != shapeIsTouching) holdBar->SetActive(shapeIsTouching);
+  if (!holdFill) return;
+  pel::Transform& t = holdFill->transform();
+  const pel::Vec3 s = t.localScale();
+  t.SetLocalScale({HoldFraction(), s.y, s.z});
 }
 
 void FinishTrigger::Start() {
   manager = pel::Runtime::Current().FindObjectOfType<Manager>();
   if (fillImage) fillImage->SetActive(false);
+  ShowHold();
 }
 
 void FinishTrigger::OnTriggerStay2D(pel::Collider2D* other) {
   if (!IsShape(other) || shapeIsTouching) return;
   shapeIsTouching = true;
   if (fillImage) fillImage->SetActive(true);
+  ShowHold();
 }
 
 void FinishTrigger::OnTriggerExit2D(pel::Collider2D* other) {
@@ -39,6 +60,7 @@ void FinishTrigger::Reset() {
   shapeIsFull = false;
   counter = 0;
   if (fillImage) fillImage->SetActive(false);
+  ShowHold();
 }
 
 void FinishTrigger::Update() {
@@ -47,5 +69,6 @@ void FinishTrigger::Update() {
     counter += pel::Time::deltaTime();
     if (counter >= timeToSucceed) shapeIsFull = true;
   }
+  ShowHold();
   if (shapeIsFull && manager && manager->CheckIfLevelComplete()) manager->LevelComplete();
 }

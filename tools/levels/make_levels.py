@@ -39,6 +39,8 @@ C_RED_EDGE = [0.93, 0.22, 0.25, 0.9]
 C_ZONE = [1.0, 0.84, 0.25, 0.28]
 C_ZONE_EDGE = [1.0, 0.78, 0.10, 1]
 C_ZONE_FILL = [0.30, 0.86, 0.45, 0.55]
+C_HOLD_TRACK = [0.12, 0.16, 0.26, 0.55]
+C_HOLD_FILL = [0.36, 0.90, 0.50, 1]
 C_LOOSE = [0.85, 0.62, 0.30, 1]
 C_LOOSE_DARK = [0.66, 0.46, 0.22, 1]
 C_HINT = [1, 1, 1, 0.9]
@@ -416,11 +418,21 @@ class Level:
         flag_pole = rect_mesh(0.06, 0.7, 0.03, [0.95, 0.95, 0.98, 1], offset=(w / 2 - 0.25, h / 2 + 0.2))
         flag = fan_mesh([(w / 2 - 0.22, h / 2 + 0.52), (w / 2 + 0.2, h / 2 + 0.4), (w / 2 - 0.22, h / 2 + 0.28)],
                         C_ZONE_EDGE)
-        trig = {"type": "FinishTrigger", "fillImage": "#" + fid}
+        # The hold bar above the zone, left of the flag: its fill grows from the left edge as a
+        # shape holds the zone.
+        bid, hid = fid + "hold", fid + "holdfill"
+        bw = max(0.6, w - 0.7)
+        bx = -w / 2 + 0.1
+        track = rect_mesh(bw, 0.2, 0.1, C_HOLD_TRACK, offset=(bw / 2, 0))
+        hold_fill = mesh_obj("Fill", rect_mesh(bw - 0.08, 0.12, 0.06, C_HOLD_FILL, offset=((bw - 0.08) / 2, 0)), 4,
+                             pos=(0.04, 0), z=-0.01, id=hid)
+        hold = mesh_obj("HoldBar", track, 3, pos=(bx, h / 2 + 0.24), z=-0.5, id=bid, active=False,
+                        children=[hold_fill])
+        trig = {"type": "FinishTrigger", "fillImage": "#" + fid, "holdBar": "#" + bid, "holdFill": "#" + hid}
         if time is not None:
             trig["timeToSucceed"] = time
         o = mesh_obj("FinishZone", layers(frame, flag_pole, flag), -7, pos=(x0 + w / 2, y0 + h / 2),
-                     children=[fill])
+                     children=[fill, hold])
         o["components"] += [
             {"type": "BoxCollider2D", "size": [r3(w), r3(h)], "isTrigger": True},
             {"type": "LineRenderer", "useWorldSpace": False, "loop": True, "startWidth": 0.07, "endWidth": 0.07,

@@ -29,6 +29,31 @@ TEST_F(FinishZones, AShapeRestingInAZoneFillsItWhenThreeSecondsAreSummedAndNotOn
   EXPECT_TRUE(Manager::Instance()->gamesHasFinished) << "the only zone completes the level at once";
 }
 
+// The hold bar tells the player how far the count is: hidden while the zone is empty, its fill's
+// width the share of the hold time, emptied and hidden when the shape leaves.
+TEST_F(FinishZones, TheHoldBarShowsTheShareOfTheHoldTimeAndEmptiesWhenTheShapeLeaves) {
+  BootMenu();
+  OpenLevel(0);
+  FinishTrigger* zone = Zone("Zone");
+  ASSERT_TRUE(zone && zone->holdBar && zone->holdFill);
+  EXPECT_FALSE(zone->holdBar->activeSelf()) << "hidden at start";
+  GameObject* shape = Spawn("FlowTest/Shape", 0);
+  ASSERT_GT(FramesUntilTouching(zone), 0);
+  EXPECT_TRUE(zone->holdBar->activeSelf());
+  auto width = [&] { return zone->holdFill->transform().localScale().x; };
+  for (float share : {0.25f, 0.5f, 0.9f}) {
+    while (zone->counter < share * zone->timeToSucceed) Frames(1);
+    EXPECT_NEAR(width(), share, 0.01f) << share;
+    EXPECT_FLOAT_EQ(width(), zone->HoldFraction());
+    EXPECT_FLOAT_EQ(zone->HoldFraction(), zone->counter / zone->timeToSucceed);
+  }
+  Remove(shape);
+  Frames(2);
+  EXPECT_FALSE(zone->holdBar->activeSelf()) << "the shape left";
+  EXPECT_FLOAT_EQ(width(), 0.0f);
+  EXPECT_FLOAT_EQ(zone->HoldFraction(), 0.0f);
+}
+
 TEST_F(FinishZones, LeavingAfterTwoPointNineSecondsStartsTheCountOver) {
   BootMenu();
   OpenLevel(0);
