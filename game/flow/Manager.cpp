@@ -55,6 +55,7 @@ void Manager::Reflect(pel::Fields<Manager>& f) {
       .Add("barGroup", &Manager::barGroup)
       .Add("barFill", &Manager::barFill)
       .Add("afterGameUI", &Manager::afterGameUI)
+      .Add("winDim", &Manager::winDim)
       .Add("celebrationParticlesPrefab", &Manager::celebrationParticlesPrefab)
       .Add("worldList", &Manager::worldList)
       .Add("levelNumberToken", &Manager::levelNumberToken)
@@ -105,6 +106,7 @@ void Manager::Start() {
   if (notificationText) notificationText->gameObject()->SetActive(false);
   SetActive(barGroup, false);
   SetActive(afterGameUI, false);
+  SetActive(winDim, false);
   levelCounter = globals->levelIndex;
   levelNumberToken.SetValue(std::to_string(globals->levelIndex + 1));
   SetHintCountDown(0);
@@ -178,6 +180,7 @@ void Manager::LevelComplete() {
   pel::Haptics::Impact(pel::HapticImpact::Medium);
   SoundManager::instance().PlaySound(SoundType::SOUND_PassStage, 1.0f, false);
   SetActive(afterGameUI, true);
+  SetActive(winDim, true);
   CheckIfNewProgressObtained();
   StartRoutine(CreateConfettiCelebration());
   Vendor::PassCheckPointTime(Vendor::GetTimeStamp());

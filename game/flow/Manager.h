@@ -36,6 +36,7 @@ class Manager : public pel::Component, public HintHost {
   pel::Handle<pel::GameObject> barGroup;              // authored: the ink bar
   pel::Handle<pel::Image> barFill;                    // authored: its fill, 0..1
   pel::Handle<pel::GameObject> afterGameUI;           // authored: the level-complete panel
+  pel::Handle<pel::GameObject> winDim;                // authored; may be absent: the world dim under the confetti
   std::vector<pel::Handle<FinishTrigger>> finalTriggersList;  // collected at start
   bool gamesHasFinished = false;
   pel::Prefab celebrationParticlesPrefab;             // authored: one confetti burst

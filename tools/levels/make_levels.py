@@ -878,6 +878,13 @@ def main():
                                        (3.6, -6.2, 4.6, 2.8, [0.50, 0.36, 0.56, 1])],
                                       [(-2.2, 4.2, 0.9), (2.6, 5.6, 0.7)], [1.0, 0.86, 0.80, 1]))
     write_boulder_sprite()
+    # The win's dim layer lies in the world, under the confetti (sorting order 30) and so under
+    # the level-complete card, which the canvas draws over the world.
+    dim_color = [0.06, 0.07, 0.12, 0.45]
+    far = 400.0
+    win_dim = mesh_obj("WinDim", {"vertices": [[-far, -far, 0], [far, -far, 0], [far, far, 0], [-far, far, 0]],
+                                  "triangles": [0, 1, 2, 0, 2, 3], "colors": [dim_color] * 4}, 29, id="windim",
+                       active=False)
     write("Materials/Level/Vertex.json", {"color": [1, 1, 1, 1]})
     for path, color in sorted(FLAT_MATERIALS.items()):
         write(path + ".json", {"color": color})
@@ -891,7 +898,7 @@ def main():
          "fadeOut": True, "shape": 2, "playOnAwake": True, "stopAction": 2}]})
     write("Settings/PlayScene.json", {"ratingUrl": "https://pelmora.example.com/rate"})
     import scene1
-    scene1.write_scene(write, PALETTE)
+    scene1.write_scene(write, PALETTE, [win_dim])
     print("wrote %d levels" % len(levels))
 
 

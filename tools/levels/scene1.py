@@ -4,7 +4,12 @@ make_levels.py."""
 WHITE = [1, 1, 1, 1]
 INK = [0.16, 0.18, 0.27, 1]
 DIM = [0.06, 0.07, 0.12, 0.38]
-CARD = [1, 1, 1, 0.97]
+CARD = [1, 1, 1, 1]
+# Over another panel's card: dark enough that the card under it is gone.
+DIM_OVER_CARD = [0.06, 0.07, 0.12, 0.86]
+# The level-complete panel's own layer only takes presses; its dim lies in the world, under the
+# confetti.
+NO_DIM = [0, 0, 0, 0]
 GREEN = [0.26, 0.78, 0.42, 1]
 BLUE = [0.25, 0.55, 0.96, 1]
 ORANGE = [1.0, 0.62, 0.18, 1]
@@ -62,9 +67,9 @@ def button(name, amin, amax, pos, size, color, calls, caption=None, icon=None, c
             "children": kids}
 
 
-def panel(name, card_size, title, buttons, active=False, id=None):
+def panel(name, card_size, title, buttons, active=False, id=None, dim=DIM):
     o = {"name": name, "active": active,
-         "components": [rect(*STRETCH, size=(0, 0)), image(DIM)],
+         "components": [rect(*STRETCH, size=(0, 0)), image(dim)],
          "children": [{"name": "Card", "components": [rect((0.5, 0.5), (0.5, 0.5), (0, 0), card_size), image(CARD, 36)]},
                       text_obj("Title", title, 46, (0.5, 0.5), (0.5, 0.5), (0, card_size[1] / 2 - 90),
                                (card_size[0] - 60, 90), INK)] + buttons}
@@ -73,7 +78,7 @@ def panel(name, card_size, title, buttons, active=False, id=None):
     return o
 
 
-def write_scene(write, palette):
+def write_scene(write, palette, world_objects=()):
     C = (0.5, 0.5)
     TOP = (0.5, 1)
     canvas_children = [
@@ -115,15 +120,15 @@ def write_scene(write, palette):
             button("Home", C, C, (-110, -170), (190, 88), BLUE, [call("Restart")], caption="Home", caption_size=32),
             button("Retry", C, C, (110, -170), (190, 88), ORANGE, [call("Reset")], caption="Retry", caption_size=32),
             button("Rate", (0.5, 0.5), (0.5, 0.5), (250, 240), (72, 72), YELLOW, [call("OpenScorePanel", True)],
-                   icon="\u2665", caption_color=[0.95, 0.3, 0.4, 1], corner=36)], id="aftergame"),
+                   icon="\u2665", caption_color=[0.95, 0.3, 0.4, 1], corner=36)], id="aftergame", dim=NO_DIM),
         panel("ScorePanel", (580, 420), "RateTitle", [
             button("Like", C, C, (0, -10), (400, 100), GREEN, [call("LikeOnClick")], caption="Like"),
             button("Close", C, C, (0, -130), (240, 76), [0.85, 0.87, 0.92, 1], [call("OpenScorePanel", False)],
-                   caption="Later", caption_color=INK, caption_size=30)], id="score"),
+                   caption="Later", caption_color=INK, caption_size=30)], id="score", dim=DIM_OVER_CARD),
         panel("Score2Panel", (580, 420), "Rate2", [
             button("RateNow", C, C, (0, -10), (400, 100), BLUE, [call("OpenScoreURL")], caption="RateNow"),
             button("Close", C, C, (0, -130), (240, 76), [0.85, 0.87, 0.92, 1], [call("OpenScore2Panel", False)],
-                   caption="Later", caption_color=INK, caption_size=30)], id="score2"),
+                   caption="Later", caption_color=INK, caption_size=30)], id="score2", dim=DIM_OVER_CARD),
     ]
     scene = {"objects": [
         {"name": "Main Camera", "tag": "MainCamera", "position": [0, 0, -10],
@@ -131,7 +136,7 @@ def write_scene(write, palette):
                         {"type": "CameraFit", "viewWidth": 9.2, "viewHeight": 16}]},
         {"name": "Manager", "id": "manager", "components": [{
             "type": "Manager", "notificationText": "#notif", "barGroup": "#inkbar", "barFill": "#inkfill",
-            "afterGameUI": "#aftergame", "celebrationParticlesPrefab": "Prefabs/Confetti",
+            "afterGameUI": "#aftergame", "winDim": "#windim", "celebrationParticlesPrefab": "Prefabs/Confetti",
             "worldList": ["Worlds/World1", "Worlds/World2"], "levelNumberToken": "LEVEL",
             "cantCollidePhrase": "CantCollide", "redZonePhrase": "RedZone",
             "tooShortPhrase": "TooShort", "outOfInkPhrase": "OutOfInk", "hintPanel": "#hintpanel",
@@ -143,7 +148,7 @@ def write_scene(write, palette):
         {"name": "Canvas", "components": [{"type": "Canvas", "referenceResolution": [720, 1280],
                                            "matchWidthOrHeight": 0.5, "sortingOrder": 0}],
          "children": canvas_children},
-    ]}
+    ] + list(world_objects)}
     for child in canvas_children:
         if child["name"] == "HintButton":
             child["id"] = "hintbutton"
