@@ -546,6 +546,22 @@ class Level:
         return {"name": "Level%02d" % self.number, "tag": "level", "children": self.children}
 
 
+def tip_canvas(phrase):
+    """A one-line tip at the top of the screen, on a canvas of its own that takes no presses."""
+    return {"name": "Tip", "components": [
+        {"type": "Canvas", "referenceResolution": [720, 1280], "matchWidthOrHeight": 0.5, "sortingOrder": 5}],
+        "children": [{"name": "Hint", "components": [
+            {"type": "RectTransform", "anchorMin": [0.5, 1], "anchorMax": [0.5, 1], "pivot": [0.5, 1],
+             "anchoredPosition": [0, -170], "sizeDelta": [620, 100]},
+            {"type": "Image", "color": [1, 1, 1, 0.88], "cornerRadius": 30, "raycastTarget": False}],
+            "children": [{"name": "Text", "components": [
+                {"type": "RectTransform", "anchorMin": [0, 0], "anchorMax": [1, 1], "pivot": [0.5, 0.5],
+                 "anchoredPosition": [0, 0], "sizeDelta": [0, 0]},
+                {"type": "Text", "text": "", "fontSize": 32, "color": [0.20, 0.16, 0.33, 1], "bold": True,
+                 "alignment": "MiddleCenter", "raycastTarget": False},
+                {"type": "LocalizedText", "phrase": phrase}]}]}]}
+
+
 def standard(level, floor=True):
     level.walls()
     if floor:
@@ -560,6 +576,7 @@ def build_levels():
     standard(l)
     l.zone(-1.3, 1.3, GROUND_TOP)
     l.draw_box(0, -1.5, 1.4, 1.0)
+    l.add(tip_canvas("TutorialDrawAbove"))
     L.append(l)
 
     # 2. Two zones, one shape each.
