@@ -47,11 +47,12 @@ class CairoPeer {
         unsigned char* d = cairo_image_surface_get_data(m);
         const int stride = cairo_image_surface_get_stride(m);
         for (int y = 0; y < e.height; ++y)
-          std::copy_n(&e.mask[static_cast<std::size_t>(y) * e.width], e.width, d + static_cast<std::size_t>(y) * stride);
+          std::copy_n(&e.mask[static_cast<std::size_t>(y) * e.width], e.width,
+                      d + static_cast<std::size_t>(y) * stride);
         cairo_surface_mark_dirty(m);
         masks_[i] = m;
       }
-      const pel::Texture* t = e.op == pel::DrawListEntry::Op::Image ? e.texture
+      const pel::Texture* t = e.op == pel::DrawListEntry::Op::Image        ? e.texture
                               : e.paint.kind == pel::Paint::Kind::Textured ? e.paint.texture
                                                                            : nullptr;
       if (t && !textures_.count(t)) textures_[t] = FromTexture(*t);
@@ -76,7 +77,8 @@ class CairoPeer {
         auto t0 = std::chrono::steady_clock::now();
         DrawEntry(e, i);
         cairo_surface_flush(surface_);
-        opSeconds[static_cast<int>(e.op)] += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        opSeconds[static_cast<int>(e.op)] +=
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
       } else {
         DrawEntry(e, i);
       }
@@ -217,8 +219,8 @@ class CairoPeer {
         const pel::Vec2 ua = e.uvs[ia], ub = e.uvs[ib], uc = e.uvs[ic];
         cairo_matrix_t pix, tex;
         cairo_matrix_init(&pix, b.x - a.x, b.y - a.y, c.x - a.x, c.y - a.y, a.x, a.y);
-        cairo_matrix_init(&tex, (ub.x - ua.x) * tw, (ub.y - ua.y) * th, (uc.x - ua.x) * tw, (uc.y - ua.y) * th, ua.x * tw,
-                          ua.y * th);
+        cairo_matrix_init(&tex, (ub.x - ua.x) * tw, (ub.y - ua.y) * th, (uc.x - ua.x) * tw, (uc.y - ua.y) * th,
+                          ua.x * tw, ua.y * th);
         if (cairo_matrix_invert(&pix) == CAIRO_STATUS_SUCCESS) {
           cairo_matrix_multiply(&texelFromPixel, &pix, &tex);
           placed = true;
@@ -230,7 +232,8 @@ class CairoPeer {
     } else if (placed) {
       cairo_pattern_t* pat = cairo_pattern_create_for_surface(textures_[e.paint.texture]);
       cairo_pattern_set_matrix(pat, &texelFromPixel);
-      cairo_pattern_set_extend(pat, e.paint.wrap == pel::Texture::WrapMode::Repeat ? CAIRO_EXTEND_REPEAT : CAIRO_EXTEND_PAD);
+      cairo_pattern_set_extend(pat,
+                               e.paint.wrap == pel::Texture::WrapMode::Repeat ? CAIRO_EXTEND_REPEAT : CAIRO_EXTEND_PAD);
       cairo_set_source(cr_, pat);
       cairo_pattern_destroy(pat);
     } else {
@@ -263,9 +266,7 @@ class CairoPeer {
         cairo_fill(cr_);
         break;
       }
-      case Op::Triangles:
-        Triangles(e);
-        break;
+      case Op::Triangles: Triangles(e); break;
       case Op::RoundedRect:
         RoundedRect(e.rect, e.a);
         SetPaint(e.paint);
@@ -318,8 +319,7 @@ class CairoPeer {
         cairo_set_source_rgba(cr_, e.color.r, e.color.g, e.color.b, e.color.a);
         cairo_mask_surface(cr_, masks_[index], e.x, e.y);
         break;
-      case Op::Composite:
-        break;  // not in the game's pictures
+      case Op::Composite: break;  // not in the game's pictures
     }
   }
 

@@ -20,10 +20,10 @@
 #include <box2d/box2d.h>
 
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -38,8 +38,8 @@
 #include "engine/render/Camera.h"
 #include "engine/render/RenderSystem.h"
 #include "engine/render/WindowBackend.h"
-#include "game/flow/Globals.h"
 #include "game/flow/GameEntry.h"
+#include "game/flow/Globals.h"
 #include "game/shapes/Line.h"
 
 namespace {
@@ -112,7 +112,9 @@ pel::Vec2 SpiralSample(int i) {
 // A square outline of 16 finger samples around c.
 std::vector<pel::Vec2> Square(pel::Vec2 c, float s) {
   std::vector<pel::Vec2> pts;
-  const pel::Vec2 k[4] = {{c.x - s / 2, c.y + s / 2}, {c.x + s / 2, c.y + s / 2}, {c.x + s / 2, c.y - s / 2},
+  const pel::Vec2 k[4] = {{c.x - s / 2, c.y + s / 2},
+                          {c.x + s / 2, c.y + s / 2},
+                          {c.x + s / 2, c.y - s / 2},
                           {c.x - s / 2, c.y - s / 2}};
   for (int e = 0; e < 4; ++e)
     for (int i = 0; i < 4; ++i) {
@@ -298,7 +300,7 @@ void BM_BusyFrameRendering(benchmark::State& state) {
     state.counters["full_1440_ms"] = 1000 * full1440.seconds;
     state.counters["cairo_720_ms"] = 1000 * cairoS;
     state.counters["replay_720_ms"] = 1000 * replayS;
-    state.counters["x_tracked_720"] = tracked.seconds / full.seconds;      // at most 0.25
+    state.counters["x_tracked_720"] = tracked.seconds / full.seconds;       // at most 0.25
     state.counters["x_tracked_1440"] = tracked1440.seconds / full.seconds;  // at most 1
     state.counters["x_still"] = still.seconds / full.seconds;               // at most 0.05
     state.counters["x_full_cairo"] = full.seconds / cairoS;                 // at most 0.5

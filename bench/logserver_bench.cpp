@@ -13,9 +13,9 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <map>
 #include <mutex>
-#include <cstdio>
 #include <set>
 #include <thread>
 
@@ -27,8 +27,8 @@ namespace {
 using pel::logserver::OpenRecordStore;
 using pel::logserver::test::HexId;
 using pel::logserver::test::PostgresCluster;
-using pel::logserver::test::ServerProcess;
 using pel::logserver::test::Send;
+using pel::logserver::test::ServerProcess;
 using Clock = std::chrono::steady_clock;
 
 constexpr int kBatch = 200;
@@ -150,12 +150,15 @@ void BM_LoadRun(benchmark::State& state, const std::string& engine) {
         latencies[c].reserve(kPerClient);
         for (int i = 0; i < kPerClient; ++i) {
           const auto s = Clock::now();
-          auto res = Send(*client, {"event", player, kBody, HexId(static_cast<uint64_t>(c) + 1, static_cast<uint64_t>(i))});
+          auto res = Send(*client,
+                          {"event", player, kBody, HexId(static_cast<uint64_t>(c) + 1, static_cast<uint64_t>(i))});
           latencies[c].push_back(std::chrono::duration<double, std::milli>(Clock::now() - s).count());
           if (!res || res->status != 201) {
             ++failed;
             std::lock_guard lock(failureMutex);
-            ++failures[(res ? "status " + std::to_string(res->status) : httplib::to_string(res.error())) + (i == 0 ? " (first request)" : " (later request)") + " after " + std::to_string(static_cast<int>(latencies[c].back())) + " ms"];
+            ++failures[(res ? "status " + std::to_string(res->status) : httplib::to_string(res.error())) +
+                       (i == 0 ? " (first request)" : " (later request)") + " after " +
+                       std::to_string(static_cast<int>(latencies[c].back())) + " ms"];
           }
         }
       });
@@ -182,12 +185,13 @@ void BM_LoadRun(benchmark::State& state, const std::string& engine) {
     state.counters["per_s"] = static_cast<double>(sent) / seconds;
     state.counters["p50_ms"] = all[all.size() / 2];
     state.counters["p99_ms"] = all[all.size() * 99 / 100];
-    std::printf("load run (%s): %lld records from %d clients in %.2f s: %.0f records/s, p50 %.2f ms, "
-                "p99 %.2f ms; lost %lld, doubled %lld, failed %d\n",
-                engine.c_str(), static_cast<long long>(sent), kClients, seconds,
-                static_cast<double>(sent) / seconds, all[all.size() / 2], all[all.size() * 99 / 100],
-                static_cast<long long>(sent - static_cast<int64_t>(ids.size())),
-                static_cast<long long>(rows - static_cast<int64_t>(ids.size())), failed.load());
+    std::printf(
+        "load run (%s): %lld records from %d clients in %.2f s: %.0f records/s, p50 %.2f ms, "
+        "p99 %.2f ms; lost %lld, doubled %lld, failed %d\n",
+        engine.c_str(), static_cast<long long>(sent), kClients, seconds, static_cast<double>(sent) / seconds,
+        all[all.size() / 2], all[all.size() * 99 / 100],
+        static_cast<long long>(sent - static_cast<int64_t>(ids.size())),
+        static_cast<long long>(rows - static_cast<int64_t>(ids.size())), failed.load());
     for (const auto& [what, count] : failures) std::printf("  failed: %d x %s\n", count, what.c_str());
   }
 }
@@ -197,6 +201,9 @@ void BM_LoadRun(benchmark::State& state, const std::string& engine) {
 BENCHMARK_CAPTURE(BM_HttpVersusBareInsert, sqlite, std::string("sqlite"))->UseManualTime()->MinTime(2);
 BENCHMARK_CAPTURE(BM_HttpVersusBareInsert, postgresql, std::string("postgresql"))->UseManualTime()->MinTime(2);
 BENCHMARK_CAPTURE(BM_LoadRun, sqlite, std::string("sqlite"))->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
-BENCHMARK_CAPTURE(BM_LoadRun, postgresql, std::string("postgresql"))->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK_CAPTURE(BM_LoadRun, postgresql, std::string("postgresql"))
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
 
 BENCHMARK_MAIN();

@@ -6,8 +6,8 @@
 
 #include <box2d/box2d.h>
 
-#include <chrono>
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <memory>

@@ -44,7 +44,9 @@ std::vector<pel::Vec2> Outline(float radius) {
   return pts;
 }
 
-pel::Vec2 PlaceOf(int i) { return {-3.2f + 1.6f * static_cast<float>(i % 5), -5.5f + 1.9f * static_cast<float>(i / 5)}; }
+pel::Vec2 PlaceOf(int i) {
+  return {-3.2f + 1.6f * static_cast<float>(i % 5), -5.5f + 1.9f * static_cast<float>(i / 5)};
+}
 
 pel::Color ColorOf(int i) { return pel::Color::HSVToRGB(static_cast<float>(i) / kBodies, 0.55f, 0.95f); }
 

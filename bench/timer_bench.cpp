@@ -79,11 +79,11 @@ void BM_TimerTick10k(benchmark::State& state) {
   const long long allocations = g_allocations.load();
   benchmark::DoNotOptimize(sink.fired);
   state.SetItemsProcessed(state.iterations() * kTimers);  // items/s: timers visited per second
-  state.counters["allocs_per_tick"] =
-      benchmark::Counter(static_cast<double>(allocations) / static_cast<double>(state.iterations()));
+  state.counters["allocs_per_tick"] = benchmark::Counter(static_cast<double>(allocations) /
+                                                         static_cast<double>(state.iterations()));
   // Seconds per timer and tick.
-  state.counters["per_timer"] =
-      benchmark::Counter(kTimers, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  state.counters["per_timer"] = benchmark::Counter(kTimers, benchmark::Counter::kIsIterationInvariantRate |
+                                                                benchmark::Counter::kInvert);
   if (tm.TimerCount() != static_cast<std::size_t>(kTimers)) state.SkipWithError("timers were lost");
   if (allocations != 0) state.SkipWithError("a tick allocated on the heap");
 }
@@ -127,8 +127,8 @@ void BM_BareTimerLoop10k(benchmark::State& state) {
     benchmark::ClobberMemory();
   }
   state.SetItemsProcessed(state.iterations() * kTimers);
-  state.counters["per_timer"] =
-      benchmark::Counter(kTimers, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  state.counters["per_timer"] = benchmark::Counter(kTimers, benchmark::Counter::kIsIterationInvariantRate |
+                                                                benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_BareTimerLoop10k);
 

@@ -14,7 +14,9 @@
 #include "kits/compliance/Identity.h"
 #include "sdk/core/Log.h"
 
-void AntiAddictionAgent::Reflect(pel::Fields<AntiAddictionAgent>& f) { f.Add("clientApi", &AntiAddictionAgent::clientApi); }
+void AntiAddictionAgent::Reflect(pel::Fields<AntiAddictionAgent>& f) {
+  f.Add("clientApi", &AntiAddictionAgent::clientApi);
+}
 
 AntiNetworkPanel* AntiAddictionAgent::networkPanel() const {
   return gameObject()->GetComponentInChildren<AntiNetworkPanel>();
@@ -32,7 +34,9 @@ AntiMessageTipPanel* AntiAddictionAgent::messageTipPanel() const {
 void AntiAddictionAgent::Awake() {
   pel::DontDestroyOnLoad(gameObject());
   if (kits::ComplianceClient* client = clientApi.get()) {
-    client->OnMessage = [this](const std::string& t, const std::string& m, const std::string& c) { OnMessage(t, m, c); };
+    client->OnMessage = [this](const std::string& t, const std::string& m, const std::string& c) {
+      OnMessage(t, m, c);
+    };
     client->OnKickOff = [this](const std::string& id, const std::string& rule) { OnKickOff(id, rule); };
     client->OnUrl = [this](const std::string& url) { OnUrlResult(url); };
     client->OnPayJudgement = [this](int age, int isReal) { OnJudgeUser(age, isReal); };
@@ -135,7 +139,8 @@ void AntiAddictionAgent::OnJudgeUser(int, int) {}
 void AntiAddictionAgent::ReportExectuion(const std::string& traceId, const std::string& ruleName) {
   // Whole milliseconds of UTC since 1970-01-01.
   const long long ms = static_cast<long long>(std::floor(pel::Time::WallClock() * 1000.0));
-  if (kits::ComplianceClient* client = clientApi.get()) client->ReportExecution(traceId, ruleName, ms, "ReportExecution");
+  if (kits::ComplianceClient* client = clientApi.get())
+    client->ReportExecution(traceId, ruleName, ms, "ReportExecution");
 }
 
 pel::Routine AntiAddictionAgent::HeartBeat() {

@@ -19,7 +19,8 @@ void AntiMessageTipPanel::Awake() {
   SetMask(maskBg, false);
 }
 
-void AntiMessageTipPanel::OpenPanel(const std::string& title, const std::string& msg, std::function<void()> closeAction) {
+void AntiMessageTipPanel::OpenPanel(const std::string& title, const std::string& msg,
+                                    std::function<void()> closeAction) {
   AntiAddictionSDK::EnableGameEvent(false);
   SetCanvas(this, true);
   SetMask(maskBg, true, 0.65f);

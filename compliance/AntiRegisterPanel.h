@@ -14,11 +14,11 @@
 
 class AntiRegisterPanel : public pel::Component {
  public:
-  pel::Handle<kits::WebView> curWebView;          // the open web view; absent when none
-  pel::Handle<pel::RectTransform> webViewTrans;   // authored: the area the page covers
+  pel::Handle<kits::WebView> curWebView;         // the open web view; absent when none
+  pel::Handle<pel::RectTransform> webViewTrans;  // authored: the area the page covers
   std::function<void()> acceptAction;
-  pel::Handle<pel::GameObject> loadObj;           // authored: loading indicator
-  pel::Handle<pel::GameObject> maskBg;            // authored: dimming background
+  pel::Handle<pel::GameObject> loadObj;  // authored: loading indicator
+  pel::Handle<pel::GameObject> maskBg;   // authored: dimming background
 
   static void Reflect(pel::Fields<AntiRegisterPanel>& f);
 

@@ -11,8 +11,8 @@ class Text;
 
 class Test : public pel::Component {
  public:
-  pel::Handle<pel::Text> gameTipTxt;      // authored
-  pel::Handle<pel::GameObject> cubeObj;   // authored
+  pel::Handle<pel::Text> gameTipTxt;     // authored
+  pel::Handle<pel::GameObject> cubeObj;  // authored
   bool isRunning = false;
 
   void StartGame();

@@ -39,9 +39,7 @@ void TestAntiAddiction::OnEnable() {
   StartRoutine(Beat());
 }
 
-void TestAntiAddiction::Update() {
-  flag = kits::Identity::Current().loginStatus() == kits::LoginStatus::LoggedIn;
-}
+void TestAntiAddiction::Update() { flag = kits::Identity::Current().loginStatus() == kits::LoginStatus::LoggedIn; }
 
 pel::Routine TestAntiAddiction::Beat() {
   for (;;) {

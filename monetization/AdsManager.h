@@ -11,9 +11,9 @@
 
 #include "engine/core/Component.h"
 #include "engine/core/Object.h"
+#include "engine/core/RuntimeStatic.h"
 #include "monetization/AdLocation.h"
 #include "sdk/ads/AdTypes.h"
-#include "engine/core/RuntimeStatic.h"
 
 class TimerHandler;
 

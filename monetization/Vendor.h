@@ -11,11 +11,11 @@
 #include <utility>
 #include <vector>
 
+#include "engine/core/RuntimeStatic.h"
 #include "monetization/AdLocation.h"
 #include "monetization/ButtonType.h"
 #include "monetization/TraceEvent.h"
 #include "sdk/ads/AdTypes.h"
-#include "engine/core/RuntimeStatic.h"
 
 class Vendor {
  public:

@@ -49,19 +49,13 @@ class Handler {
   }
   // fn called on target. target must outlive every call of the handler.
   template <class T, class U>
-    requires std::is_base_of_v<U, T>
-  Handler(T* target, void (U::*fn)(Args...)) {
-    Bind(target, fn);
-  }
+  requires std::is_base_of_v<U, T> Handler(T* target, void (U::*fn)(Args...)) { Bind(target, fn); }
   template <class T, class U>
-    requires std::is_base_of_v<U, T>
-  Handler(const T* target, void (U::*fn)(Args...) const) {
-    Bind(target, fn);
-  }
+  requires std::is_base_of_v<U, T> Handler(const T* target, void (U::*fn)(Args...) const) { Bind(target, fn); }
   // A lambda or other function object. One without captures counts as its function.
   template <class F>
-    requires(!std::is_same_v<std::decay_t<F>, Handler> && std::is_invocable_r_v<void, std::decay_t<F>&, Args...>)
-  Handler(F&& fn) {
+  requires(!std::is_same_v<std::decay_t<F>, Handler> && std::is_invocable_r_v<void, std::decay_t<F>&, Args...>)
+      Handler(F&& fn) {
     if constexpr (std::is_convertible_v<std::decay_t<F>, Function>) {
       *this = Handler(static_cast<Function>(fn));
     } else {

@@ -8,7 +8,7 @@
 #include "services/WaveHintConfig.h"
 
 struct HintConfig {
-  std::string stageId;                    // documentary: lookup is by position
+  std::string stageId;  // documentary: lookup is by position
   std::vector<WaveHintConfig> patternList;
 
   // patternList, sorted in place by ascending order on every access.

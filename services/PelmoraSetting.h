@@ -43,19 +43,19 @@ class PelmoraSetting : public SingletonSO<PelmoraSetting> {
   static void Reflect(pel::Fields<PelmoraSetting>& f);
 
  private:
-  int _curFVCheckPointTime = 0;     // s between checkpoint interstitials on odd passes
-  int _curDistanceLastRVTime = 0;   // s from a rewarded video to the next checkpoint interstitial
-  int _curDistanceLastFVTime = 0;   // s before an interstitial on the Home button
+  int _curFVCheckPointTime = 0;    // s between checkpoint interstitials on odd passes
+  int _curDistanceLastRVTime = 0;  // s from a rewarded video to the next checkpoint interstitial
+  int _curDistanceLastFVTime = 0;  // s before an interstitial on the Home button
   bool releaseBuild = false;
   std::shared_ptr<pel::Material> dottedLineMat;
-  float _curHint1RVTime = 0;        // s hint 1 stays on screen (and the length of its fill bar)
-  float _curChangeBannerTime = 0;   // s after the ads manager starts until its banner timer fires
-  float _curBlockVanishTime = 0;    // s a falling block lives
-  float _curCreateBlockTime = 0;    // s between two spawned blocks
-  float _curCreateBlockHight = 0;   // local height of new blocks, world units
+  float _curHint1RVTime = 0;          // s hint 1 stays on screen (and the length of its fill bar)
+  float _curChangeBannerTime = 0;     // s after the ads manager starts until its banner timer fires
+  float _curBlockVanishTime = 0;      // s a falling block lives
+  float _curCreateBlockTime = 0;      // s between two spawned blocks
+  float _curCreateBlockHight = 0;     // local height of new blocks, world units
   pel::Prefab _curBlockVanishObject;  // vanish effect template
-  float _hintBoxColliderSize = 0;   // world units a hint's collider outline is pushed off
-  int _adVideoCDTime = 0;           // s between two ad videos
+  float _hintBoxColliderSize = 0;     // world units a hint's collider outline is pushed off
+  int _adVideoCDTime = 0;             // s between two ad videos
 };
 
 }  // namespace Pelmora

@@ -27,9 +27,10 @@ struct AppProgram {
 class App {
  public:
   // Process exit codes of Run.
-  static constexpr int kExitOk = 0;           // the run went as asked
-  static constexpr int kExitRunFailed = 1;    // the start scene, a screenshot or a script op failed, or the game failed the run
-  static constexpr int kExitBadArguments = 2; // a bad command line, script or trace file; no frame ran
+  static constexpr int kExitOk = 0;  // the run went as asked
+  static constexpr int kExitRunFailed =
+      1;  // the start scene, a screenshot or a script op failed, or the game failed the run
+  static constexpr int kExitBadArguments = 2;  // a bad command line, script or trace file; no frame ran
 
   explicit App(AppOptions options, AppProgram program = {});
   ~App();

@@ -92,7 +92,8 @@ ParsedOptions ParseAppOptions(const std::vector<std::string>& args, std::vector<
     } else if (name == "--scene") {
       long long n = 0;
       if (!takeValue()) return fail("--scene needs a scene index");
-      if (!ParseInteger(value, n) || n < 0 || n > 1'000'000) return fail("--scene: '" + value + "' is not a scene index");
+      if (!ParseInteger(value, n) || n < 0 || n > 1'000'000)
+        return fail("--scene: '" + value + "' is not a scene index");
       o.scene = static_cast<int>(n);
     } else if (name == "--clock") {
       double t = 0;

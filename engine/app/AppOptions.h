@@ -17,19 +17,19 @@ struct ScreenshotRequest {
 };
 
 struct AppOptions {
-  bool headless = false;           // --headless; also chosen when no display is present
-  std::optional<long long> frames; // --frames: run this many frames, then quit
-  std::uint64_t seed = 1;          // --seed
-  bool seedGiven = false;          // false: the window app seeds from the clock
-  std::string dataDir;             // --data-dir; empty: the default for the mode
-  int width = 720, height = 1280;  // --size WxH
-  int scene = 0;                   // --scene
-  std::optional<double> clock;     // --clock: Unix seconds the virtual wall clock starts at
-  std::string scriptFile;          // --script
-  std::string traceFile;           // --trace
+  bool headless = false;                       // --headless; also chosen when no display is present
+  std::optional<long long> frames;             // --frames: run this many frames, then quit
+  std::uint64_t seed = 1;                      // --seed
+  bool seedGiven = false;                      // false: the window app seeds from the clock
+  std::string dataDir;                         // --data-dir; empty: the default for the mode
+  int width = 720, height = 1280;              // --size WxH
+  int scene = 0;                               // --scene
+  std::optional<double> clock;                 // --clock: Unix seconds the virtual wall clock starts at
+  std::string scriptFile;                      // --script
+  std::string traceFile;                       // --trace
   std::vector<ScreenshotRequest> screenshots;  // --screenshot, in the order given
   std::vector<std::string> resourceRoots;      // --resources, searched before the defaults
-  bool help = false;               // --help
+  bool help = false;                           // --help
 };
 
 // Frames a headless run without --frames runs (ten seconds of game time).

@@ -9,9 +9,9 @@
 // plays it when playOnAwake is set. Main thread only.
 #include <memory>
 
+#include "engine/audio/AudioClip.h"
 #include "engine/core/Component.h"
 #include "engine/core/Fields.h"
-#include "engine/audio/AudioClip.h"
 
 namespace pel {
 
@@ -20,9 +20,9 @@ class AudioSource : public Component {
   // ---- authored fields ----
   std::shared_ptr<AudioClip> clip;  // null: the source plays nothing
   bool loop = false;
-  float volume = 1;                 // 0 to 1; taken up by a playing source within a frame
-  bool mute = false;                // silences the voice; time still advances
-  bool playOnAwake = true;          // play when the component is enabled (created or re-enabled)
+  float volume = 1;         // 0 to 1; taken up by a playing source within a frame
+  bool mute = false;        // silences the voice; time still advances
+  bool playOnAwake = true;  // play when the component is enabled (created or re-enabled)
 
   static void Reflect(Fields<AudioSource>& f);
 

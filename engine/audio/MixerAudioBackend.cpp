@@ -95,7 +95,8 @@ int MixerAudioBackend::TakeChannel() {
     if (!used_[i]) return static_cast<int>(i);
   int have = static_cast<int>(used_.size());
   if (have >= kMaxVoices) {
-    if (!warnedFull_) Debug::LogWarning("[Audio] more than " + std::to_string(kMaxVoices) + " sounds at once: the rest play silent");
+    if (!warnedFull_)
+      Debug::LogWarning("[Audio] more than " + std::to_string(kMaxVoices) + " sounds at once: the rest play silent");
     warnedFull_ = true;
     return -1;
   }

@@ -60,7 +60,8 @@ class ComponentRegistry {
 
 // Registration from static initialisers is gone: a plain archive link drops them. This stops
 // code written for it at compile time with the way to fix it.
-#define PEL_REGISTER_COMPONENT(T)                                                                 \
-  static_assert(false, "register " #T " in its module's Register<Module>Types function instead " \
+#define PEL_REGISTER_COMPONENT(T)                                                 \
+  static_assert(false, "register " #T                                             \
+                       " in its module's Register<Module>Types function instead " \
                        "(README, Modules)")
 #define PEL_REGISTER_COMPONENT_AS(T, NAME) PEL_REGISTER_COMPONENT(T)

@@ -86,9 +86,8 @@ bool CaptureLogSink::Contains(std::string_view fragment) const { return Count(fr
 
 int CaptureLogSink::Count(std::string_view fragment) const {
   std::lock_guard lock(mutex_);
-  return static_cast<int>(std::count_if(entries_.begin(), entries_.end(), [&](const LogEntry& e) {
-    return e.text.find(fragment) != std::string::npos;
-  }));
+  return static_cast<int>(std::count_if(entries_.begin(), entries_.end(),
+                                        [&](const LogEntry& e) { return e.text.find(fragment) != std::string::npos; }));
 }
 
 int CaptureLogSink::CountLevel(LogLevel level) const {

@@ -34,8 +34,7 @@ bool ReadFloats(const Json& j, float* out, std::size_t minCount, std::size_t max
   if (!j.is_array() || j.size() < minCount || j.size() > maxCount ||
       !std::all_of(j.begin(), j.end(), [](const Json& e) { return e.is_number(); })) {
     ctx.Error("expected an array of " + std::to_string(minCount) +
-              (minCount == maxCount ? "" : " to " + std::to_string(maxCount)) + " numbers, got " +
-              json::TypeName(j));
+              (minCount == maxCount ? "" : " to " + std::to_string(maxCount)) + " numbers, got " + json::TypeName(j));
     return false;
   }
   float read[4] = {};

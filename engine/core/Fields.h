@@ -66,8 +66,7 @@ class Fields {
   explicit Fields(std::vector<FieldInfo>* list) : list_(list) {}
 
   template <class M, class B>
-    requires std::is_base_of_v<B, C>
-  Fields& Add(std::string name, M B::*member) {
+  requires std::is_base_of_v<B, C> Fields& Add(std::string name, M B::*member) {
     FieldInfo info;
     info.name = std::move(name);
     info.load = [member](void* owner, const Json& j, LoadContext& ctx) {
@@ -84,20 +83,17 @@ class Fields {
 
   // Methods callable by name from scene files: void(), void(int) or void(bool).
   template <class B>
-    requires std::is_base_of_v<B, C>
-  Fields& Method(std::string name, void (B::*fn)()) {
+  requires std::is_base_of_v<B, C> Fields& Method(std::string name, void (B::*fn)()) {
     return AddMethod(std::move(name), MethodArg::Kind::None,
                      [fn](void* o, const MethodArg&) { (static_cast<C*>(o)->*fn)(); });
   }
   template <class B>
-    requires std::is_base_of_v<B, C>
-  Fields& Method(std::string name, void (B::*fn)(int)) {
+  requires std::is_base_of_v<B, C> Fields& Method(std::string name, void (B::*fn)(int)) {
     return AddMethod(std::move(name), MethodArg::Kind::Int,
                      [fn](void* o, const MethodArg& a) { (static_cast<C*>(o)->*fn)(a.intValue); });
   }
   template <class B>
-    requires std::is_base_of_v<B, C>
-  Fields& Method(std::string name, void (B::*fn)(bool)) {
+  requires std::is_base_of_v<B, C> Fields& Method(std::string name, void (B::*fn)(bool)) {
     return AddMethod(std::move(name), MethodArg::Kind::Bool,
                      [fn](void* o, const MethodArg& a) { (static_cast<C*>(o)->*fn)(a.boolValue); });
   }
@@ -119,7 +115,9 @@ class Fields {
 };
 
 template <class T>
-concept Reflected = requires(Fields<T>& f) { T::Reflect(f); };
+concept Reflected = requires(Fields<T>& f) {
+  T::Reflect(f);
+};
 
 template <Reflected T>
 const std::vector<FieldInfo>& FieldsOf() {
@@ -138,12 +136,12 @@ void LoadFields(void* owner, const std::vector<FieldInfo>& fields, const Json& j
                 std::string_view typeName, const std::vector<std::string>& ignored = {});
 void RemapFields(void* owner, const std::vector<FieldInfo>& fields, const RemapTable& table);
 
-#define PEL_SCALAR_CODEC(T)                                                  \
-  template <>                                                                \
-  struct FieldCodec<T> {                                                     \
-    static constexpr bool kHasRefs = false;                                  \
-    static void Load(T& v, const Json& j, LoadContext& ctx);                 \
-    static void Remap(T&, const RemapTable&) {}                              \
+#define PEL_SCALAR_CODEC(T)                                  \
+  template <>                                                \
+  struct FieldCodec<T> {                                     \
+    static constexpr bool kHasRefs = false;                  \
+    static void Load(T& v, const Json& j, LoadContext& ctx); \
+    static void Remap(T&, const RemapTable&) {}              \
   };
 PEL_SCALAR_CODEC(bool)
 PEL_SCALAR_CODEC(int)
@@ -189,7 +187,7 @@ struct FieldCodec<std::vector<T>> {
 };
 
 template <class T>
-  requires Reflected<T>
+requires Reflected<T>
 struct FieldCodec<T> {
   static constexpr bool kHasRefs = true;
   static void Load(T& v, const Json& j, LoadContext& ctx) { LoadFields(&v, FieldsOf<T>(), j, ctx, "record"); }
@@ -203,27 +201,30 @@ T* FindComponentOn(G* object) {
 }
 // Reads "#id" (or null) and defers the binding; defined in Fields.cpp.
 void DeferHandle(const Json& j, LoadContext& ctx, LoadContext::Binder bind, bool& isNull);
-}
+}  // namespace detail
 
 template <class T>
 struct FieldCodec<Handle<T>> {
   static constexpr bool kHasRefs = true;
   static void Load(Handle<T>& h, const Json& j, LoadContext& ctx) {
     bool isNull = false;
-    detail::DeferHandle(j, ctx, [&h](GameObject* target, std::string& whyNot) {
-      if constexpr (std::is_same_v<T, GameObject>) {
-        h = target;
-        return true;
-      } else {
-        T* c = detail::FindComponentOn<T>(target);
-        if (!c) {
-          whyNot = "the object has no component of the expected type";
-          return false;
-        }
-        h = c;
-        return true;
-      }
-    }, isNull);
+    detail::DeferHandle(
+        j, ctx,
+        [&h](GameObject* target, std::string& whyNot) {
+          if constexpr (std::is_same_v<T, GameObject>) {
+            h = target;
+            return true;
+          } else {
+            T* c = detail::FindComponentOn<T>(target);
+            if (!c) {
+              whyNot = "the object has no component of the expected type";
+              return false;
+            }
+            h = c;
+            return true;
+          }
+        },
+        isNull);
     if (isNull) h = nullptr;
   }
   static void Remap(Handle<T>& h, const RemapTable& t) {

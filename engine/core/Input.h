@@ -9,8 +9,8 @@
 namespace pel {
 
 struct PointerState {
-  Vec2 position;          // screen pixels, origin top-left
-  bool held = false;      // held at the end of sampling
+  Vec2 position;      // screen pixels, origin top-left
+  bool held = false;  // held at the end of sampling
   bool downThisFrame = false;
   bool upThisFrame = false;
 };

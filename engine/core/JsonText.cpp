@@ -131,7 +131,8 @@ bool Read(std::string_view text, std::string_view source, J& out, std::string& e
   } catch (const std::exception& e) {
     why = e.what();
   }
-  error = (source.empty() ? std::string() : std::string(source) + " ") + "at " + Place(text, position) + ": " + Tidy(why);
+  error = (source.empty() ? std::string() : std::string(source) + " ") + "at " + Place(text, position) + ": " +
+          Tidy(why);
   return false;
 }
 

@@ -41,8 +41,7 @@ class Handle {
   Handle(std::nullptr_t) {}
   Handle(T* object) : life_(object ? object->life() : nullptr) {}
   template <class U>
-    requires std::is_convertible_v<U*, T*>
-  Handle(const Handle<U>& other) : Handle(static_cast<T*>(other.get())) {}
+  requires std::is_convertible_v<U*, T*> Handle(const Handle<U>& other) : Handle(static_cast<T*>(other.get())) {}
 
   T* get() const { return life_ && life_->object ? static_cast<T*>(life_->object) : nullptr; }
   T* operator->() const { return get(); }

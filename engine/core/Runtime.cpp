@@ -516,7 +516,8 @@ GameObject* Runtime::FindByPath(std::string_view path) const {
 }
 
 std::size_t Runtime::objectCount() const {
-  return static_cast<std::size_t>(std::count_if(objects_.begin(), objects_.end(), [](auto& o) { return o != nullptr; }));
+  return static_cast<std::size_t>(
+      std::count_if(objects_.begin(), objects_.end(), [](auto& o) { return o != nullptr; }));
 }
 
 // ---------------------------------------------------------------- scenes
@@ -597,7 +598,8 @@ RoutineHandle Runtime::StartRoutine(Component* owner, Routine routine) {
   if (!h) return {};
   auto control = std::make_shared<RoutineHandle::Control>();
   if (!owner->gameObject_ || !owner->gameObject_->activeInHierarchy_ || owner->destroyPending_) {
-    Debug::LogWarning("[Routine] not started: '" + (owner->gameObject_ ? owner->gameObject_->name() : std::string("?")) +
+    Debug::LogWarning("[Routine] not started: '" +
+                      (owner->gameObject_ ? owner->gameObject_->name() : std::string("?")) +
                       "' is inactive or destroyed");
     h.destroy();
     control->finished = true;
@@ -773,7 +775,8 @@ void Runtime::Validate(const char* phase) const {
       fail("update slot " + std::to_string(i) + " holds a component that believes it is in slot " +
            std::to_string(c->updateSlot_) + " (listed twice, or moved)");
     if (!c->started_ || !c->onEnableCalled_)
-      fail("update slot " + std::to_string(i) + " on '" + c->gameObject_->name() + "' holds a component that is not started and enabled");
+      fail("update slot " + std::to_string(i) + " on '" + c->gameObject_->name() +
+           "' holds a component that is not started and enabled");
   }
   for (const Component* c : live)
     if (c->updateSlot_ >= 0 && (static_cast<std::size_t>(c->updateSlot_) >= updateList_.size() ||

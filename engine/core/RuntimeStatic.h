@@ -62,9 +62,7 @@ class RuntimeStatic {
   // Starts every runtime with a default-constructed value.
   RuntimeStatic() : make_([] { return T{}; }) {}
   // Starts every runtime with a copy of initial.
-  explicit RuntimeStatic(T initial)
-    requires std::copy_constructible<T>
-      : make_([initial] { return initial; }) {}
+  explicit RuntimeStatic(T initial) requires std::copy_constructible<T> : make_([initial] { return initial; }) {}
   RuntimeStatic(const RuntimeStatic&) = delete;
   RuntimeStatic& operator=(const RuntimeStatic&) = delete;
 
@@ -85,8 +83,7 @@ class RuntimeStatic {
   T& operator*() const { return get(); }
   T* operator->() const { return &get(); }
   template <class U>
-    requires std::assignable_from<T&, U&&>
-  RuntimeStatic& operator=(U&& value) {
+  requires std::assignable_from<T&, U&&> RuntimeStatic& operator=(U&& value) {
     get() = std::forward<U>(value);
     return *this;
   }

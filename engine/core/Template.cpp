@@ -6,8 +6,8 @@
 
 #include "engine/core/ComponentRegistry.h"
 #include "engine/core/Debug.h"
-#include "engine/core/JsonText.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/JsonText.h"
 #include "engine/core/Runtime.h"
 
 namespace pel {
@@ -101,7 +101,8 @@ struct TemplateBuilder {
       return nullptr;
     }
     if (depth > kMaxObjectDepth) {
-      ctx.Error("objects nested deeper than " + std::to_string(kMaxObjectDepth) + " levels; the deeper ones are left out");
+      ctx.Error("objects nested deeper than " + std::to_string(kMaxObjectDepth) +
+                " levels; the deeper ones are left out");
       return nullptr;
     }
     GameObject* o = nullptr;
@@ -168,7 +169,8 @@ struct TemplateBuilder {
             ctx.Pop();
           }
       } else if (key != "template") {
-        ctx.Warning("unknown key '" + key + "' (known: name, tag, active, layer, id, position, rotation, "
+        ctx.Warning("unknown key '" + key +
+                    "' (known: name, tag, active, layer, id, position, rotation, "
                     "scale, components, children, template)");
       }
       ctx.Pop();
@@ -179,8 +181,7 @@ struct TemplateBuilder {
 
 Template::~Template() = default;
 
-std::shared_ptr<Template> Template::FromText(const std::string& text, const std::string& resourcePath,
-                                             bool isScene) {
+std::shared_ptr<Template> Template::FromText(const std::string& text, const std::string& resourcePath, bool isScene) {
   Json j;
   std::string why;
   if (!ReadJson(text, resourcePath, j, why)) {

@@ -29,8 +29,7 @@ class Template {
   // when the file is missing or is not JSON; other errors leave out the failing piece.
   static std::shared_ptr<const Template> Load(const std::string& path);
   // Reads a scene file ({"objects": [...]}) or a single template from text; not cached.
-  static std::shared_ptr<Template> FromText(const std::string& text, const std::string& resourcePath,
-                                            bool isScene);
+  static std::shared_ptr<Template> FromText(const std::string& text, const std::string& resourcePath, bool isScene);
 
   const std::string& path() const { return path_; }
   const std::vector<GameObject*>& roots() const { return roots_; }

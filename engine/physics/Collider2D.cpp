@@ -72,7 +72,8 @@ void Collider2D::ShapeChanged() {
 }
 
 Rigidbody2D* Collider2D::attachedRigidbody() const {
-  for (const GameObject* o = gameObject(); o; o = o->transform().parent() ? o->transform().parent()->gameObject() : nullptr)
+  for (const GameObject* o = gameObject(); o;
+       o = o->transform().parent() ? o->transform().parent()->gameObject() : nullptr)
     for (Rigidbody2D* rb : o->GetComponents<Rigidbody2D>())
       if (rb->isSimulated()) return rb;
   return nullptr;

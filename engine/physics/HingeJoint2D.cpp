@@ -46,7 +46,8 @@ void HingeJoint2D::Pin() {
   auto* body = gameObject()->GetComponent<Rigidbody2D>();
   if (!body || !body->native()) return;  // tried again at the first frame
   if (body->bodyType() != RigidbodyType2D::Dynamic)
-    Debug::LogWarning("[Physics] HingeJoint2D on " + gameObject()->name() + ": the body is not dynamic, so it cannot turn");
+    Debug::LogWarning("[Physics] HingeJoint2D on " + gameObject()->name() +
+                      ": the body is not dynamic, so it cannot turn");
   b2World& world = PhysicsWorld::Get().native();
   worldAnchor_ = transform().TransformPoint(Vec3{anchor.x, anchor.y, 0}).xy();
   b2BodyDef def;

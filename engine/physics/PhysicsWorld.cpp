@@ -81,7 +81,8 @@ struct PhysicsWorld::Recorder final : b2ContactListener {
   void EndContact(b2Contact* contact) override { world->Record(contact, false); }
 };
 
-PhysicsWorld::PhysicsWorld() : world_(std::make_unique<b2World>(b2Vec2(0, -9.81f))), recorder_(std::make_unique<Recorder>()) {
+PhysicsWorld::PhysicsWorld()
+    : world_(std::make_unique<b2World>(b2Vec2(0, -9.81f))), recorder_(std::make_unique<Recorder>()) {
   recorder_->world = this;
   world_->SetContactListener(recorder_.get());
 }
@@ -132,7 +133,8 @@ void PhysicsWorld::Add(Rigidbody2D* body) {
   Vec2 p = t.position().xy();
   float r = t.rotation();
   if (!Finite(p) || !std::isfinite(r)) {
-    Debug::LogError("[Physics] Rigidbody2D on " + NameOf(body) + ": the object's position is not a finite number; placed at the origin");
+    Debug::LogError("[Physics] Rigidbody2D on " + NameOf(body) +
+                    ": the object's position is not a finite number; placed at the origin");
     p = {};
     r = 0;
   }
@@ -596,7 +598,8 @@ void PhysicsWorld::WriteBack() {
     moved.push_back({d, b});
   }
   // Parents first, so that a body under another body's object lands where it was simulated.
-  if (nested) std::stable_sort(moved.begin(), moved.end(), [](const Moved& x, const Moved& y) { return x.depth < y.depth; });
+  if (nested)
+    std::stable_sort(moved.begin(), moved.end(), [](const Moved& x, const Moved& y) { return x.depth < y.depth; });
   for (const Moved& mv : moved) {
     Rigidbody2D* b = mv.body;
     b2Body* n = b->sim_.body;

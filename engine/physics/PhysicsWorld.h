@@ -88,7 +88,7 @@ class PhysicsWorld final : public FrameSystem {
   struct Pair {
     Collider2D* a = nullptr;
     Collider2D* b = nullptr;
-    int count = 0;         // fixture contacts touching
+    int count = 0;  // fixture contacts touching
     bool trigger = false;
     bool carried = false;  // kept across a rebuild, waiting for the next step's verdict
     std::uint64_t serial = 0;

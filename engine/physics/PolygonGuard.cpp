@@ -43,9 +43,11 @@ bool PolygonGuard::Prepare(std::vector<Vec2>& corners, std::string* why) {
 
   // Monotone chain; corners on a hull edge (cross product about zero) are dropped, so Box2D's
   // gift wrapping finds the same corners.
-  std::sort(kept.begin(), kept.end(), [](const Vec2& a, const Vec2& b) { return a.x < b.x || (a.x == b.x && a.y < b.y); });
+  std::sort(kept.begin(), kept.end(),
+            [](const Vec2& a, const Vec2& b) { return a.x < b.x || (a.x == b.x && a.y < b.y); });
   double extent = 0;
-  for (const Vec2& v : kept) extent = std::max({extent, double(std::abs(v.x - kept[0].x)), double(std::abs(v.y - kept[0].y))});
+  for (const Vec2& v : kept)
+    extent = std::max({extent, double(std::abs(v.x - kept[0].x)), double(std::abs(v.y - kept[0].y))});
   const double flat = extent * extent * 1e-7 + 1e-12;
   std::vector<Vec2> hull(kept.size() * 2);
   std::size_t k = 0;

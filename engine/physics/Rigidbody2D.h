@@ -36,7 +36,9 @@ class Rigidbody2D : public Component {
   void SetBodyType(RigidbodyType2D type);
   bool isKinematic() const { return bodyType_ == RigidbodyType2D::Kinematic; }
   // true: kinematic; false: dynamic.
-  void SetIsKinematic(bool kinematic) { SetBodyType(kinematic ? RigidbodyType2D::Kinematic : RigidbodyType2D::Dynamic); }
+  void SetIsKinematic(bool kinematic) {
+    SetBodyType(kinematic ? RigidbodyType2D::Kinematic : RigidbodyType2D::Dynamic);
+  }
 
   // With useAutoMass off (the default) the body weighs `mass` whatever its colliders' size,
   // spread over their area; with it on, mass is the colliders' area times their density.
@@ -104,8 +106,8 @@ class Rigidbody2D : public Component {
   float linearDrag_ = 0;
   float angularDrag_ = 0.05f;
   bool fixedRotation_ = false;
-  Vec2 velocity_;               // used until the body exists, and kept when it leaves
-  float angularVelocity_ = 0;   // degrees per second, likewise
+  Vec2 velocity_;              // used until the body exists, and kept when it leaves
+  float angularVelocity_ = 0;  // degrees per second, likewise
   Sim sim_;
 };
 

@@ -63,12 +63,14 @@ bool IsToken(std::string_view s) {
   if (s.empty()) return false;
   return std::all_of(s.begin(), s.end(), [](char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_' ||
-           c == '.' || c == '!' || c == '#' || c == '$' || c == '%' || c == '&' || c == '\'' || c == '*' ||
-           c == '+' || c == '^' || c == '`' || c == '|' || c == '~';
+           c == '.' || c == '!' || c == '#' || c == '$' || c == '%' || c == '&' || c == '\'' || c == '*' || c == '+' ||
+           c == '^' || c == '`' || c == '|' || c == '~';
   });
 }
 
-bool HasLineBreak(std::string_view s) { return s.find_first_of("\r\n") != std::string_view::npos || s.find('\0') != s.npos; }
+bool HasLineBreak(std::string_view s) {
+  return s.find_first_of("\r\n") != std::string_view::npos || s.find('\0') != s.npos;
+}
 
 // Sets the transfer up; returns why it cannot be sent, or "" when it is ready.
 std::string Configure(Transfer& t) {
@@ -217,7 +219,8 @@ void HttpClient::Send(HttpRequest request, Http::Callback done) {
   t->done = std::move(done);
   t->refusal = impl_->multi ? Configure(*t) : "no transfer pool";
   if (t->refusal.empty()) {
-    if (CURLMcode mc = curl_multi_add_handle(impl_->multi, t->easy); mc != CURLM_OK) t->refusal = curl_multi_strerror(mc);
+    if (CURLMcode mc = curl_multi_add_handle(impl_->multi, t->easy); mc != CURLM_OK)
+      t->refusal = curl_multi_strerror(mc);
   }
   // Refused requests still answer through the pump, so a callback never runs inside Send.
   (t->refusal.empty() ? impl_->running : impl_->refused).push_back(std::move(t));

@@ -30,8 +30,7 @@ bool IsCorruption(int rc) { return rc == SQLITE_CORRUPT || rc == SQLITE_NOTADB; 
 bool IsBusy(int rc) { return (rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED; }
 
 long long UnixNow() {
-  return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
-      .count();
+  return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
 }
 
 const char* TypeWord(int type) {
@@ -123,8 +122,10 @@ int BindValue(sqlite3_stmt* s, int index, const PrefsStore::Value& v) {
   switch (v.type) {
     case SQLITE_INTEGER: return sqlite3_bind_int64(s, index, v.i);
     case SQLITE_FLOAT: return sqlite3_bind_double(s, index, v.f);
-    case SQLITE_TEXT: return sqlite3_bind_text(s, index, v.bytes.data(), static_cast<int>(v.bytes.size()), SQLITE_TRANSIENT);
-    case SQLITE_BLOB: return sqlite3_bind_blob(s, index, v.bytes.data(), static_cast<int>(v.bytes.size()), SQLITE_TRANSIENT);
+    case SQLITE_TEXT:
+      return sqlite3_bind_text(s, index, v.bytes.data(), static_cast<int>(v.bytes.size()), SQLITE_TRANSIENT);
+    case SQLITE_BLOB:
+      return sqlite3_bind_blob(s, index, v.bytes.data(), static_cast<int>(v.bytes.size()), SQLITE_TRANSIENT);
     default: return sqlite3_bind_null(s, index);
   }
 }

@@ -110,7 +110,7 @@ class PrefsStore : public FrameSystem {
   sqlite3_stmt* stmts_[kStmtCount] = {};
   Rows rows_;
   std::map<std::string, std::optional<Value>> pending_;  // nothing: deleted
-  bool pendingClear_ = false;                             // a DeleteAll before pending_
+  bool pendingClear_ = false;                            // a DeleteAll before pending_
   long long framesToRetry_ = 0;
   long long dataVersion_ = -1;
   bool failureLogged_ = false;

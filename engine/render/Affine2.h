@@ -19,13 +19,15 @@ struct Affine2 {
     return {cs, sn, -sn, cs, 0, 0};
   }
   // The map that sends (0,0), (1,0) and (0,1) to origin, origin + ex and origin + ey.
-  static constexpr Affine2 FromBasis(Vec2 origin, Vec2 ex, Vec2 ey) { return {ex.x, ex.y, ey.x, ey.y, origin.x, origin.y}; }
+  static constexpr Affine2 FromBasis(Vec2 origin, Vec2 ex, Vec2 ey) {
+    return {ex.x, ex.y, ey.x, ey.y, origin.x, origin.y};
+  }
 
   constexpr Vec2 Apply(Vec2 p) const { return {a * p.x + c * p.y + tx, b * p.x + d * p.y + ty}; }
   constexpr Vec2 ApplyVector(Vec2 v) const { return {a * v.x + c * v.y, b * v.x + d * v.y}; }
   constexpr Affine2 operator*(const Affine2& o) const {
-    return {a * o.a + c * o.b, b * o.a + d * o.b, a * o.c + c * o.d, b * o.c + d * o.d,
-            a * o.tx + c * o.ty + tx, b * o.tx + d * o.ty + ty};
+    return {a * o.a + c * o.b, b * o.a + d * o.b,        a * o.c + c * o.d,
+            b * o.c + d * o.d, a * o.tx + c * o.ty + tx, b * o.tx + d * o.ty + ty};
   }
   constexpr float Determinant() const { return a * d - b * c; }
   // The inverse map; a singular map gives the identity.

@@ -44,9 +44,7 @@ class Hasher {
   }
   void Col(const Color& c) { Floats(&c.r, 4); }
   void Rect(const RectF& r) { Floats(&r.x, 4); }
-  void Rect(const RectI& r) {
-    Int(r.x), Int(r.y), Int(r.width), Int(r.height);
-  }
+  void Rect(const RectI& r) { Int(r.x), Int(r.y), Int(r.width), Int(r.height); }
   void Tex(const Texture* t) {
     if (!t) return Word(0);
     Word(t->revision());
@@ -128,13 +126,9 @@ void DrawList::Finish(DrawListEntry& c, Vec2 lo, Vec2 hi, float pad) {
   h.Rect(c.clip);
   h.Rect(c.reach);
   switch (c.op) {
-    case DrawListEntry::Op::Clear:
-      h.Col(c.color);
-      break;
+    case DrawListEntry::Op::Clear: h.Col(c.color); break;
     case DrawListEntry::Op::Polygon:
-    case DrawListEntry::Op::Polyline:
-      h.Vecs(c.points);
-      break;
+    case DrawListEntry::Op::Polyline: h.Vecs(c.points); break;
     case DrawListEntry::Op::Contours:
     case DrawListEntry::Op::Triangles:
       h.Vecs(c.points);
@@ -145,15 +139,9 @@ void DrawList::Finish(DrawListEntry& c, Vec2 lo, Vec2 hi, float pad) {
       h.Vecs(c.uvs);
       break;
     case DrawListEntry::Op::RoundedRect:
-    case DrawListEntry::Op::StrokeRoundedRect:
-      h.Rect(c.rect);
-      break;
-    case DrawListEntry::Op::Disc:
-      h.Vecs(c.points);
-      break;
-    case DrawListEntry::Op::Image:
-      h.Tex(c.texture), h.Rect(c.source), h.Xf(c.transform), h.Col(c.color);
-      break;
+    case DrawListEntry::Op::StrokeRoundedRect: h.Rect(c.rect); break;
+    case DrawListEntry::Op::Disc: h.Vecs(c.points); break;
+    case DrawListEntry::Op::Image: h.Tex(c.texture), h.Rect(c.source), h.Xf(c.transform), h.Col(c.color); break;
     case DrawListEntry::Op::AlphaMask:
       h.Int(c.x), h.Int(c.y), h.Int(c.width), h.Int(c.height), h.Col(c.color);
       h.Bytes(c.mask.data(), c.mask.size());
@@ -167,8 +155,8 @@ void DrawList::Finish(DrawListEntry& c, Vec2 lo, Vec2 hi, float pad) {
     const StrokeStyle& st = c.stroke;
     h.Float(st.startWidth), h.Float(st.endWidth), h.Col(st.startColor), h.Col(st.endColor);
     h.Int(st.closed), h.Int(st.roundJoins), h.Int(st.roundCaps), h.Float(st.dashLength), h.Float(st.gapLength);
-  } else if (c.op != DrawListEntry::Op::Clear && c.op != DrawListEntry::Op::Image && c.op != DrawListEntry::Op::AlphaMask &&
-             c.op != DrawListEntry::Op::Composite) {
+  } else if (c.op != DrawListEntry::Op::Clear && c.op != DrawListEntry::Op::Image &&
+             c.op != DrawListEntry::Op::AlphaMask && c.op != DrawListEntry::Op::Composite) {
     h.Pnt(c.paint);
   }
   h.Float(c.a), h.Float(c.b);
@@ -268,8 +256,8 @@ void DrawList::RecordPolyline(const Surface& s, std::span<const Vec2> points, co
   Finish(c, lo, hi, (std::isfinite(w) ? w : 1e8f) + 2);
 }
 
-void DrawList::RecordImage(const Surface& s, const Texture& texture, const RectF& source, const Affine2& pixelFromSource,
-                           Color tint) {
+void DrawList::RecordImage(const Surface& s, const Texture& texture, const RectF& source,
+                           const Affine2& pixelFromSource, Color tint) {
   DrawListEntry& c = Next(DrawListEntry::Op::Image, s);
   c.texture = &texture;
   c.source = source;
@@ -297,7 +285,9 @@ void DrawList::RecordAlphaMask(const Surface& s, const std::uint8_t* mask, int m
   c.color = color;
   c.a = c.b = 0;
   Finish(c, {static_cast<float>(x), static_cast<float>(y)},
-         {static_cast<float>(x) + static_cast<float>(maskWidth), static_cast<float>(y) + static_cast<float>(maskHeight)}, 0);
+         {static_cast<float>(x) + static_cast<float>(maskWidth),
+          static_cast<float>(y) + static_cast<float>(maskHeight)},
+         0);
 }
 
 void DrawList::RecordComposite(const Surface& s, const Surface& source, int x, int y, float opacity) {
@@ -308,19 +298,16 @@ void DrawList::RecordComposite(const Surface& s, const Surface& source, int x, i
   c.a = opacity;
   c.b = 0;
   Finish(c, {static_cast<float>(x), static_cast<float>(y)},
-         {static_cast<float>(x) + static_cast<float>(source.width()), static_cast<float>(y) + static_cast<float>(source.height())},
+         {static_cast<float>(x) + static_cast<float>(source.width()),
+          static_cast<float>(y) + static_cast<float>(source.height())},
          0);
 }
 
 void DrawList::Execute(const DrawListEntry& c, Surface& t) const {
   t.clip_ = RectI::Intersection(c.clip, {0, 0, t.width(), t.height()});
   switch (c.op) {
-    case DrawListEntry::Op::Clear:
-      t.Clear(c.color);
-      break;
-    case DrawListEntry::Op::Polygon:
-      t.FillPolygon(c.points, c.paint);
-      break;
+    case DrawListEntry::Op::Clear: t.Clear(c.color); break;
+    case DrawListEntry::Op::Polygon: t.FillPolygon(c.points, c.paint); break;
     case DrawListEntry::Op::Contours: {
       thread_local std::vector<std::vector<Vec2>> contours;
       contours.resize(c.ints.size());
@@ -333,30 +320,16 @@ void DrawList::Execute(const DrawListEntry& c, Surface& t) const {
       t.FillContours(contours, c.paint);
       break;
     }
-    case DrawListEntry::Op::Triangles:
-      t.FillTriangles(c.points, c.ints, c.paint, c.colors, c.uvs);
-      break;
-    case DrawListEntry::Op::RoundedRect:
-      t.FillRoundedRect(c.rect, c.a, c.paint, c.b);
-      break;
-    case DrawListEntry::Op::StrokeRoundedRect:
-      t.StrokeRoundedRect(c.rect, c.a, c.b, c.paint);
-      break;
-    case DrawListEntry::Op::Disc:
-      t.FillDisc(c.points[0], c.a, c.paint, c.b);
-      break;
-    case DrawListEntry::Op::Polyline:
-      t.StrokePolyline(c.points, c.stroke);
-      break;
-    case DrawListEntry::Op::Image:
-      t.DrawImage(*c.texture, c.source, c.transform, c.color);
-      break;
+    case DrawListEntry::Op::Triangles: t.FillTriangles(c.points, c.ints, c.paint, c.colors, c.uvs); break;
+    case DrawListEntry::Op::RoundedRect: t.FillRoundedRect(c.rect, c.a, c.paint, c.b); break;
+    case DrawListEntry::Op::StrokeRoundedRect: t.StrokeRoundedRect(c.rect, c.a, c.b, c.paint); break;
+    case DrawListEntry::Op::Disc: t.FillDisc(c.points[0], c.a, c.paint, c.b); break;
+    case DrawListEntry::Op::Polyline: t.StrokePolyline(c.points, c.stroke); break;
+    case DrawListEntry::Op::Image: t.DrawImage(*c.texture, c.source, c.transform, c.color); break;
     case DrawListEntry::Op::AlphaMask:
       t.DrawAlphaMask(c.mask.data(), c.width, c.height, c.width, c.x, c.y, c.color);
       break;
-    case DrawListEntry::Op::Composite:
-      t.Composite(c.image, c.x, c.y, c.a);
-      break;
+    case DrawListEntry::Op::Composite: t.Composite(c.image, c.x, c.y, c.a); break;
   }
 }
 
@@ -378,8 +351,10 @@ void DamageGrid::Reset(int width, int height) {
 
 void DamageGrid::Mark(const RectI& rect) {
   if (rect.IsEmpty() || columns == 0 || rows == 0) return;
-  const int c0 = std::clamp(rect.x / tileWidth, 0, columns - 1), c1 = std::clamp((rect.xMax() - 1) / tileWidth, 0, columns - 1);
-  const int r0 = std::clamp(rect.y / tileHeight, 0, rows - 1), r1 = std::clamp((rect.yMax() - 1) / tileHeight, 0, rows - 1);
+  const int c0 = std::clamp(rect.x / tileWidth, 0, columns - 1),
+            c1 = std::clamp((rect.xMax() - 1) / tileWidth, 0, columns - 1);
+  const int r0 = std::clamp(rect.y / tileHeight, 0, rows - 1),
+            r1 = std::clamp((rect.yMax() - 1) / tileHeight, 0, rows - 1);
   for (int r = r0; r <= r1; ++r)
     std::fill(dirty.begin() + static_cast<std::ptrdiff_t>(r) * columns + c0,
               dirty.begin() + static_cast<std::ptrdiff_t>(r) * columns + c1 + 1, std::uint8_t{1});

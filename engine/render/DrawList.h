@@ -23,19 +23,29 @@ namespace pel {
 
 struct DrawListEntry {
   enum class Op : std::uint8_t {
-    Clear, Polygon, Contours, Triangles, RoundedRect, StrokeRoundedRect, Disc, Polyline, Image, AlphaMask, Composite
+    Clear,
+    Polygon,
+    Contours,
+    Triangles,
+    RoundedRect,
+    StrokeRoundedRect,
+    Disc,
+    Polyline,
+    Image,
+    AlphaMask,
+    Composite
   };
   Op op = Op::Clear;
   RectI clip;
   RectI reach;  // the pixels it may write
   std::uint64_t hash = 0;
   // What it draws; which fields mean something depends on op.
-  std::vector<Vec2> points;      // outline, contours one after another, positions, polyline, disc centre
-  std::vector<int> ints;         // contour lengths, triangle indexes
-  std::vector<Color> colors;     // vertex colours
-  std::vector<Vec2> uvs;         // vertex uvs
+  std::vector<Vec2> points;        // outline, contours one after another, positions, polyline, disc centre
+  std::vector<int> ints;           // contour lengths, triangle indexes
+  std::vector<Color> colors;       // vertex colours
+  std::vector<Vec2> uvs;           // vertex uvs
   std::vector<std::uint8_t> mask;  // an alpha mask, tightly packed
-  Surface image;                 // a composited surface
+  Surface image;                   // a composited surface
   Paint paint;
   StrokeStyle stroke;
   RectF rect, source;
@@ -78,16 +88,16 @@ class DrawList {
   void RecordClear(const Surface& s, Color color);
   void RecordPolygon(const Surface& s, std::span<const Vec2> outline, const Paint& paint);
   void RecordContours(const Surface& s, const std::vector<std::vector<Vec2>>& contours, const Paint& paint);
-  void RecordTriangles(const Surface& s, std::span<const Vec2> positions, std::span<const int> indices, const Paint& paint,
-                       std::span<const Color> colors, std::span<const Vec2> uvs);
+  void RecordTriangles(const Surface& s, std::span<const Vec2> positions, std::span<const int> indices,
+                       const Paint& paint, std::span<const Color> colors, std::span<const Vec2> uvs);
   void RecordRoundedRect(const Surface& s, const RectF& rect, float radius, const Paint& paint, float feather);
   void RecordStrokeRoundedRect(const Surface& s, const RectF& rect, float radius, float lineWidth, const Paint& paint);
   void RecordDisc(const Surface& s, Vec2 center, float radius, const Paint& paint, float feather);
   void RecordPolyline(const Surface& s, std::span<const Vec2> points, const StrokeStyle& style);
   void RecordImage(const Surface& s, const Texture& texture, const RectF& source, const Affine2& pixelFromSource,
                    Color tint);
-  void RecordAlphaMask(const Surface& s, const std::uint8_t* mask, int maskWidth, int maskHeight, int pitch, int x, int y,
-                       Color color);
+  void RecordAlphaMask(const Surface& s, const std::uint8_t* mask, int maskWidth, int maskHeight, int pitch, int x,
+                       int y, Color color);
   void RecordComposite(const Surface& s, const Surface& source, int x, int y, float opacity);
 
  private:

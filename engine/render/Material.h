@@ -15,9 +15,9 @@
 // template share it as they would share an asset).
 #include <memory>
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
-#include <string>
 
 #include "engine/core/Fields.h"
 #include "engine/core/Math.h"

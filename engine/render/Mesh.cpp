@@ -43,7 +43,8 @@ bool Mesh::IsValid(std::string* whyNot) const {
   if (triangles.size() % 3 != 0) return fail("the triangle list is not a multiple of 3 long");
   for (int i : triangles)
     if (i < 0 || i >= vertexCount())
-      return fail("triangle index " + std::to_string(i) + " is outside the " + std::to_string(vertexCount()) + " vertices");
+      return fail("triangle index " + std::to_string(i) + " is outside the " + std::to_string(vertexCount()) +
+                  " vertices");
   if (!uv.empty() && uv.size() != vertices.size()) return fail("uv has another count than the vertices");
   if (!colors.empty() && colors.size() != vertices.size()) return fail("colors has another count than the vertices");
   return true;
@@ -68,7 +69,8 @@ std::shared_ptr<Mesh> Mesh::FromJson(const Json& j, LoadContext& ctx) {
   readList("uv", m->uv);
   readList("colors", m->colors);
   for (auto it = j.begin(); it != j.end(); ++it)
-    if (it.key() != "vertices" && it.key() != "triangles" && it.key() != "uv" && it.key() != "colors" && it.key() != "name")
+    if (it.key() != "vertices" && it.key() != "triangles" && it.key() != "uv" && it.key() != "colors" &&
+        it.key() != "name")
       ctx.Warning("unknown mesh member '" + it.key() + "'");
   std::string why;
   if (!m->IsValid(&why)) {

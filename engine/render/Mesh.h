@@ -20,8 +20,8 @@ class Mesh {
  public:
   std::vector<Vec3> vertices;
   std::vector<int> triangles;
-  std::vector<Vec2> uv;         // empty, or one per vertex
-  std::vector<Color> colors;    // empty, or one per vertex
+  std::vector<Vec2> uv;       // empty, or one per vertex
+  std::vector<Color> colors;  // empty, or one per vertex
   std::string name;
 
   void SetVertices(std::vector<Vec3> v) { vertices = std::move(v); }

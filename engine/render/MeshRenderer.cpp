@@ -50,7 +50,8 @@ void MeshRenderer::Draw(const RenderContext& ctx) {
     uvs.resize(mesh->uv.size());
     for (std::size_t i = 0; i < uvs.size(); ++i) {
       Vec2 t = mesh->uv[i];
-      uvs[i] = {t.x * mat->textureScale.x + mat->textureOffset.x, 1.0f - (t.y * mat->textureScale.y + mat->textureOffset.y)};
+      uvs[i] = {t.x * mat->textureScale.x + mat->textureOffset.x,
+                1.0f - (t.y * mat->textureScale.y + mat->textureOffset.y)};
     }
     Paint p = Paint::Textured(*mat->mainTexture, {}, tint, Texture::WrapMode::Repeat);
     ctx.surface.FillTriangles(pts, mesh->triangles, p, colors, uvs);

@@ -72,7 +72,8 @@ Vec2 ParticleSystem::RandomEmissionPoint() {
         int a = mesh->triangles[t], b = mesh->triangles[t + 1], c = mesh->triangles[t + 2];
         float area = 0;
         if (a >= 0 && b >= 0 && c >= 0 && a < n && b < n && c < n) {
-          Vec2 pa = source->WorldVertex(*mesh, a), pb = source->WorldVertex(*mesh, b), pc = source->WorldVertex(*mesh, c);
+          Vec2 pa = source->WorldVertex(*mesh, a), pb = source->WorldVertex(*mesh, b),
+               pc = source->WorldVertex(*mesh, c);
           area = 0.5f * std::fabs(Vec2::Cross(pb - pa, pc - pa));
         }
         total += area;
@@ -80,7 +81,8 @@ Vec2 ParticleSystem::RandomEmissionPoint() {
       }
       if (total > 0) {
         float pick = NextRandom() * total;
-        std::size_t t = static_cast<std::size_t>(std::upper_bound(cumulative.begin(), cumulative.end(), pick) - cumulative.begin());
+        std::size_t t = static_cast<std::size_t>(std::upper_bound(cumulative.begin(), cumulative.end(), pick) -
+                                                 cumulative.begin());
         t = std::min(t, cumulative.size() - 1);
         Vec2 pa = source->WorldVertex(*mesh, mesh->triangles[t * 3]);
         Vec2 pb = source->WorldVertex(*mesh, mesh->triangles[t * 3 + 1]);
@@ -113,7 +115,9 @@ void ParticleSystem::Emit(int count) {
     p.lifetime = std::max(1e-3f, RandomRange(lifetime));
     p.age = 0;
     if (startColors.empty()) p.color = {1, 1, 1, 1};
-    else p.color = startColors[std::min(startColors.size() - 1, static_cast<std::size_t>(NextRandom() * startColors.size()))];
+    else
+      p.color =
+          startColors[std::min(startColors.size() - 1, static_cast<std::size_t>(NextRandom() * startColors.size()))];
     particles_.push_back(p);
   }
   hasEmitted_ = true;
@@ -128,7 +132,8 @@ void ParticleSystem::Simulate(float dt) {
     p.position += p.velocity * dt;
     p.rotation += p.angularVelocity * dt;
   }
-  particles_.erase(std::remove_if(particles_.begin(), particles_.end(), [](const Particle& p) { return p.age >= p.lifetime; }),
+  particles_.erase(std::remove_if(particles_.begin(), particles_.end(),
+                                  [](const Particle& p) { return p.age >= p.lifetime; }),
                    particles_.end());
 }
 
@@ -144,8 +149,12 @@ void ParticleSystem::Update() {
     playing_ = false;
     switch (stopAction) {
       case StopAction::None: break;
-      case StopAction::Disable: if (gameObject()) gameObject()->SetActive(false); break;
-      case StopAction::Destroy: if (gameObject()) Destroy(gameObject()); break;
+      case StopAction::Disable:
+        if (gameObject()) gameObject()->SetActive(false);
+        break;
+      case StopAction::Destroy:
+        if (gameObject()) Destroy(gameObject());
+        break;
     }
   }
 }

@@ -23,14 +23,14 @@ class ParticleSystem : public Renderer {
   enum class StopAction { None = 0, Disable = 1, Destroy = 2 };
 
   int burstCount = 30;
-  Vec2 lifetime{0.6f, 1.2f};          // seconds, min and max
-  Vec2 startSpeed{2, 5};              // world units per second
-  Vec2 startSize{0.1f, 0.25f};        // diameter, world units
-  Vec2 startRotation{0, 360};         // degrees
-  Vec2 angularVelocity{-180, 180};    // degrees per second
-  std::vector<Color> startColors;     // each particle picks one; empty: white
-  Vec2 gravity{0, -9.81f};            // world units per second squared
-  float drag = 0;                     // velocity lost per second, fraction
+  Vec2 lifetime{0.6f, 1.2f};        // seconds, min and max
+  Vec2 startSpeed{2, 5};            // world units per second
+  Vec2 startSize{0.1f, 0.25f};      // diameter, world units
+  Vec2 startRotation{0, 360};       // degrees
+  Vec2 angularVelocity{-180, 180};  // degrees per second
+  std::vector<Color> startColors;   // each particle picks one; empty: white
+  Vec2 gravity{0, -9.81f};          // world units per second squared
+  float drag = 0;                   // velocity lost per second, fraction
   float emissionRadius = 0;
   float endSizeScale = 1;
   bool fadeOut = true;

@@ -40,7 +40,8 @@ struct RectF {
     return MinMax(lo, hi);
   }
   static RectF Union(const RectF& a, const RectF& b) {
-    return MinMax({std::min(a.x, b.x), std::min(a.y, b.y)}, {std::max(a.xMax(), b.xMax()), std::max(a.yMax(), b.yMax())});
+    return MinMax({std::min(a.x, b.x), std::min(a.y, b.y)},
+                  {std::max(a.xMax(), b.xMax()), std::max(a.yMax(), b.yMax())});
   }
   RectF Expanded(float by) const { return {x - by, y - by, width + 2 * by, height + 2 * by}; }
 };
@@ -50,7 +51,7 @@ struct RectI {
 
   constexpr RectI() = default;
   constexpr RectI(int ax, int ay, int w, int h) : x(ax), y(ay), width(w), height(h) {}
-  constexpr int xMax() const { return x + width; }  // exclusive
+  constexpr int xMax() const { return x + width; }   // exclusive
   constexpr int yMax() const { return y + height; }  // exclusive
   constexpr bool IsEmpty() const { return width <= 0 || height <= 0; }
   constexpr bool operator==(const RectI&) const = default;

@@ -32,13 +32,21 @@ class RenderAssets : public RuntimeService {
 };
 
 template <>
-inline std::map<std::string, std::shared_ptr<Texture>>& RenderAssets::Map<Texture>() { return textures_; }
+inline std::map<std::string, std::shared_ptr<Texture>>& RenderAssets::Map<Texture>() {
+  return textures_;
+}
 template <>
-inline std::map<std::string, std::shared_ptr<Sprite>>& RenderAssets::Map<Sprite>() { return sprites_; }
+inline std::map<std::string, std::shared_ptr<Sprite>>& RenderAssets::Map<Sprite>() {
+  return sprites_;
+}
 template <>
-inline std::map<std::string, std::shared_ptr<Material>>& RenderAssets::Map<Material>() { return materials_; }
+inline std::map<std::string, std::shared_ptr<Material>>& RenderAssets::Map<Material>() {
+  return materials_;
+}
 template <>
-inline std::map<std::string, std::shared_ptr<Mesh>>& RenderAssets::Map<Mesh>() { return meshes_; }
+inline std::map<std::string, std::shared_ptr<Mesh>>& RenderAssets::Map<Mesh>() {
+  return meshes_;
+}
 
 // Locates path + ext over the runtime's resource roots (the default roots without a runtime).
 std::optional<std::string> LocateRenderResource(const std::string& path, const std::string& ext);

@@ -275,7 +275,8 @@ void RenderSystem::DrawChangedRects() {
   pixelsDrawn_ += pixels;
   if (pixels == 0) return;
   const long long minPixels = static_cast<long long>(kMinRowsPerThread) * std::max(1, frame_.width());
-  const int threads = static_cast<int>(std::min<long long>(rasterThreads(), std::max<long long>(1, pixels / minPixels)));
+  const int threads = static_cast<int>(
+      std::min<long long>(rasterThreads(), std::max<long long>(1, pixels / minPixels)));
   if (threads <= 1) {
     for (const RectI& r : rects_) {
       Surface tile = frame_.TileView(r);
@@ -288,8 +289,8 @@ void RenderSystem::DrawChangedRects() {
   std::vector<RectI> items;
   const long long share = std::max<long long>(1, pixels / (threads * 2));
   for (const RectI& r : rects_) {
-    const int rowsPerItem =
-        static_cast<int>(std::max<long long>(kTileRows, share / std::max(1, r.width) / kTileRows * kTileRows));
+    const int rowsPerItem = static_cast<int>(
+        std::max<long long>(kTileRows, share / std::max(1, r.width) / kTileRows * kTileRows));
     for (int y = r.y; y < r.yMax(); y += rowsPerItem)
       items.push_back({r.x, y, r.width, std::min(rowsPerItem, r.yMax() - y)});
   }

@@ -8,17 +8,17 @@
 //
 // Damage tracking (on unless switched off): a picture is first recorded (a DrawList), compared
 // with the last picture's list, and only the tiles it changes (kTileWidth x kTileRows pixels)
-// are drawn again over the last picture, in parallel on the render system's own threads. Every pixel comes out as a full redraw on one thread would give it. A picture in
-// which nothing changed draws nothing and presents nothing new. A new size redraws it all, and
-// so does anything that changes every primitive (a camera move, a new background colour).
+// are drawn again over the last picture, in parallel on the render system's own threads. Every pixel comes out as a
+// full redraw on one thread would give it. A picture in which nothing changed draws nothing and presents nothing new. A
+// new size redraws it all, and so does anything that changes every primitive (a camera move, a new background colour).
 //
 // Reach it through RenderSystem::Get() (created on first use with the runtime, destroyed with
 // it). Renderers and cameras register themselves when enabled.
 #include <cstdint>
 #include <functional>
-#include <utility>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/core/Object.h"
@@ -38,8 +38,8 @@ class RenderSystem : public FrameSystem {
   RenderSystem();
   ~RenderSystem() override;
 
-  static RenderSystem& Get();    // of Runtime::Current(); creates it on first use
-  static RenderSystem* Find();   // null when there is no runtime or no render system yet
+  static RenderSystem& Get();   // of Runtime::Current(); creates it on first use
+  static RenderSystem* Find();  // null when there is no runtime or no render system yet
 
   int Order() const override { return 1000; }
   void Render() override;

@@ -17,7 +17,8 @@ Renderer::Renderer(const Renderer& other)
       sortingOrder(other.sortingOrder),
       // A renderer's own material belongs to it alone: the copy gets its own duplicate, or a
       // later colour change of the original would show on the copy too.
-      material_(other.ownsMaterial_ && other.material_ ? std::make_shared<Material>(*other.material_) : other.material_),
+      material_(other.ownsMaterial_ && other.material_ ? std::make_shared<Material>(*other.material_)
+                                                       : other.material_),
       ownsMaterial_(other.ownsMaterial_ && other.material_),
       visible_(false),
       creationOrder_(g_nextCreation++) {}

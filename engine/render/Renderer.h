@@ -28,9 +28,9 @@ class Surface;
 struct RenderContext {
   Surface& surface;
   const Camera& camera;
-  Affine2 worldToPixel;   // world x, y to surface pixels
-  float pixelsPerUnit;    // surface pixels per world unit
-  RectF viewRect;         // the world rectangle seen
+  Affine2 worldToPixel;  // world x, y to surface pixels
+  float pixelsPerUnit;   // surface pixels per world unit
+  RectF viewRect;        // the world rectangle seen
 };
 
 class Renderer : public Component {

@@ -15,7 +15,8 @@ namespace {
 // The renderer draws through OpenGL on a CPU rasteriser (llvmpipe, softpipe, swrast): no GPU.
 bool OnSoftwareGl(SDL_Renderer* renderer) {
   SDL_RendererInfo info{};
-  if (SDL_GetRendererInfo(renderer, &info) != 0 || !info.name || std::strncmp(info.name, "opengl", 6) != 0) return false;
+  if (SDL_GetRendererInfo(renderer, &info) != 0 || !info.name || std::strncmp(info.name, "opengl", 6) != 0)
+    return false;
   if (!SDL_GL_GetCurrentContext()) return false;
   using GetString = const unsigned char* (*)(unsigned);
   auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
@@ -134,7 +135,8 @@ void SdlWindowBackend::Show() {
   SDL_RenderClear(renderer_);
   if (ow > 0 && oh > 0) {
     double k = std::min(static_cast<double>(ow) / textureWidth_, static_cast<double>(oh) / textureHeight_);
-    int dw = std::max(1, static_cast<int>(textureWidth_ * k + 0.5)), dh = std::max(1, static_cast<int>(textureHeight_ * k + 0.5));
+    int dw = std::max(1, static_cast<int>(textureWidth_ * k + 0.5)),
+        dh = std::max(1, static_cast<int>(textureHeight_ * k + 0.5));
     SDL_Rect dst{(ow - dw) / 2, (oh - dh) / 2, dw, dh};
     SDL_RenderCopy(renderer_, texture_, nullptr, &dst);
   }
@@ -163,7 +165,8 @@ void SdlWindowBackend::PresentChanged(const Surface& frame, const std::vector<Ro
     const int from = std::clamp(r.from, 0, frame.height()), to = std::clamp(r.to, from, frame.height());
     if (to == from) continue;
     SDL_Rect rows{0, from, frame.width(), to - from};
-    SDL_UpdateTexture(texture_, &rows, frame.data() + static_cast<std::size_t>(from) * frame.width(), frame.width() * 4);
+    SDL_UpdateTexture(texture_, &rows, frame.data() + static_cast<std::size_t>(from) * frame.width(),
+                      frame.width() * 4);
     rowsUploaded_ += to - from;
   }
   Show();
@@ -177,11 +180,8 @@ int SdlWindowBackend::WatchEvents(void* self, SDL_Event* event) {
       case SDL_WINDOWEVENT_SHOWN:
       case SDL_WINDOWEVENT_RESTORED:
       case SDL_WINDOWEVENT_SIZE_CHANGED:
-      case SDL_WINDOWEVENT_MAXIMIZED:
-        me->repaint_ = true;
-        break;
-      default:
-        break;
+      case SDL_WINDOWEVENT_MAXIMIZED: me->repaint_ = true; break;
+      default: break;
     }
   }
   return 1;

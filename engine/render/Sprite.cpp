@@ -51,8 +51,7 @@ std::shared_ptr<Sprite> LoadCached(const std::string& path, std::string& error) 
       if (r.IsEmpty() || r.x < 0 || r.y < 0 || r.xMax() > tw || r.yMax() > th)
         Debug::LogWarning("[Render] sprite '" + path + "': rect lies outside its " + std::to_string(tex->width()) +
                           "x" + std::to_string(tex->height()) + " picture; the whole picture is used");
-      else
-        rect = r;
+      else rect = r;
     } else if (!settings.rect.empty()) {
       Debug::LogWarning("[Render] sprite '" + path + "': rect needs 4 numbers (x, y, width, height)");
     }

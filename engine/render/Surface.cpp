@@ -83,7 +83,8 @@ inline std::uint32_t OverPacked(std::uint32_t src, std::uint32_t dst) {
   if (sa == 255) return src;
   const std::uint32_t inv = 256 - sa - (sa >> 7);
   std::uint32_t rb = (src & 0x00ff00ffu) + ((((dst & 0x00ff00ffu) * inv + 0x00800080u) >> 8) & 0x00ff00ffu);
-  std::uint32_t ag = ((src >> 8) & 0x00ff00ffu) + (((((dst >> 8) & 0x00ff00ffu) * inv + 0x00800080u) >> 8) & 0x00ff00ffu);
+  std::uint32_t ag = ((src >> 8) & 0x00ff00ffu) +
+                     (((((dst >> 8) & 0x00ff00ffu) * inv + 0x00800080u) >> 8) & 0x00ff00ffu);
   std::uint32_t m = rb & 0x01000100u;
   rb = (rb | (m - (m >> 8))) & 0x00ff00ffu;
   m = ag & 0x01000100u;
@@ -92,8 +93,8 @@ inline std::uint32_t OverPacked(std::uint32_t src, std::uint32_t dst) {
 }
 
 // Packed premultiplied texels times a premultiplied tint and the coverage, blended over row.
-inline void BlendTexels(std::uint32_t* row, const std::uint32_t* texels, const float* cov, int count, float tr, float tg,
-                        float tb, float ta) {
+inline void BlendTexels(std::uint32_t* row, const std::uint32_t* texels, const float* cov, int count, float tr,
+                        float tg, float tb, float ta) {
   if (tr == ta && tg == ta && tb == ta) {
     // A white tint (with any opacity) scales all channels alike: integer all the way.
     for (int i = 0; i < count; ++i) {
@@ -520,7 +521,8 @@ void Surface::Clear(Color color) {
   float a = Clamp01(color.a);
   std::uint32_t v = PackPremultiplied(Clamp01(color.r) * a, Clamp01(color.g) * a, Clamp01(color.b) * a, a);
   if (write_.x == 0 && write_.width == width_) {
-    std::fill(px_ + static_cast<std::size_t>(write_.y) * width_, px_ + static_cast<std::size_t>(write_.yMax()) * width_, v);
+    std::fill(px_ + static_cast<std::size_t>(write_.y) * width_, px_ + static_cast<std::size_t>(write_.yMax()) * width_,
+              v);
     return;
   }
   for (int y = write_.y; y < write_.yMax(); ++y) {
@@ -708,7 +710,8 @@ void FillTexturedPlanes(Surface& surface, const CoverageRows& rows, const std::v
         const std::uint32_t p = texels[static_cast<std::size_t>(i - i0)];
         if (c <= kMinCoverage || !p) continue;
         constexpr float k = 1.0f / 255.0f;
-        Blend(row[i], static_cast<float>(p & 0xff) * k * tr * vr * c, static_cast<float>((p >> 8) & 0xff) * k * tg * vg * c,
+        Blend(row[i], static_cast<float>(p & 0xff) * k * tr * vr * c,
+              static_cast<float>((p >> 8) & 0xff) * k * tg * vg * c,
               static_cast<float>((p >> 16) & 0xff) * k * tb * vb * c, static_cast<float>(p >> 24) * k * ta * va * c);
       }
       i0 = i1;
@@ -785,8 +788,8 @@ static void FillTriangleUnion(Surface& surface, std::span<const Vec2> positions,
   }
   // Attributes that are one affine function over the whole mesh (a gradient quad, a uniformly
   // mapped texture) are the same whichever triangle a pixel takes them from: no owner map.
-  const bool onePlane =
-      detail::PlanesAreOneAffine(planes, static_cast<float>(shape.width + shape.height), tw, th, hasUV);
+  const bool onePlane = detail::PlanesAreOneAffine(planes, static_cast<float>(shape.width + shape.height), tw, th,
+                                                   hasUV);
   thread_local detail::OwnerMap ownerStore;
   detail::OwnerMap& owners = ownerStore;
   if (!onePlane) {
@@ -810,7 +813,10 @@ void Surface::FillTriangles(std::span<const Vec2> positions, std::span<const int
 
 void Surface::FillRect(const RectF& rect, const Paint& paint) {
   if (rect.IsEmpty()) return;
-  Vec2 q[4] = {{rect.xMin(), rect.yMin()}, {rect.xMax(), rect.yMin()}, {rect.xMax(), rect.yMax()}, {rect.xMin(), rect.yMax()}};
+  Vec2 q[4] = {{rect.xMin(), rect.yMin()},
+               {rect.xMax(), rect.yMin()},
+               {rect.xMax(), rect.yMax()},
+               {rect.xMin(), rect.yMax()}};
   FillPolygon(q, paint);
 }
 
@@ -840,8 +846,8 @@ void Surface::FillRoundedRect(const RectF& rect, float radius, const Paint& pain
     lo = c.x - reach, hi = c.x + reach;
     return true;
   };
-  FillByDistance(*this, region, ps, feather, [&](float x, float y) { return RoundedRectDistance(x, y, rect, radius); },
-                 solidRow);
+  FillByDistance(
+      *this, region, ps, feather, [&](float x, float y) { return RoundedRectDistance(x, y, rect, radius); }, solidRow);
 }
 
 void Surface::StrokeRoundedRect(const RectF& rect, float radius, float lineWidth, const Paint& paint) {
@@ -892,7 +898,8 @@ void Surface::StrokePolyline(std::span<const Vec2> points, const StrokeStyle& st
   thread_local detail::StrokeGeometry g;
   detail::BuildStroke(points.data(), points.size(), style, g);
   if (g.indices.empty()) return;
-  if (g.uniformColor) FillTriangleUnion(*this, g.positions, g.indices, Paint::Solid(style.startColor), {}, {}, g.pieceStarts);
+  if (g.uniformColor)
+    FillTriangleUnion(*this, g.positions, g.indices, Paint::Solid(style.startColor), {}, {}, g.pieceStarts);
   else FillTriangleUnion(*this, g.positions, g.indices, Paint::Solid({1, 1, 1, 1}), g.colors, {}, g.pieceStarts);
 }
 
@@ -909,9 +916,12 @@ void Surface::DrawImage(const Texture& texture, const RectF& source, const Affin
     recording_->RecordImage(*this, texture, source, pixelFromSource, tint);
     return;
   }
-  Vec2 q[4] = {pixelFromSource.Apply({source.xMin(), source.yMin()}), pixelFromSource.Apply({source.xMax(), source.yMin()}),
-               pixelFromSource.Apply({source.xMax(), source.yMax()}), pixelFromSource.Apply({source.xMin(), source.yMax()})};
-  Affine2 uvFromTexel = Affine2::Scale(1.0f / static_cast<float>(texture.width()), 1.0f / static_cast<float>(texture.height()));
+  Vec2 q[4] = {pixelFromSource.Apply({source.xMin(), source.yMin()}),
+               pixelFromSource.Apply({source.xMax(), source.yMin()}),
+               pixelFromSource.Apply({source.xMax(), source.yMax()}),
+               pixelFromSource.Apply({source.xMin(), source.yMax()})};
+  Affine2 uvFromTexel = Affine2::Scale(1.0f / static_cast<float>(texture.width()),
+                                       1.0f / static_cast<float>(texture.height()));
   Paint p = Paint::Textured(texture, uvFromTexel * pixelFromSource.Inverse(), tint, texture.wrapMode);
   FillPolygon(q, p);
 }
@@ -970,7 +980,9 @@ std::vector<std::uint8_t> Surface::ToStraightRGBA() const {
       o[0] = p & 0xff, o[1] = (p >> 8) & 0xff, o[2] = (p >> 16) & 0xff, o[3] = static_cast<std::uint8_t>(a);
       continue;
     }
-    auto un = [&](std::uint32_t c) { return static_cast<std::uint8_t>(std::min<std::uint32_t>(255, (c * 255 + a / 2) / a)); };
+    auto un = [&](std::uint32_t c) {
+      return static_cast<std::uint8_t>(std::min<std::uint32_t>(255, (c * 255 + a / 2) / a));
+    };
     o[0] = un(p & 0xff), o[1] = un((p >> 8) & 0xff), o[2] = un((p >> 16) & 0xff), o[3] = static_cast<std::uint8_t>(a);
   }
   return out;

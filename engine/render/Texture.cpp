@@ -78,7 +78,8 @@ std::shared_ptr<Texture> Texture::FromPixels(int width, int height, const std::u
 
 std::shared_ptr<Texture> Texture::FromSurface(const Surface& s) {
   auto t = std::make_shared<Texture>(s.width(), s.height());
-  if (s.width() > 0 && s.height() > 0) std::copy(s.data(), s.data() + static_cast<std::size_t>(s.width()) * s.height(), t->mutablePixels());
+  if (s.width() > 0 && s.height() > 0)
+    std::copy(s.data(), s.data() + static_cast<std::size_t>(s.width()) * s.height(), t->mutablePixels());
   t->MarkDirty();
   return t;
 }
@@ -87,7 +88,8 @@ std::shared_ptr<Texture> Texture::LoadFile(const std::string& file, std::string*
   int w = 0, h = 0, n = 0;
   stbi_uc* data = stbi_load(file.c_str(), &w, &h, &n, 4);
   if (!data) {
-    if (error) *error = "cannot read image '" + file + "': " + (stbi_failure_reason() ? stbi_failure_reason() : "unknown error");
+    if (error)
+      *error = "cannot read image '" + file + "': " + (stbi_failure_reason() ? stbi_failure_reason() : "unknown error");
     return nullptr;
   }
   auto t = FromPixels(w, h, data, w * 4, false);
@@ -145,8 +147,8 @@ void Texture::BuildMips() const {
 namespace {
 
 // One bilinear (or nearest) sample of a level, channels 0..255, premultiplied.
-[[gnu::always_inline]] inline void SampleLevel(const std::uint32_t* px, int w, int h, float u, float v, Texture::WrapMode wrap, bool bilinear,
-                        float res[4]) {
+[[gnu::always_inline]] inline void SampleLevel(const std::uint32_t* px, int w, int h, float u, float v,
+                                               Texture::WrapMode wrap, bool bilinear, float res[4]) {
   float x = u * static_cast<float>(w) - 0.5f, y = v * static_cast<float>(h) - 0.5f;
   if (wrap == Texture::WrapMode::Repeat) {
     // Keep the coordinates small so float precision holds far from the origin.
@@ -341,7 +343,8 @@ void Texture::SampleSpan(float u0, float v0, float du, float dv, int count, floa
                          float* out) const {
   if (count <= 0) return;
   if (!std::isfinite(u0) || !std::isfinite(v0) || !std::isfinite(du) || !std::isfinite(dv)) {
-    for (int i = 0; i < count; ++i) Sample(u0 + du * static_cast<float>(i), v0 + dv * static_cast<float>(i), lod, wrap, out + i * 4);
+    for (int i = 0; i < count; ++i)
+      Sample(u0 + du * static_cast<float>(i), v0 + dv * static_cast<float>(i), lod, wrap, out + i * 4);
     return;
   }
   int level = 0;

@@ -81,7 +81,8 @@ bool PlanesAreOneAffine(const std::vector<AttributePlane>& planes, float reach, 
     const float dx = q.origin.x - p0.origin.x, dy = q.origin.y - p0.origin.y;
     for (int k = 0; k < 6; ++k) {
       const float at = p0.v0[k] + p0.gx[k] * dx + p0.gy[k] * dy;
-      const float err = std::fabs(at - q.v0[k]) + (std::fabs(q.gx[k] - p0.gx[k]) + std::fabs(q.gy[k] - p0.gy[k])) * reach;
+      const float err = std::fabs(at - q.v0[k]) +
+                        (std::fabs(q.gx[k] - p0.gx[k]) + std::fabs(q.gy[k] - p0.gy[k])) * reach;
       if (!(err * span[k] < 1e-4f)) return false;
     }
     if (textured && q.lod != p0.lod) return false;

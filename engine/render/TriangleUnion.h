@@ -52,8 +52,8 @@ void BuildAttributePlanes(std::span<const Vec2> positions, std::span<const int> 
 
 // Stage 5. True when every plane gives, within a ten-thousandth of a colour step or texel over
 // reach pixels, the values of the first one: the mesh's attributes are one affine function.
-bool PlanesAreOneAffine(const std::vector<AttributePlane>& planes, float reach, float textureWidth,
-                        float textureHeight, bool textured);
+bool PlanesAreOneAffine(const std::vector<AttributePlane>& planes, float reach, float textureWidth, float textureHeight,
+                        bool textured);
 
 // Stage 6. Which plane a pixel takes its attributes from: the triangle holding the pixel's
 // centre; an edge pixel whose centre lies outside every triangle takes the nearest owned pixel

@@ -37,8 +37,7 @@ std::string ButtonClickEvent::Check(const GameObject& target, const std::string&
                                     const MethodArg& arg) {
   const ComponentType* type = ComponentRegistry::Get().Find(component);
   if (!type) return "no component type named '" + component + "'";
-  if (!ComponentOfType(target, type))
-    return "object '" + target.name() + "' has no " + component + " component";
+  if (!ComponentOfType(target, type)) return "object '" + target.name() + "' has no " + component + " component";
   if (FindMethod(*type, method, arg.kind)) return {};
   std::string have;
   for (const FieldInfo& f : *type->fields)
@@ -154,17 +153,20 @@ void FieldCodec<ButtonClickEvent>::Load(ButtonClickEvent& v, const Json& j, Load
       ctx.Push("target");
       bool isNull = false;
       std::size_t index = i;
-      detail::DeferHandle(*t, ctx, [&v, index](GameObject* target, std::string& whyNot) {
-        if (index >= v.calls.size()) return true;  // replaced by a later value in the same file
-        PersistentCall& c = v.calls[index];
-        whyNot = ButtonClickEvent::Check(*target, c.component, c.method, c.arg);
-        if (!whyNot.empty()) {
-          c.component.clear();  // marks the call as left out
-          return false;
-        }
-        c.target = target;
-        return true;
-      }, isNull);
+      detail::DeferHandle(
+          *t, ctx,
+          [&v, index](GameObject* target, std::string& whyNot) {
+            if (index >= v.calls.size()) return true;  // replaced by a later value in the same file
+            PersistentCall& c = v.calls[index];
+            whyNot = ButtonClickEvent::Check(*target, c.component, c.method, c.arg);
+            if (!whyNot.empty()) {
+              c.component.clear();  // marks the call as left out
+              return false;
+            }
+            c.target = target;
+            return true;
+          },
+          isNull);
       if (isNull) {
         ctx.Error("a call's target cannot be null");
         call.component.clear();

@@ -158,8 +158,8 @@ bool EventSystem::PressPath(std::string_view path) {
   Button* own = ButtonFor(o);
   bool reaches = hit && (IsSameOrBelow(hit, o) || (own && ButtonFor(hit) == own));
   if (!reaches) {
-    Debug::LogError("[UI] press '" + name + "': " +
-                    (hit ? "covered by '" + hit->name() + "' at its centre" : "nothing there takes presses"));
+    Debug::LogError("[UI] press '" + name +
+                    "': " + (hit ? "covered by '" + hit->name() + "' at its centre" : "nothing there takes presses"));
     return false;
   }
   Input::Press(at);

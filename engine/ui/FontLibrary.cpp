@@ -197,8 +197,7 @@ struct FontLibrary::Impl {
       bool space = IsSpace(cp);
       if (!tokens.empty()) {
         Token& last = tokens.back();
-        bool glue = (!space && NoLineStart(cp) && !last.space) ||
-                    (space && last.space) ||
+        bool glue = (!space && NoLineStart(cp) && !last.space) || (space && last.space) ||
                     (!space && !last.space && !IsCjk(cp) && (last.text.empty() || !IsCjk(last.text.back())));
         if (glue) {
           last.text.push_back(cp);

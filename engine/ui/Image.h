@@ -16,7 +16,7 @@ class Image : public Graphic {
 
   float fillAmount = 1;
   FillOrigin fillOrigin = FillOrigin::Left;
-  float cornerRadius = 0;  // canvas units
+  float cornerRadius = 0;          // canvas units
   std::shared_ptr<Sprite> sprite;  // none: plain colour
   bool preserveAspect = false;     // fit the sprite inside the rectangle
 

@@ -127,19 +127,21 @@ std::string Localization::GetTranslation(std::string_view phrase) {
 std::string Localization::Expand(std::string_view text) const {
   std::string out;
   out.reserve(text.size());
-  Scan(text, [&](std::string_view lit) { out.append(lit); },
-       [&](std::string_view name) {
-         if (auto it = tokens_.find(std::string(name)); it != tokens_.end()) out += it->second;
-       });
+  Scan(
+      text, [&](std::string_view lit) { out.append(lit); },
+      [&](std::string_view name) {
+        if (auto it = tokens_.find(std::string(name)); it != tokens_.end()) out += it->second;
+      });
   return out;
 }
 
 std::vector<std::string> Localization::TokensIn(std::string_view text) {
   std::vector<std::string> names;
-  Scan(text, [](std::string_view) {},
-       [&](std::string_view name) {
-         if (std::find(names.begin(), names.end(), name) == names.end()) names.emplace_back(name);
-       });
+  Scan(
+      text, [](std::string_view) {},
+      [&](std::string_view name) {
+        if (std::find(names.begin(), names.end(), name) == names.end()) names.emplace_back(name);
+      });
   return names;
 }
 

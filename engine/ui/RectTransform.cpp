@@ -44,8 +44,8 @@ Rect RectTransform::RectIn(const Rect& parent) const {
 Rect RectTransform::rect() const {
   UiSpace parent;
   Rect parentRect;
-  if (GameObject* o = gameObject(); o && o->transform().parent() &&
-                                    ResolveObject(*o->transform().parent()->gameObject(), parent))
+  if (GameObject* o = gameObject();
+      o && o->transform().parent() && ResolveObject(*o->transform().parent()->gameObject(), parent))
     parentRect = {0, 0, parent.rect.width, parent.rect.height};
   return RectIn(parentRect);
 }

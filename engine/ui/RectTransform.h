@@ -30,8 +30,8 @@ struct Rect {
 // the canvas scale and every local scale above and on the element.
 struct UiSpace {
   Rect rect;
-  float ax = 1, cx = 0;  // screen x = x * ax + cx
-  float ay = -1, cy = 0;  // screen y = y * ay + cy
+  float ax = 1, cx = 0;      // screen x = x * ax + cx
+  float ay = -1, cy = 0;     // screen y = y * ay + cy
   Canvas* canvas = nullptr;  // the root canvas
 
   Vec2 ToScreen(Vec2 canvasPoint) const { return {canvasPoint.x * ax + cx, canvasPoint.y * ay + cy}; }

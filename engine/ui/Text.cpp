@@ -21,9 +21,7 @@ constexpr std::array<const char*, 9> kAlignmentNames = {"UpperLeft",  "UpperCent
 
 constexpr int kMaxOutlinePx = 8;
 
-float CanvasScale(const UiSpace& space) {
-  return space.canvas ? space.canvas->scaleFactor() : std::fabs(space.ax);
-}
+float CanvasScale(const UiSpace& space) { return space.canvas ? space.canvas->scaleFactor() : std::fabs(space.ax); }
 
 // Grows the coverage by a disc of radius r pixels; the result has r pixels of margin.
 std::shared_ptr<const TextBitmap> Dilate(const TextBitmap& src, int r) {
@@ -194,7 +192,8 @@ void Text::Paint(UiDrawList& out, const UiSpace& space, float groupAlpha) const 
     emit(body, place(x - pad + shadowOffset.x, y - pad + shadowOffset.y, bw + 2 * pad, bh + 2 * pad),
          withAlpha(shadowColor));
   }
-  if (cache_.outlined) emit(cache_.outlined, place(x - pad, y - pad, bw + 2 * pad, bh + 2 * pad), withAlpha(outlineColor));
+  if (cache_.outlined)
+    emit(cache_.outlined, place(x - pad, y - pad, bw + 2 * pad, bh + 2 * pad), withAlpha(outlineColor));
   emit(bmp, place(x, y, bw, bh), c);
 }
 

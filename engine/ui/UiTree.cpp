@@ -85,4 +85,3 @@ bool UiTree::Find(const GameObject& object, UiElement& out) {
 }
 
 }  // namespace pel
-

@@ -151,7 +151,8 @@ pel::Routine Autoplay::PassPanels() {
     else if (AntiAddictionTipPanel* t = agent->tipPanel(); t && t->isOpen())
       Tap(root + "/AntiAddictionTipPanel/Card/Accept", "accepted the compliance tip");
     else if (AntiMessageTipPanel* m = agent->messageTipPanel(); m && m->isOpen())
-      Tap(root + "/AntiMessageTipPanel/Card/Accept", "accepted the message \"" + (m->titleTxt ? m->titleTxt->text : "") + "\"");
+      Tap(root + "/AntiMessageTipPanel/Card/Accept",
+          "accepted the message \"" + (m->titleTxt ? m->titleTxt->text : "") + "\"");
   }
 }
 

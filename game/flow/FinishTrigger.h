@@ -12,14 +12,14 @@ class Manager;
 
 class FinishTrigger : public pel::Component {
  public:
-  float counter = 0;            // seconds a shape has been in the zone
-  float timeToSucceed = 3;      // authored per zone
+  float counter = 0;        // seconds a shape has been in the zone
+  float timeToSucceed = 3;  // authored per zone
   bool shapeIsTouching = false;
   bool shapeIsFull = false;
-  pel::Handle<Manager> manager;             // looked up at start
-  pel::Handle<pel::GameObject> fillImage;   // authored: shown while a shape is in the zone
-  pel::Handle<pel::GameObject> holdBar;     // authored; may be absent: shown while a shape is in the zone
-  pel::Handle<pel::GameObject> holdFill;    // authored: its x scale is the share of the hold done
+  pel::Handle<Manager> manager;            // looked up at start
+  pel::Handle<pel::GameObject> fillImage;  // authored: shown while a shape is in the zone
+  pel::Handle<pel::GameObject> holdBar;    // authored; may be absent: shown while a shape is in the zone
+  pel::Handle<pel::GameObject> holdFill;   // authored: its x scale is the share of the hold done
 
   static void Reflect(pel::Fields<FinishTrigger>& f);
 

@@ -92,9 +92,13 @@ void SetOrders(const pel::GameObject* o, int layer) {
 }
 }  // namespace
 
-void GameEntry::ChangeFaceOrderLayer(pel::GameObject* faceObj, int layer) { SetOrders<pel::SpriteRenderer>(faceObj, layer); }
+void GameEntry::ChangeFaceOrderLayer(pel::GameObject* faceObj, int layer) {
+  SetOrders<pel::SpriteRenderer>(faceObj, layer);
+}
 
-void GameEntry::ChangeLineOrderLayer(pel::GameObject* lineObj, int layer) { SetOrders<pel::MeshRenderer>(lineObj, layer); }
+void GameEntry::ChangeLineOrderLayer(pel::GameObject* lineObj, int layer) {
+  SetOrders<pel::MeshRenderer>(lineObj, layer);
+}
 
 void GameEntry::OnDestroy() {
   if (instance.get() == this) instance = nullptr;

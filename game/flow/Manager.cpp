@@ -100,7 +100,8 @@ void Manager::OnDestroy() {
 void Manager::Start() {
   globals = Globals::Instance();
   if (!globals) {
-    pel::Debug::LogError("[Flow] the play scene started without Globals (the menu scene makes it): no level is created");
+    pel::Debug::LogError(
+        "[Flow] the play scene started without Globals (the menu scene makes it): no level is created");
     return;
   }
   if (notificationText) notificationText->gameObject()->SetActive(false);
@@ -120,8 +121,8 @@ void Manager::Update() {
   // Desktop keys for the play scene's buttons.
   if (pel::Input::GetKeyDown("escape")) Restart();
   else if (pel::Input::GetKeyDown("r")) Reset();
-  else if (gamesHasFinished && (pel::Input::GetKeyDown("return") || pel::Input::GetKeyDown("keypad enter") ||
-                                pel::Input::GetKeyDown("n")))
+  else if (gamesHasFinished &&
+           (pel::Input::GetKeyDown("return") || pel::Input::GetKeyDown("keypad enter") || pel::Input::GetKeyDown("n")))
     GoToNextLevel();
 }
 
@@ -266,7 +267,8 @@ void Manager::Restart() {
   AdsManager* ads = AdsManager::instance();
   if (ads) ads->HideFeedVideo();
   pel::Runtime::Current().LoadScene(0);
-  if (ads) ads->ShowInterstitial([](bool) { Vendor::StartStageTime(); }, AdLocation::Home, Vendor::CanShowHomeFullVideo());
+  if (ads)
+    ads->ShowInterstitial([](bool) { Vendor::StartStageTime(); }, AdLocation::Home, Vendor::CanShowHomeFullVideo());
   Vendor::ResetNextLevelConfig();
   if (TimeManager* tm = TimeManager::instance()) tm->ResetStageTime();
   Vendor::ButtonOnClickEvnt(ButtonType::home);
@@ -336,15 +338,9 @@ void Manager::SetLineState(HintLines lines) {
   Pelmora::GameEntry* entry = Pelmora::GameEntry::Instance();
   if (!entry) return;
   switch (lines) {
-    case HintLines::Hide:
-      entry->SetLineState(LineState::Hidden_State);
-      break;
-    case HintLines::Show:
-      entry->SetLineState(LineState::Visible_State);
-      break;
-    case HintLines::Destroy:
-      entry->SetLineState(LineState::Destory_State);
-      break;
+    case HintLines::Hide: entry->SetLineState(LineState::Hidden_State); break;
+    case HintLines::Show: entry->SetLineState(LineState::Visible_State); break;
+    case HintLines::Destroy: entry->SetLineState(LineState::Destory_State); break;
   }
 }
 

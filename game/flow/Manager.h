@@ -30,31 +30,31 @@ class Manager : public pel::Component, public HintHost {
   // The registered instance; null when no play scene runs.
   static Manager* Instance();
 
-  pel::Handle<pel::Text> notificationText;           // authored: the notification line
-  int levelCounter = 0;                               // levelIndex of the level played
-  pel::Handle<Globals> globals;                       // taken at start
-  pel::Handle<pel::GameObject> barGroup;              // authored: the ink bar
-  pel::Handle<pel::Image> barFill;                    // authored: its fill, 0..1
-  pel::Handle<pel::GameObject> afterGameUI;           // authored: the level-complete panel
-  pel::Handle<pel::GameObject> winDim;                // authored; may be absent: the world dim under the confetti
+  pel::Handle<pel::Text> notificationText;   // authored: the notification line
+  int levelCounter = 0;                      // levelIndex of the level played
+  pel::Handle<Globals> globals;              // taken at start
+  pel::Handle<pel::GameObject> barGroup;     // authored: the ink bar
+  pel::Handle<pel::Image> barFill;           // authored: its fill, 0..1
+  pel::Handle<pel::GameObject> afterGameUI;  // authored: the level-complete panel
+  pel::Handle<pel::GameObject> winDim;       // authored; may be absent: the world dim under the confetti
   std::vector<pel::Handle<FinishTrigger>> finalTriggersList;  // collected at start
   bool gamesHasFinished = false;
-  pel::Prefab celebrationParticlesPrefab;             // authored: one confetti burst
-  std::vector<pel::Prefab> worldList;                 // authored: one background per world
-  pel::LocalizationToken levelNumberToken;            // authored
-  pel::LocalizationPhrase cantCollidePhrase;          // authored
-  pel::LocalizationPhrase redZonePhrase;              // authored
-  pel::LocalizationPhrase tooShortPhrase;             // authored: a stroke too short to keep
-  pel::LocalizationPhrase outOfInkPhrase;             // authored: the ink ran out mid-stroke
-  pel::Handle<pel::GameObject> hintPanel;             // authored
-  pel::Handle<pel::GameObject> hintbarGroup;          // authored; may be absent
-  pel::Handle<pel::Image> hintBarFill;                // authored
-  pel::Handle<pel::GameObject> hintItem;              // authored: the hint button
-  pel::LocalizationToken hintCountDown;               // authored
-  pel::Handle<pel::LocalizedText> hintCountDownTxt;   // authored
-  pel::Handle<pel::GameObject> promptPanel;           // authored; may be absent
-  pel::Handle<pel::GameObject> scorePanel;            // authored
-  pel::Handle<pel::GameObject> score2Panel;           // authored
+  pel::Prefab celebrationParticlesPrefab;            // authored: one confetti burst
+  std::vector<pel::Prefab> worldList;                // authored: one background per world
+  pel::LocalizationToken levelNumberToken;           // authored
+  pel::LocalizationPhrase cantCollidePhrase;         // authored
+  pel::LocalizationPhrase redZonePhrase;             // authored
+  pel::LocalizationPhrase tooShortPhrase;            // authored: a stroke too short to keep
+  pel::LocalizationPhrase outOfInkPhrase;            // authored: the ink ran out mid-stroke
+  pel::Handle<pel::GameObject> hintPanel;            // authored
+  pel::Handle<pel::GameObject> hintbarGroup;         // authored; may be absent
+  pel::Handle<pel::Image> hintBarFill;               // authored
+  pel::Handle<pel::GameObject> hintItem;             // authored: the hint button
+  pel::LocalizationToken hintCountDown;              // authored
+  pel::Handle<pel::LocalizedText> hintCountDownTxt;  // authored
+  pel::Handle<pel::GameObject> promptPanel;          // authored; may be absent
+  pel::Handle<pel::GameObject> scorePanel;           // authored
+  pel::Handle<pel::GameObject> score2Panel;          // authored
 
   static void Reflect(pel::Fields<Manager>& f);
 

@@ -40,7 +40,8 @@ void StoreNotice::Update() {
   const bool readOnly = notice->kind == pel::PrefsStore::Notice::Kind::ReadOnly;
   if (readOnly) pel::Localization::Get().SetToken(kFolderToken, notice->detail);
   if (label)
-    if (auto* text = label->GetComponent<pel::LocalizedText>()) text->SetPhrase(readOnly ? kReadOnlyPhrase : kSaveFailedPhrase);
+    if (auto* text = label->GetComponent<pel::LocalizedText>())
+      text->SetPhrase(readOnly ? kReadOnlyPhrase : kSaveFailedPhrase);
   if (panel) panel->SetActive(true);
   hideAt_ = pel::Time::unscaledTime() + showSeconds;
 }

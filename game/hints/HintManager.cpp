@@ -69,9 +69,11 @@ void HintManager::AskForReward(AdLocation location, void (HintManager::*granted)
   }
   // The ads manager keeps this callback until the next request replaces it; the manager itself
   // lives for the whole run.
-  ads->ShowRewardVideo([granted](bool rewarded) {
-    if (rewarded) (HintManager::instance().*granted)();
-  }, location);
+  ads->ShowRewardVideo(
+      [granted](bool rewarded) {
+        if (rewarded) (HintManager::instance().*granted)();
+      },
+      location);
 }
 
 void HintManager::Hint1Granted() {
@@ -189,17 +191,10 @@ void HintManager::SetState(HINTSTATE state) {
 
 void HintManager::UpdateState() {
   switch (_hintState) {
-    case HINTSTATE::Enter_State:
-      EnterHint();
-      break;
-    case HINTSTATE::Hint_State:
-      UpdateHint();
-      break;
-    case HINTSTATE::Finish_State:
-      FinishHint();
-      break;
-    case HINTSTATE::None:
-      break;
+    case HINTSTATE::Enter_State: EnterHint(); break;
+    case HINTSTATE::Hint_State: UpdateHint(); break;
+    case HINTSTATE::Finish_State: FinishHint(); break;
+    case HINTSTATE::None: break;
   }
 }
 

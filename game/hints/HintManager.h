@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/Math.h"
 #include "engine/core/Component.h"
+#include "engine/core/Math.h"
 #include "engine/core/Object.h"
 #include "game/hints/HintHost.h"
 #include "monetization/AdLocation.h"

@@ -63,9 +63,7 @@ const StageHintConfig* HintTable::GetConfig(const std::string& stageId) const {
   return it == configs.end() ? nullptr : &it->second;
 }
 
-void HintTable::SetConfig(const std::string& stageId, StageHintConfig config) {
-  configs[stageId] = std::move(config);
-}
+void HintTable::SetConfig(const std::string& stageId, StageHintConfig config) { configs[stageId] = std::move(config); }
 
 void HintTable::DestoryConfig(const std::string& stageId) {
   configs.erase(stageId);

@@ -23,8 +23,8 @@ class HintTable {
   // Removes the entry if present, then saves the table (also when nothing was removed).
   void DestoryConfig(const std::string& stageId);
   // Writes the table as JSON to filePath() + ".json" relative to the working directory, the
-  // file Load reads when the working directory is a resource folder, creating its folder. The old content is replaced only once the new text
-  // is completely on disk. False (and a log entry) when it cannot be written.
+  // file Load reads when the working directory is a resource folder, creating its folder. The old content is replaced
+  // only once the new text is completely on disk. False (and a log entry) when it cannot be written.
   bool Save() const;
 
   // The stage keys in ascending numeric order (keys that are not numbers last, by text).

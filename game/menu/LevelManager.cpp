@@ -79,8 +79,8 @@ void LevelManager::OnDestroy() { Pelmora::BlockManager::instance().Exit(); }
 
 pel::GameObject* LevelManager::Page(int index, const char* caller) const {
   if (index < 0 || index >= static_cast<int>(levelPanelsList.size()) || !levelPanelsList[index]) {
-    pel::Debug::LogError(std::string("[Menu] ") + caller + ": no level page " + std::to_string(index) + " (the menu has " +
-                         std::to_string(levelPanelsList.size()) + ")");
+    pel::Debug::LogError(std::string("[Menu] ") + caller + ": no level page " + std::to_string(index) +
+                         " (the menu has " + std::to_string(levelPanelsList.size()) + ")");
     return nullptr;
   }
   return levelPanelsList[index].get();
@@ -207,4 +207,3 @@ pel::Routine LevelManager::DelayAction(float delay, std::function<void()> callba
   co_await pel::WaitSeconds(delay);
   if (callback) callback();
 }
-

@@ -17,4 +17,3 @@ void OneLevel::Start() {
   }
   pel::Runtime::Current().Instantiate(*worldPrefab.asset);
 }
-

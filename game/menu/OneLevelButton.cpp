@@ -43,8 +43,9 @@ void OneLevelButton::Start() {
   levelNumberText01 = LabelOn(ChildOf(completedLevelGroup.get(), 2));
   levelNumberText02 = LabelOn(ChildOf(activeLevelGroup.get(), 1));
   if (!completedLevelGroup || !lockedLevelGroup || !activeLevelGroup || !levelNumberText01 || !levelNumberText02)
-    pel::Debug::LogWarning("[Menu] level button " + self->name() +
-                           ": expected children completed (label on its child 2), locked, current (label on its child 1)");
+    pel::Debug::LogWarning(
+        "[Menu] level button " + self->name() +
+        ": expected children completed (label on its child 2), locked, current (label on its child 1)");
 
   pel::Debug::Log("Searching");
   if (manager) {
@@ -73,4 +74,3 @@ void OneLevelButton::SelectThisLevel() {
   if (levelLocked) return;
   if (manager) manager->SelectALevel(gameObject());
 }
-

@@ -9,8 +9,8 @@
 #include "engine/render/SpriteRenderer.h"
 
 namespace {
-constexpr int kFeaturesEvery = 50;   // attempts between two picks of features
-constexpr int kMaxAttempts = 500;    // then the shape goes without a face
+constexpr int kFeaturesEvery = 50;  // attempts between two picks of features
+constexpr int kMaxAttempts = 500;   // then the shape goes without a face
 
 void ShowPicture(pel::GameObject* part, const std::shared_ptr<pel::Sprite>& picture) {
   if (!part) return;

@@ -20,9 +20,9 @@ class Appearance : public pel::Component {
  public:
   std::vector<std::shared_ptr<pel::Sprite>> possibleEyesList;    // authored
   std::vector<std::shared_ptr<pel::Sprite>> possibleMouthsList;  // authored
-  pel::Handle<pel::GameObject> faceGroup;  // authored: children 0, 1, 2 are eye, eye, mouth
-  pel::Handle<pel::GameObject> eye01, eye02, mouth;  // taken from faceGroup at start
-  std::int32_t counterToChangeFeatures = 0;           // placement attempts so far
+  pel::Handle<pel::GameObject> faceGroup;                        // authored: children 0, 1, 2 are eye, eye, mouth
+  pel::Handle<pel::GameObject> eye01, eye02, mouth;              // taken from faceGroup at start
+  std::int32_t counterToChangeFeatures = 0;                      // placement attempts so far
 
   // Draws for one point of PointInArea before it gives up on an outline that has no room.
   static constexpr int kPointSearchLimit = 100;

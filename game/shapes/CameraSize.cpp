@@ -12,4 +12,3 @@ void CameraSize::Start() {
   }
   camera->orthographicSize = camera->aspect() < 0.5f ? 6.0f : 5.5f;
 }
-

@@ -13,8 +13,8 @@
 
 class DrawLines : public pel::Component {
  public:
-  pel::Prefab linePrefab;                          // authored: the line template
-  pel::Handle<pel::GameObject> activeShape;        // the newest shape; none before the first press
+  pel::Prefab linePrefab;                             // authored: the line template
+  pel::Handle<pel::GameObject> activeShape;           // the newest shape; none before the first press
   std::vector<pel::Color> possibleColorsOfShapeList;  // authored palette; must not be empty
 
   static void Reflect(pel::Fields<DrawLines>& f);

@@ -29,8 +29,8 @@
 namespace {
 constexpr float kMinSampleDistance = 0.05f;  // world units between two stored points
 constexpr float kInkPerPoint = 0.1f;
-constexpr std::size_t kMinPoints = 6;        // fewer make no shape
-constexpr float kDrawDepth = -3;             // the body's z; its dressing sits behind at 0
+constexpr std::size_t kMinPoints = 6;  // fewer make no shape
+constexpr float kDrawDepth = -3;       // the body's z; its dressing sits behind at 0
 
 pel::Rigidbody2D* BodyOf(const pel::Component& c) { return c.GetComponent<pel::Rigidbody2D>(); }
 
@@ -140,8 +140,7 @@ void Line::SetState(LineState state) {
 
 void Line::UpdateState() {
   switch (lineState) {
-    case LineState::None:
-      break;
+    case LineState::None: break;
     case LineState::Move_State: {
       if (isMoving || !(drawingCounter > 0)) break;
       pel::Camera* camera = pel::Camera::main();
@@ -169,12 +168,8 @@ void Line::UpdateState() {
       pel::Haptics::Impact(pel::HapticImpact::Light);
       DestroyTheShape();
       break;
-    case LineState::Hidden_State:
-      gameObject()->SetActive(false);
-      break;
-    case LineState::Visible_State:
-      gameObject()->SetActive(true);
-      break;
+    case LineState::Hidden_State: gameObject()->SetActive(false); break;
+    case LineState::Visible_State: gameObject()->SetActive(true); break;
   }
 }
 

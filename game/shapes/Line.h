@@ -33,19 +33,19 @@ class DrawLines;
 
 class Line : public pel::Component {
  public:
-  pel::Handle<Manager> manager;                    // looked up at start
-  pel::Handle<pel::LineRenderer> lineRenderer;     // authored: the stroke
-  pel::Handle<pel::PolygonCollider2D> edgeCol;     // authored: the shape's own collider
-  std::optional<std::vector<pel::Vec2>> points;    // absent until the first sample
-  bool isMoving = false;                           // the body is not kinematic
-  pel::Handle<DrawLines> drawLines;                // looked up at start
-  pel::Vec3 backLayerOffset;                       // authored
-  pel::Vec3 shadowOffset;                          // authored
+  pel::Handle<Manager> manager;                  // looked up at start
+  pel::Handle<pel::LineRenderer> lineRenderer;   // authored: the stroke
+  pel::Handle<pel::PolygonCollider2D> edgeCol;   // authored: the shape's own collider
+  std::optional<std::vector<pel::Vec2>> points;  // absent until the first sample
+  bool isMoving = false;                         // the body is not kinematic
+  pel::Handle<DrawLines> drawLines;              // looked up at start
+  pel::Vec3 backLayerOffset;                     // authored
+  pel::Vec3 shadowOffset;                        // authored
   bool isCollidingWithSomething = false;
-  pel::Prefab appearancePrefab;                    // authored: the face template
-  float drawingCounter = 10;                       // ink left, 0.1 per point
-  pel::Prefab destroyShapeParticles;               // authored: the burst
-  pel::LocalizationPhrase notificationMessage;     // shown if rejected after finishing
+  pel::Prefab appearancePrefab;                 // authored: the face template
+  float drawingCounter = 10;                    // ink left, 0.1 per point
+  pel::Prefab destroyShapeParticles;            // authored: the burst
+  pel::LocalizationPhrase notificationMessage;  // shown if rejected after finishing
   LineState lineState = LineState::None;
   bool isPlayParticle = true;
 

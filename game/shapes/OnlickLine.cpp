@@ -35,4 +35,3 @@ void OnlickLine::OnPointerDown() {
   gameObject()->SetActive(false);
   if (tutorial_Text) tutorial_Text->SetActive(false);
 }
-

@@ -18,7 +18,7 @@ class OnlickLine : public pel::Component {
   static constexpr const char* lickKey = "LEVEL2LICK";
 
   pel::Handle<pel::GameObject> tutorial_Text;  // authored
-  pel::Handle<pel::MeshRenderer> lineMesh;      // authored: the line's body
+  pel::Handle<pel::MeshRenderer> lineMesh;     // authored: the line's body
 
   static void Reflect(pel::Fields<OnlickLine>& f);
 

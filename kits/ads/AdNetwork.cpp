@@ -88,11 +88,11 @@ class NetworkState final : public pel::RuntimeService {
     rng.seed(rt.options().seed ^ 0x9e3779b97f4a7c15ULL);
     SettingsAsset asset;
     pel::LoadSettingsAsset(kSettingsPath, asset, true);
-    settings = {asset.fillRateBanner,     asset.fillRateInterstitial, asset.fillRateRewardVideo,
-                asset.fillRateNative,     asset.loadLatencyMin,       asset.loadLatencyMax,
-                asset.loadFailRate,       asset.playFailRate,         asset.showFailRate,
-                asset.interstitialSeconds, asset.interstitialCloseAfter, asset.rewardVideoSeconds,
-                asset.rewardVideoCloseAfter, asset.locationCode,       asset.gdprDataLevel};
+    settings = {asset.fillRateBanner,        asset.fillRateInterstitial,   asset.fillRateRewardVideo,
+                asset.fillRateNative,        asset.loadLatencyMin,         asset.loadLatencyMax,
+                asset.loadFailRate,          asset.playFailRate,           asset.showFailRate,
+                asset.interstitialSeconds,   asset.interstitialCloseAfter, asset.rewardVideoSeconds,
+                asset.rewardVideoCloseAfter, asset.locationCode,           asset.gdprDataLevel};
   }
 
   struct Pending {
@@ -479,7 +479,8 @@ void AdNetwork::Interstitial::Show(const std::string& placementId) {
   if (s.Roll() < s.settings.playFailRate) {
     s.Post(0, [placementId] {
       TraceAd("playfail", Kind::Interstitial, placementId);
-      if (auto l = State().interstitialListener) l->OnVideoFail(placementId, kErrorPlayback, FailMessage(kErrorPlayback));
+      if (auto l = State().interstitialListener)
+        l->OnVideoFail(placementId, kErrorPlayback, FailMessage(kErrorPlayback));
     });
     return;
   }

@@ -46,7 +46,9 @@ AdOverlay* AdOverlay::Create() {
   Fill(card, pel::Color(0.99f, 0.96f, 0.90f, 1), 36);
   pel::GameObject* sky = Element(card, "Sky", {0, 0.42f}, {1, 1}, {-40, -40});
   Fill(sky, pel::Color(0.55f, 0.80f, 0.98f, 1), 26);
-  const pel::Color blocks[] = {{0.98f, 0.42f, 0.40f, 1}, {1.0f, 0.78f, 0.30f, 1}, {0.36f, 0.80f, 0.56f, 1},
+  const pel::Color blocks[] = {{0.98f, 0.42f, 0.40f, 1},
+                               {1.0f, 0.78f, 0.30f, 1},
+                               {0.36f, 0.80f, 0.56f, 1},
                                {0.55f, 0.50f, 0.95f, 1}};
   // Resting on the ground strip (the sky is 400 units high, its ground the lowest 18 %).
   const float sizes[] = {100, 80, 120, 70};
@@ -135,7 +137,8 @@ void AdOverlay::Refresh() {
   if (countdown_) countdown_->SetText(ended_ ? "0" : std::to_string(static_cast<int>(std::ceil(left - 1e-4f))));
   if (progress_) progress_->SetFillAmount(spec_.seconds > 0 ? elapsed_ / spec_.seconds : 1);
   if (note_) {
-    if (spec_.rewarded) note_->SetText(ended_ ? "Reward earned! Close to collect it." : "Watch to the end to earn your reward");
+    if (spec_.rewarded)
+      note_->SetText(ended_ ? "Reward earned! Close to collect it." : "Watch to the end to earn your reward");
     else note_->SetText("Advertisement");
   }
 }

@@ -20,11 +20,11 @@ class AdOverlay final : public pel::Component {
  public:
   struct Spec {
     bool rewarded = false;
-    float seconds = 5;     // length of the video; the countdown runs this long
-    float closeAfter = 3;  // the close button appears this long after the start (or at the end)
-    std::function<void()> onStart;            // the frame after the overlay went up
-    std::function<void()> onEnd;              // the countdown ran out (a rewarded video: reward)
-    std::function<void()> onClick;            // the creative was tapped
+    float seconds = 5;                           // length of the video; the countdown runs this long
+    float closeAfter = 3;                        // the close button appears this long after the start (or at the end)
+    std::function<void()> onStart;               // the frame after the overlay went up
+    std::function<void()> onEnd;                 // the countdown ran out (a rewarded video: reward)
+    std::function<void()> onClick;               // the creative was tapped
     std::function<void(bool rewarded)> onClose;  // the close button was pressed
   };
 

@@ -59,8 +59,8 @@ void AnalyticsKit::RecordEvent(const std::string& eventName, const Attributes& a
   const Session& s = Current();
   ordered_json attrs = ordered_json::object();
   for (const auto& [k, v] : attributes) attrs[k] = v;
-  ordered_json line{{"op", "event"}, {"appKey", s.appKey}, {"channel", s.channelId}, {"name", eventName},
-                    {"attributes", attrs}};
+  ordered_json line{
+      {"op", "event"}, {"appKey", s.appKey}, {"channel", s.channelId}, {"name", eventName}, {"attributes", attrs}};
   TraceRecord record{"analytics_kit", {{"op", std::string("event")}, {"name", eventName}}};
   record.fields.emplace_back("attributes", attrs.dump(-1, ' ', false, ordered_json::error_handler_t::replace));
   Append(std::move(line), std::move(record));

@@ -30,7 +30,8 @@ std::string Hex(const unsigned char* data, std::size_t n) {
 
 std::string Unhex(const std::string& hex) {
   std::string out;
-  for (std::size_t i = 0; i + 1 < hex.size(); i += 2) out += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
+  for (std::size_t i = 0; i + 1 < hex.size(); i += 2)
+    out += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
   return out;
 }
 
@@ -44,8 +45,8 @@ std::string AccountStore::Hash(const std::string& password, const std::string& s
   const std::string salt = Unhex(saltHex);
   unsigned char out[32];
   if (PKCS5_PBKDF2_HMAC(password.data(), static_cast<int>(password.size()),
-                        reinterpret_cast<const unsigned char*>(salt.data()), static_cast<int>(salt.size()),
-                        iterations, EVP_sha256(), sizeof out, out) != 1)
+                        reinterpret_cast<const unsigned char*>(salt.data()), static_cast<int>(salt.size()), iterations,
+                        EVP_sha256(), sizeof out, out) != 1)
     return {};
   return Hex(out, sizeof out);
 }
@@ -158,8 +159,7 @@ std::optional<Account> AccountStore::Check(const std::string& email, const std::
   std::optional<Account> acc = Find(email);
   if (!acc || acc->iterations <= 0) return std::nullopt;
   const std::string hash = Hash(password, acc->salt, acc->iterations);
-  if (hash.empty() || hash.size() != acc->hash.size() ||
-      CRYPTO_memcmp(hash.data(), acc->hash.data(), hash.size()) != 0)
+  if (hash.empty() || hash.size() != acc->hash.size() || CRYPTO_memcmp(hash.data(), acc->hash.data(), hash.size()) != 0)
     return std::nullopt;
   return acc;
 }

@@ -20,7 +20,7 @@ struct Account {
   int iterations = 0;
   bool anonymous = false;  // a guest account of the service: its login counts as anonymous
   bool realName = false;
-  BirthDate birth;  // valid when realName
+  BirthDate birth;       // valid when realName
   std::string usageDay;  // local date "YYYY-MM-DD" the usage counts for
   double usageSeconds = 0;
 };

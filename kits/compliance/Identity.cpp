@@ -80,7 +80,8 @@ ComplianceKitConfig ComplianceKitConfig::Load() {
           if (auto it = j.find(key); it != j.end() && it->is_string()) out = it->get<std::string>();
         };
         auto number = [&j](const char* key, double& out) {
-          if (auto it = j.find(key); it != j.end() && it->is_number() && it->get<double>() >= 0) out = it->get<double>();
+          if (auto it = j.find(key); it != j.end() && it->is_number() && it->get<double>() >= 0)
+            out = it->get<double>();
         };
         auto integer = [&j](const char* key, int& out) {
           if (auto it = j.find(key); it != j.end() && it->is_number_integer() && it->get<int>() >= 0)
@@ -102,7 +103,8 @@ ComplianceKitConfig ComplianceKitConfig::Load() {
       },
       true);
   if (c.hashIterations < 10000) c.hashIterations = 10000;
-  if (c.accountsFile.empty() || c.accountsFile.find('/') != std::string::npos) c.accountsFile = "compliance-accounts.json";
+  if (c.accountsFile.empty() || c.accountsFile.find('/') != std::string::npos)
+    c.accountsFile = "compliance-accounts.json";
   if (c.pagePath.empty() || c.pagePath[0] != '/') c.pagePath = "/" + c.pagePath;
   return c;
 }
@@ -146,7 +148,8 @@ void Identity::Register(const std::string& email, const std::string& password, C
   auto result = std::make_shared<std::pair<bool, std::string>>();
   std::weak_ptr<bool> alive = alive_;
   // The slow hash runs off the main thread; the answer comes back in a later frame.
-  pel::detail::SubmitWorkerJob([store, email, password, result] { result->first = store->Add(email, password, result->second); },
+  pel::detail::SubmitWorkerJob([store, email, password,
+                                result] { result->first = store->Add(email, password, result->second); },
                                [this, alive, email, result, done = std::move(done)] {
                                  if (alive.expired()) return;
                                  After(config_.answerDelaySeconds, [this, email, result, done] {
@@ -155,7 +158,8 @@ void Identity::Register(const std::string& email, const std::string& password, C
                                    Record("register-result", {{"email", email}, {"ok", result->first}});
                                    if (done) done(r);
                                    // A new account is not verified: the service asks for the page.
-                                   if (result->first) After(config_.answerDelaySeconds, [this, email] { OfferRealNamePage(email); });
+                                   if (result->first)
+                                     After(config_.answerDelaySeconds, [this, email] { OfferRealNamePage(email); });
                                  });
                                });
 }
@@ -166,37 +170,37 @@ void Identity::Login(const std::string& email, const std::string& password, Comp
   auto store = accounts_;
   auto found = std::make_shared<std::optional<Account>>();
   std::weak_ptr<bool> alive = alive_;
-  pel::detail::SubmitWorkerJob([store, email, password, found] { *found = store->Check(email, password); },
-                               [this, alive, email, found, done = std::move(done)] {
-                                 if (alive.expired()) return;
-                                 After(config_.answerDelaySeconds, [this, email, found, done] {
-                                   IdentityResult r{this, std::nullopt};
-                                   if (!*found) {
-                                     status_ = LoginStatus::NotLoggedIn;
-                                     session_ = {};
-                                     r.error = "the e-mail address or the password is wrong";
-                                   } else {
-                                     status_ = (*found)->anonymous ? LoginStatus::LoggedInAnonymously
-                                                                   : LoginStatus::LoggedIn;
-                                     session_ = {};
-                                     session_.email = email;
-                                     // The registration that served the page is over.
-                                     if (page_) page_->Stop();
-                                   }
-                                   Record("login-result", {{"email", email}, {"status", std::string(StatusName(status_))}});
-                                   if (done) done(r);
-                                   if (!*found) return;
-                                   const Account& a = **found;
-                                   int band = 0;
-                                   if (a.realName) {
-                                     const LocalDate d = Today();
-                                     const int age = ResidentId::AgeOn(a.birth, d.year, d.month, d.day);
-                                     band = age >= 18 ? 18 : age >= 16 ? 16 : age >= 8 ? 8 : 0;
-                                   }
-                                   RaisePayJudgement(band, a.realName ? 1 : 0);
-                                   CheckAllowance();
-                                 });
-                               });
+  pel::detail::SubmitWorkerJob(
+      [store, email, password, found] { *found = store->Check(email, password); },
+      [this, alive, email, found, done = std::move(done)] {
+        if (alive.expired()) return;
+        After(config_.answerDelaySeconds, [this, email, found, done] {
+          IdentityResult r{this, std::nullopt};
+          if (!*found) {
+            status_ = LoginStatus::NotLoggedIn;
+            session_ = {};
+            r.error = "the e-mail address or the password is wrong";
+          } else {
+            status_ = (*found)->anonymous ? LoginStatus::LoggedInAnonymously : LoginStatus::LoggedIn;
+            session_ = {};
+            session_.email = email;
+            // The registration that served the page is over.
+            if (page_) page_->Stop();
+          }
+          Record("login-result", {{"email", email}, {"status", std::string(StatusName(status_))}});
+          if (done) done(r);
+          if (!*found) return;
+          const Account& a = **found;
+          int band = 0;
+          if (a.realName) {
+            const LocalDate d = Today();
+            const int age = ResidentId::AgeOn(a.birth, d.year, d.month, d.day);
+            band = age >= 18 ? 18 : age >= 16 ? 16 : age >= 8 ? 8 : 0;
+          }
+          RaisePayJudgement(band, a.realName ? 1 : 0);
+          CheckAllowance();
+        });
+      });
 }
 
 // ---- client ----
@@ -249,7 +253,8 @@ void Identity::CheckAllowance() {
   const std::string traceId = RandomHex(16);
   openTraces_.push_back(traceId);
   pel::Debug::Log("[ComplianceKit] the daily allowance of " + session_.email + " is used up (" + rule + ")");
-  After(config_.answerDelaySeconds, [this] { RaiseMessage(config_.limitTitle, config_.limitMessage, "PlayTimeLimit"); });
+  After(config_.answerDelaySeconds,
+        [this] { RaiseMessage(config_.limitTitle, config_.limitMessage, "PlayTimeLimit"); });
   After(config_.answerDelaySeconds * 2, [this, traceId, rule] { RaiseKickOff(traceId, rule); });
 }
 
@@ -264,7 +269,8 @@ void Identity::ReportExecution(const std::string& traceId, const std::string& ru
   }
   openTraces_.erase(it);
   After(config_.answerDelaySeconds, [this, ruleName, executionTimeMs, context] {
-    RaiseMessage(config_.executionTitle, "rule " + ruleName + " executed at " + std::to_string(executionTimeMs), context);
+    RaiseMessage(config_.executionTitle, "rule " + ruleName + " executed at " + std::to_string(executionTimeMs),
+                 context);
   });
 }
 
@@ -272,27 +278,27 @@ void Identity::ReportExecution(const std::string& traceId, const std::string& ru
 
 void Identity::OfferRealNamePage(const std::string& email) {
   if (!page_) {
-    page_ = std::make_unique<RealNamePage>(
-        config_.pageHost, config_.pagePort, config_.pagePath,
-        [this, store = accounts_](const std::string& token, const BirthDate& birth, std::string& why) {
-          std::string owner;
-          {
-            std::lock_guard lock(tokensMutex_);
-            auto it = tokens_.find(token);
-            if (it == tokens_.end()) {
-              why = "此认证链接已失效，请回到游戏重新打开";
-              return false;
-            }
-            owner = it->second;
-          }
-          if (!store->MarkVerified(owner, birth)) {
-            why = "认证信息未能保存，请稍后再试";
-            return false;
-          }
-          std::lock_guard lock(tokensMutex_);
-          tokens_.erase(token);
-          return true;
-        });
+    page_ = std::make_unique<RealNamePage>(config_.pageHost, config_.pagePort, config_.pagePath,
+                                           [this, store = accounts_](const std::string& token, const BirthDate& birth,
+                                                                     std::string& why) {
+                                             std::string owner;
+                                             {
+                                               std::lock_guard lock(tokensMutex_);
+                                               auto it = tokens_.find(token);
+                                               if (it == tokens_.end()) {
+                                                 why = "此认证链接已失效，请回到游戏重新打开";
+                                                 return false;
+                                               }
+                                               owner = it->second;
+                                             }
+                                             if (!store->MarkVerified(owner, birth)) {
+                                               why = "认证信息未能保存，请稍后再试";
+                                               return false;
+                                             }
+                                             std::lock_guard lock(tokensMutex_);
+                                             tokens_.erase(token);
+                                             return true;
+                                           });
   }
   if (!page_->running() && !page_->Start()) return;
   const std::string token = RandomHex(16);

@@ -33,8 +33,11 @@ std::string Page(const std::string& path, const std::string& token, const std::s
       "button{font-size:1.1em;padding:.5em 2em}.note{color:#b0303a}</style></head><body>"
       "<h1>实名认证</h1><p>根据国家相关规定，游戏用户需要进行实名认证。</p>";
   if (!note.empty()) html += "<p class=\"note\">" + Escape(note) + "</p>";
-  html += "<form method=\"post\" action=\"" + Escape(path) + "\">"
-          "<input type=\"hidden\" name=\"token\" value=\"" + Escape(token) + "\">"
+  html += "<form method=\"post\" action=\"" + Escape(path) +
+          "\">"
+          "<input type=\"hidden\" name=\"token\" value=\"" +
+          Escape(token) +
+          "\">"
           "<label>姓名<input name=\"name\" maxlength=\"32\" required></label>"
           "<label>身份证号<input name=\"idNumber\" maxlength=\"18\" minlength=\"18\" required></label>"
           "<button type=\"submit\">提交</button></form></body></html>";
@@ -80,9 +83,10 @@ bool RealNamePage::Start() {
     else if (!(birth = ResidentId::Parse(number))) why = "身份证号码无效，请检查后重新填写";
     else if (!verify_(token, *birth, why)) {
     } else {
-      res.set_content("<!DOCTYPE html><html lang=\"zh-Hans\"><head><meta charset=\"utf-8\"><title>实名认证</title>"
-                      "</head><body><h1>实名认证成功</h1><p>请返回游戏。</p></body></html>",
-                      "text/html; charset=utf-8");
+      res.set_content(
+          "<!DOCTYPE html><html lang=\"zh-Hans\"><head><meta charset=\"utf-8\"><title>实名认证</title>"
+          "</head><body><h1>实名认证成功</h1><p>请返回游戏。</p></body></html>",
+          "text/html; charset=utf-8");
       return;
     }
     res.status = 400;

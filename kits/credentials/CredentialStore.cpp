@@ -102,8 +102,8 @@ std::string MachineId() {
 
 // The sealing key: this machine, this user and this data folder.
 std::vector<unsigned char> FileKey() {
-  const std::string material =
-      "pelmora-credentials\n" + MachineId() + "\n" + std::to_string(getuid()) + "\n" + DataFolder();
+  const std::string material = "pelmora-credentials\n" + MachineId() + "\n" + std::to_string(getuid()) + "\n" +
+                               DataFolder();
   std::vector<unsigned char> key(32);
   unsigned int len = 0;
   EVP_Digest(material.data(), material.size(), key.data(), &len, EVP_sha256(), nullptr);
@@ -226,8 +226,8 @@ bool CredentialStore::Write(const std::string& key, const std::string& secret) {
     GError* error = nullptr;
     const std::string label = "Pelmora " + key;
     const gboolean stored = secret_password_store_sync(Schema(), SECRET_COLLECTION_DEFAULT, label.c_str(),
-                                                       secret.c_str(), nullptr, &error, "folder",
-                                                       DataFolder().c_str(), "key", key.c_str(), nullptr);
+                                                       secret.c_str(), nullptr, &error, "folder", DataFolder().c_str(),
+                                                       "key", key.c_str(), nullptr);
     if (stored) {
       // No second copy stays behind in the file.
       nlohmann::json j = ReadFile();
@@ -252,8 +252,7 @@ bool CredentialStore::Erase(const std::string& key) {
   bool ok = true;
   if (CurrentBackend() == Backend::SecretService) {
     GError* error = nullptr;
-    secret_password_clear_sync(Schema(), nullptr, &error, "folder", DataFolder().c_str(), "key", key.c_str(),
-                               nullptr);
+    secret_password_clear_sync(Schema(), nullptr, &error, "folder", DataFolder().c_str(), "key", key.c_str(), nullptr);
     if (error) {
       ok = false;
       g_error_free(error);

@@ -149,7 +149,8 @@ class ConsoleView final : public pel::Component {
     for (std::size_t i = 0; i < tabImages.size(); ++i)
       if (tabImages[i]) tabImages[i]->color = static_cast<int>(s.tab) == static_cast<int>(i) ? kSelected : kButton;
     for (std::size_t i = 0; i < filterImages.size(); ++i)
-      if (filterImages[i]) filterImages[i]->color = static_cast<int>(s.filter) == static_cast<int>(i) ? kSelected : kButton;
+      if (filterImages[i])
+        filterImages[i]->color = static_cast<int>(s.filter) == static_cast<int>(i) ? kSelected : kButton;
     if (codeText) codeText->text = std::string(s.typed.size(), '*') + (s.typed.empty() ? "enter code" : "");
     if (logText && s.tab == DebugConsole::Tab::Log) logText->text = Join(DebugConsole::LogLines());
     if (systemText && s.tab == DebugConsole::Tab::System) systemText->text = Join(DebugConsole::SystemLines());

@@ -13,7 +13,6 @@
 #include "engine/core/Object.h"
 #include "engine/ui/RectTransform.h"
 
-
 namespace kits {
 
 class WebView : public pel::Component {

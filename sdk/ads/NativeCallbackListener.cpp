@@ -11,7 +11,8 @@ void NativeCallbackListener::OnLoaded(const std::string& placementId) {
 }
 
 void NativeCallbackListener::OnLoadFail(const std::string& placementId, int code, const std::string& message) {
-  pel::Debug::Log("Developer onAdLoadFail------:" + placementId + "--code:" + std::to_string(code) + "--msg:" + message);
+  pel::Debug::Log("Developer onAdLoadFail------:" + placementId + "--code:" + std::to_string(code) +
+                  "--msg:" + message);
 }
 
 void NativeCallbackListener::OnImpression(const std::string& placementId, const std::string& /*info*/) {

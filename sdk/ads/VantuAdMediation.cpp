@@ -82,7 +82,8 @@ void VantuAdMediation::RequestRewardVideo() {
   }
   if (isRewardVideoLoading) return;
   isRewardVideoLoading = true;
-  adnet::AdNetwork::RewardVideo::Load(unit, {{"UserId", "default_user_id"}, {"UserExtraData", "default_user_extra_data"}});
+  adnet::AdNetwork::RewardVideo::Load(unit,
+                                      {{"UserId", "default_user_id"}, {"UserExtraData", "default_user_extra_data"}});
 }
 
 void VantuAdMediation::RequestInterstitial() {
@@ -93,7 +94,8 @@ void VantuAdMediation::RequestInterstitial() {
   }
   if (isInterstitalLoading) return;
   isInterstitalLoading = true;
-  adnet::AdNetwork::Interstitial::Load(channel ? channel->InterstitialUnitId : "", {{"UseRewardedVideoAsInterstitial", "0"}});
+  adnet::AdNetwork::Interstitial::Load(channel ? channel->InterstitialUnitId : "",
+                                       {{"UseRewardedVideoAsInterstitial", "0"}});
 }
 
 void VantuAdMediation::RequestBanner() {
@@ -166,8 +168,8 @@ void VantuAdMediation::ShowAd(AdType type, const std::string& source) {
 }
 
 void VantuAdMediation::ShowBanner(AdType type, BannerPositionType positionType, const std::string& source) {
-  const std::string position =
-      positionType == BannerPositionType::PositionDown ? adnet::kPositionBottom : adnet::kPositionTop;
+  const std::string position = positionType == BannerPositionType::PositionDown ? adnet::kPositionBottom
+                                                                                : adnet::kPositionTop;
   if (type == AdType::Native) {
     // Native ads are only partly there: the game never asks for them. Until a native ad has
     // loaded (nothing asks for one), a native show request only loads a fresh banner.

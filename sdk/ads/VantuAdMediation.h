@@ -10,8 +10,8 @@
 #include <string>
 
 #include "engine/core/Routine.h"
-#include "sdk/ads/BaseAdSDKWrapper.h"
 #include "engine/core/RuntimeStatic.h"
+#include "sdk/ads/BaseAdSDKWrapper.h"
 
 class VantuSDKConfig;
 struct VantuChannelSetting;

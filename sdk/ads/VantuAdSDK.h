@@ -5,10 +5,10 @@
 // through the wrapper as the events below. Main thread only; state lives in the current Runtime.
 #include <string>
 
+#include "engine/core/RuntimeStatic.h"
 #include "sdk/ads/AdTypes.h"
 #include "sdk/ads/BaseAdSDKWrapper.h"
 #include "sdk/core/CallbackList.h"
-#include "engine/core/RuntimeStatic.h"
 
 class VantuAdSDK {
  public:

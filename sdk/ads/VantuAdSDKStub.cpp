@@ -2,8 +2,8 @@
 
 #include <memory>
 
-#include "sdk/core/Log.h"
 #include "engine/core/RuntimeStatic.h"
+#include "sdk/core/Log.h"
 
 std::mutex VantuAdSDKStub::locker;
 

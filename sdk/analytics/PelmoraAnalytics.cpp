@@ -104,8 +104,8 @@ void PelmoraAnalytics::Store(LogData& rec, const std::string& clearPrefKey) {
   }
   rec.seq = row.seq;
   for (const AnalyticsOutbox::Row& d : dropped) {
-    Log::E("analytics outbox full (" + std::to_string(cap) + " records): dropped the oldest, record " + d.name +
-           " " + d.id);
+    Log::E("analytics outbox full (" + std::to_string(cap) + " records): dropped the oldest, record " + d.name + " " +
+           d.id);
     std::erase_if(logs, [&](const LogData& r) { return r.seq == d.seq; });
     std::erase_if(adsLogs, [&](const auto& p) { return p.second.seq == d.seq; });
     droppedIds_.insert(d.id);
@@ -234,8 +234,10 @@ void PelmoraAnalytics::SendAdsLog(const std::string& adsPos, AdEvent adEvent) {
     if (outbox_ && rec.seq != 0) outbox_->UpdateBody(rec.seq, rec.Body());
     return;
   }
-  std::vector<std::pair<std::string, Value>> content{
-      {"adsId", adsPos}, {"wakeUp", 0LL}, {"wakeUpSucess", 0LL}, {"finish", 0LL}};
+  std::vector<std::pair<std::string, Value>> content{{"adsId", adsPos},
+                                                     {"wakeUp", 0LL},
+                                                     {"wakeUpSucess", 0LL},
+                                                     {"finish", 0LL}};
   for (auto& [key, value] : content)
     if (key == counter) value = 1LL;
   LogData rec("ads", VantuSDK::GetUserId(), std::move(content));
@@ -303,7 +305,8 @@ void PelmoraAnalytics::DoSendLog(LogData logData, bool byTrickle) {
   PostLogBody(postUrl, body, id);
 }
 
-void PelmoraAnalytics::PostLogBody(const std::string& postUrl, const std::string& postBytes, const std::string& recordId) {
+void PelmoraAnalytics::PostLogBody(const std::string& postUrl, const std::string& postBytes,
+                                   const std::string& recordId) {
   pel::HttpRequest request("POST", postUrl, postBytes, REQUEST_TIMEOUT_MS);
   request.headers = {{"Content-Type", "application/json"}, {"X-Record-Id", recordId}};
   pel::Http::Send(std::move(request), [recordId](const pel::HttpResponse& r) { Instance().OnAnswer(recordId, r); });

@@ -28,12 +28,12 @@
 #include <variant>
 #include <vector>
 
+#include "engine/core/RuntimeStatic.h"
 #include "engine/platform/Http.h"
-#include "sdk/core/AdTypes.h"
 #include "sdk/analytics/AnalyticsOutbox.h"
 #include "sdk/analytics/BaseAnalyticsWrapper.h"
+#include "sdk/core/AdTypes.h"
 #include "sdk/core/CallbackList.h"
-#include "engine/core/RuntimeStatic.h"
 #include "sdk/core/VantuSDKConfig.h"
 
 class PelmoraAnalytics : public BaseAnalyticsWrapper {
@@ -88,10 +88,10 @@ class PelmoraAnalytics : public BaseAnalyticsWrapper {
     std::string name;
     std::string uuid;
     std::vector<std::pair<std::string, Value>> content;
-    std::string id;         // record id
-    std::int64_t seq = 0;   // outbox row; 0 while it is not stored
-    std::string adsPos;     // set while an "ads" record counts
-    std::string storedBody; // the body an earlier process stored, sent as it stands
+    std::string id;          // record id
+    std::int64_t seq = 0;    // outbox row; 0 while it is not stored
+    std::string adsPos;      // set while an "ads" record counts
+    std::string storedBody;  // the body an earlier process stored, sent as it stands
     std::string Body() const;
   };
 
@@ -108,8 +108,8 @@ class PelmoraAnalytics : public BaseAnalyticsWrapper {
   bool Known(std::int64_t seq) const;
 
   VantuSDKConfig* sdkConfig = nullptr;
-  std::deque<LogData> logs;                                // send queue, oldest first
-  std::vector<std::pair<std::string, LogData>> adsLogs;    // per position, in first-event order
+  std::deque<LogData> logs;                              // send queue, oldest first
+  std::vector<std::pair<std::string, LogData>> adsLogs;  // per position, in first-event order
   float syncDelay = 0;
   int syncCount = 0;
   std::string url;
@@ -118,10 +118,10 @@ class PelmoraAnalytics : public BaseAnalyticsWrapper {
   std::unique_ptr<AnalyticsOutbox> outbox_;
   std::vector<std::pair<std::string, LogData>> inFlight_;  // by record id
   std::set<std::string> droppedIds_;                       // dropped by the cap while in flight
-  std::string trickleId_;   // the trickle's unanswered record
-  double clock_ = 0;        // game seconds seen by OnVantuUpdate
-  double retryAt_ = 0;      // the trickle sends again from this clock_
-  float retryDelay_ = 0;    // the last wait after a failure; 0 after a success
+  std::string trickleId_;                                  // the trickle's unanswered record
+  double clock_ = 0;                                       // game seconds seen by OnVantuUpdate
+  double retryAt_ = 0;                                     // the trickle sends again from this clock_
+  float retryDelay_ = 0;                                   // the last wait after a failure; 0 after a success
   pel::CallbackList<>::Id updateId_ = 0, quitId_ = 0;
   pel::CallbackList<bool>::Id pauseId_ = 0, focusId_ = 0;
 

@@ -3,8 +3,8 @@
 // Android channel's AttributionAppKey and ChannelId. Main thread only; needs a live Runtime.
 #include <memory>
 
-#include "sdk/analytics/BaseTrackingWrapper.h"
 #include "engine/core/RuntimeStatic.h"
+#include "sdk/analytics/BaseTrackingWrapper.h"
 #include "sdk/core/VantuSDKConfig.h"
 
 class VantuAttributionTracking : public BaseTrackingWrapper {

@@ -5,8 +5,8 @@
 #include <memory>
 #include <string>
 
-#include "sdk/analytics/BaseAnalyticsWrapper.h"
 #include "engine/core/RuntimeStatic.h"
+#include "sdk/analytics/BaseAnalyticsWrapper.h"
 #include "sdk/core/VantuSDKConfig.h"
 
 class VantuCloudAnalytics : public BaseAnalyticsWrapper {

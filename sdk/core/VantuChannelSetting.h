@@ -8,15 +8,15 @@
 
 struct VantuChannelSetting {
   AdChannel Channel = AdChannel::Android;  // the lookup key
-  std::string ChannelId;           // distribution channel name for analytics and attribution
-  std::string AppId;               // ad mediation app id
-  std::string AppKey;              // ad mediation app key
+  std::string ChannelId;                   // distribution channel name for analytics and attribution
+  std::string AppId;                       // ad mediation app id
+  std::string AppKey;                      // ad mediation app key
   std::string BannerUnitId;
   std::string InterstitialUnitId;
   std::string RewardVideoUnitId;
   std::string NativeUnitId;
-  std::string AttributionAppKey;   // install-attribution app key
-  std::string CloudAppKey;         // outside analytics app key
+  std::string AttributionAppKey;  // install-attribution app key
+  std::string CloudAppKey;        // outside analytics app key
 
   static void Reflect(pel::Fields<VantuChannelSetting>& f);
 };

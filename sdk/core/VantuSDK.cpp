@@ -34,7 +34,9 @@ std::int64_t LocalOffsetAt(std::time_t t) {
 }
 
 // 1970-01-01 00:00 UTC as a local date and time.
-VantuSDK::LocalDateTime LocalEpoch() { return VantuSDK::LocalDateTime(VantuSDK::Ticks(LocalOffsetAt(0) * kTicksPerSecond)); }
+VantuSDK::LocalDateTime LocalEpoch() {
+  return VantuSDK::LocalDateTime(VantuSDK::Ticks(LocalOffsetAt(0) * kTicksPerSecond));
+}
 
 bool IsLowerHex32(const std::string& s) {
   if (s.size() != 32) return false;
@@ -111,7 +113,9 @@ pel::Routine VantuSDK::DelayRoutine(float time, std::function<void()> callback) 
   if (callback) callback();
 }
 
-void VantuSDK::Delay(float time, std::function<void()> callback) { StartRoutine(DelayRoutine(time, std::move(callback))); }
+void VantuSDK::Delay(float time, std::function<void()> callback) {
+  StartRoutine(DelayRoutine(time, std::move(callback)));
+}
 
 std::string VantuSDK::SDKVersion() { return VantuSDKConst::VANTU_SDK_VERSION; }
 
@@ -247,7 +251,9 @@ std::int64_t VantuSDK::GetRunningSeconds(std::int64_t startStamp) {
   return now < startStamp ? 0 : now - startStamp;
 }
 
-std::int64_t VantuSDK::GetRunningSeconds(LocalDateTime startDate) { return GetRunningSeconds(DateToTimeStamp(startDate)); }
+std::int64_t VantuSDK::GetRunningSeconds(LocalDateTime startDate) {
+  return GetRunningSeconds(DateToTimeStamp(startDate));
+}
 
 // ---------------------------------------------------------------- device, app and pages
 

@@ -18,9 +18,9 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Object.h"
 #include "engine/core/Routine.h"
+#include "engine/core/RuntimeStatic.h"
 #include "sdk/core/CallbackList.h"
 #include "sdk/core/Log.h"
-#include "engine/core/RuntimeStatic.h"
 #include "sdk/core/SDKObject.h"
 
 // What the SDK start-up reports (defined with the ad vocabulary; only its raiser needs it whole).
@@ -42,11 +42,11 @@ class VantuSDK {
   static inline pel::RuntimeStatic<pel::CallbackList<const SDKInitResult&>> OnInitCallback;
   // Lifecycle events. Raised from the SDK component's messages; the lists are read when each
   // message arrives, so later subscribers are reached.
-  static inline pel::RuntimeStatic<pel::CallbackList<>> OnUpdate;          // once per frame
-  static inline pel::RuntimeStatic<pel::CallbackList<>> OnSecond;          // every SECOND_INTERVAL
-  static inline pel::RuntimeStatic<pel::CallbackList<bool>> OnPause;       // paused (true) / resumed
-  static inline pel::RuntimeStatic<pel::CallbackList<bool>> OnFocus;       // gained (true) / lost
-  static inline pel::RuntimeStatic<pel::CallbackList<>> OnQuit;            // about to quit
+  static inline pel::RuntimeStatic<pel::CallbackList<>> OnUpdate;     // once per frame
+  static inline pel::RuntimeStatic<pel::CallbackList<>> OnSecond;     // every SECOND_INTERVAL
+  static inline pel::RuntimeStatic<pel::CallbackList<bool>> OnPause;  // paused (true) / resumed
+  static inline pel::RuntimeStatic<pel::CallbackList<bool>> OnFocus;  // gained (true) / lost
+  static inline pel::RuntimeStatic<pel::CallbackList<>> OnQuit;       // about to quit
   // Game seconds between two OnSecond ticks.
   static inline pel::RuntimeStatic<float> SECOND_INTERVAL{1.0f};
 

@@ -77,7 +77,8 @@ std::optional<VantuSDKConfig> Parse(const std::string& jsonString, std::string& 
     if (auto ch = rec.find("Channel"); ch != rec.end()) {
       const bool fits = ch->is_number_integer() && ch->get<long long>() >= std::numeric_limits<std::int32_t>::min() &&
                         ch->get<long long>() <= std::numeric_limits<std::int32_t>::max() &&
-                        !(ch->is_number_unsigned() && ch->get<unsigned long long>() > std::numeric_limits<std::int32_t>::max());
+                        !(ch->is_number_unsigned() &&
+                          ch->get<unsigned long long>() > std::numeric_limits<std::int32_t>::max());
       if (!fits) {
         why = where + "\"Channel\" must be a 32-bit integer, got " + ch->dump();
         return std::nullopt;

@@ -18,11 +18,11 @@ class VantuSDKConfig {
   static constexpr const char* ConfigPath = "Assets/PelmoraSDK/Resources/VantuSDKConfig.asset";
   static constexpr const char* kResourcePath = "VantuSDKConfig";
 
-  std::string iOSAppID;                  // app store id; informational
-  bool DebugMode = false;                // informational; an import always clears it
-  std::string vantuServerProject;        // project word of the log server's request path
-  std::string vantuServerAddress;        // scheme, host and port of the log server
-  std::string vantuWebHost;              // host name of the privacy and terms pages
+  std::string iOSAppID;            // app store id; informational
+  bool DebugMode = false;          // informational; an import always clears it
+  std::string vantuServerProject;  // project word of the log server's request path
+  std::string vantuServerAddress;  // scheme, host and port of the log server
+  std::string vantuWebHost;        // host name of the privacy and terms pages
   // Which ad wrapper the build uses: "adapter" (the mediation adapter, the default) or "stub"
   // (no ads at all, every request only logged).
   std::string adWrapper = kAdWrapperAdapter;

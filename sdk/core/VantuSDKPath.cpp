@@ -12,7 +12,9 @@ std::string VantuSDKPath::Resources() {
   return (fs::path(pel::Runtime::Current().dataDir()) / "PelmoraSDK" / "Resources").string();
 }
 
-std::string VantuSDKPath::SDK() { return (fs::path(pel::Runtime::Current().dataDir()) / "PelmoraSDK" / "SDK").string(); }
+std::string VantuSDKPath::SDK() {
+  return (fs::path(pel::Runtime::Current().dataDir()) / "PelmoraSDK" / "SDK").string();
+}
 
 bool VantuSDKPath::Exists(const std::string& dirPath) {
   std::error_code ec;

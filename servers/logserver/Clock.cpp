@@ -34,8 +34,7 @@ void CivilFromDays(int64_t z, int64_t& y, unsigned& m, unsigned& d) {
 }  // namespace
 
 int64_t NowMillis() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(
-             std::chrono::system_clock::now().time_since_epoch())
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
       .count();
 }
 
@@ -77,8 +76,7 @@ std::string MillisToIso(int64_t millis) {
   const int64_t inDay = millis - day * kMillisPerDay;
   char buf[48];
   std::snprintf(buf, sizeof buf, "%sT%02lld:%02lld:%02lld.%03lldZ", DayToDate(day).c_str(),
-                static_cast<long long>(inDay / 3'600'000),
-                static_cast<long long>(inDay / 60'000 % 60),
+                static_cast<long long>(inDay / 3'600'000), static_cast<long long>(inDay / 60'000 % 60),
                 static_cast<long long>(inDay / 1000 % 60), static_cast<long long>(inDay % 1000));
   return buf;
 }

@@ -57,8 +57,7 @@ void Reply(httplib::Response& res, int status, const std::string& line) {
 }
 
 int64_t SteadyMillis() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(
-             std::chrono::steady_clock::now().time_since_epoch())
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
       .count();
 }
 
@@ -133,15 +132,10 @@ LogServer::LogServer(LogServerSettings settings, RecordStore& store)
     Reply(res, 400, "path is not /log/{project}/{name}/{uuid}");
   });
   http_->Get("/", [this](const httplib::Request& req, httplib::Response& res) { Page(req, res); });
-  http_->Post("/login",
-              [this](const httplib::Request& req, httplib::Response& res) { Login(req, res); });
-  http_->Get("/api/report",
-             [this](const httplib::Request& req, httplib::Response& res) { ApiReport(req, res); });
-  http_->Get("/api/records.csv",
-             [this](const httplib::Request& req, httplib::Response& res) { Csv(req, res); });
-  http_->Get("/health", [](const httplib::Request&, httplib::Response& res) {
-    Reply(res, 200, "ok");
-  });
+  http_->Post("/login", [this](const httplib::Request& req, httplib::Response& res) { Login(req, res); });
+  http_->Get("/api/report", [this](const httplib::Request& req, httplib::Response& res) { ApiReport(req, res); });
+  http_->Get("/api/records.csv", [this](const httplib::Request& req, httplib::Response& res) { Csv(req, res); });
+  http_->Get("/health", [](const httplib::Request&, httplib::Response& res) { Reply(res, 200, "ok"); });
   http_->set_error_handler([](const httplib::Request&, httplib::Response& res) {
     if (res.status == 413) {
       Reply(res, 400, "body larger than 65536 bytes");
@@ -161,8 +155,7 @@ int LogServer::Bind() {
     port = -1;
   }
   if (port <= 0) {
-    throw std::runtime_error("cannot listen on " + settings_.host + ":" +
-                             std::to_string(settings_.port));
+    throw std::runtime_error("cannot listen on " + settings_.host + ":" + std::to_string(settings_.port));
   }
   WidenBacklog(port);
   return port;
@@ -186,8 +179,7 @@ void LogServer::Ingest(const httplib::Request& req, httplib::Response& res) {
   r.project = req.matches[1];
   r.name = req.matches[2];
   r.uuid = req.matches[3];
-  if (std::find(settings_.projects.begin(), settings_.projects.end(), r.project) ==
-      settings_.projects.end()) {
+  if (std::find(settings_.projects.begin(), settings_.projects.end(), r.project) == settings_.projects.end()) {
     Reply(res, 400, "unknown project");
     return;
   }
@@ -261,16 +253,14 @@ void LogServer::Login(const httplib::Request& req, httplib::Response& res) {
     res.set_content(RenderLoginPage(true), "text/html; charset=utf-8");
     return;
   }
-  res.set_header("Set-Cookie", std::string(kCookieName) + "=" + sessionCookie_ +
-                                   "; Path=/; HttpOnly; SameSite=Strict");
+  res.set_header("Set-Cookie", std::string(kCookieName) + "=" + sessionCookie_ + "; Path=/; HttpOnly; SameSite=Strict");
   res.set_redirect("/", 303);
 }
 
-bool LogServer::ParseRange(const httplib::Request& req, httplib::Response& res,
-                           std::string& project, int64_t& fromDay, int64_t& toDay) {
+bool LogServer::ParseRange(const httplib::Request& req, httplib::Response& res, std::string& project, int64_t& fromDay,
+                           int64_t& toDay) {
   project = req.has_param("project") ? req.get_param_value("project") : settings_.projects.front();
-  if (std::find(settings_.projects.begin(), settings_.projects.end(), project) ==
-      settings_.projects.end()) {
+  if (std::find(settings_.projects.begin(), settings_.projects.end(), project) == settings_.projects.end()) {
     Reply(res, 400, "unknown project");
     return false;
   }
@@ -340,20 +330,18 @@ void LogServer::Csv(const httplib::Request& req, httplib::Response& res) {
   if (!ParseRange(req, res, project, from, to)) return;
   std::string out = "id,received_at,project,name,uuid,record_id,body\r\n";
   try {
-    store_.ForEachInRange(project, from * kMillisPerDay, (to + 1) * kMillisPerDay,
-                          [&](const StoredRecord& r) {
-                            out += std::to_string(r.id) + "," + MillisToIso(r.receivedAt) + "," +
-                                   CsvCell(r.project) + "," + CsvCell(r.name) + "," + r.uuid +
-                                   "," + r.recordId + "," + CsvCell(r.body) + "\r\n";
-                          });
+    store_.ForEachInRange(project, from * kMillisPerDay, (to + 1) * kMillisPerDay, [&](const StoredRecord& r) {
+      out += std::to_string(r.id) + "," + MillisToIso(r.receivedAt) + "," + CsvCell(r.project) + "," + CsvCell(r.name) +
+             "," + r.uuid + "," + r.recordId + "," + CsvCell(r.body) + "\r\n";
+    });
   } catch (const StoreError& e) {
     std::fprintf(stderr, "pelmora-logserver: export failed: %s\n", e.what());
     Reply(res, 503, "storage unavailable");
     return;
   }
   res.set_header("Cache-Control", "no-store");
-  res.set_header("Content-Disposition", "attachment; filename=\"" + project + "-" +
-                                            DayToDate(from) + "-" + DayToDate(to) + ".csv\"");
+  res.set_header("Content-Disposition",
+                 "attachment; filename=\"" + project + "-" + DayToDate(from) + "-" + DayToDate(to) + ".csv\"");
   res.set_content(out, "text/csv; charset=utf-8");
 }
 

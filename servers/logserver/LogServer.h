@@ -50,8 +50,8 @@ class LogServer {
   void Page(const httplib::Request& req, httplib::Response& res);
   void ApiReport(const httplib::Request& req, httplib::Response& res);
   void Csv(const httplib::Request& req, httplib::Response& res);
-  bool ParseRange(const httplib::Request& req, httplib::Response& res, std::string& project,
-                  int64_t& fromDay, int64_t& toDay);
+  bool ParseRange(const httplib::Request& req, httplib::Response& res, std::string& project, int64_t& fromDay,
+                  int64_t& toDay);
 
   LogServerSettings settings_;
   RecordStore& store_;

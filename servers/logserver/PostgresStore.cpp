@@ -52,8 +52,7 @@ Result Exec(PGconn* conn, const char* sql) { return Check(conn, PQexec(conn, sql
 Result ExecParams(PGconn* conn, const char* sql, std::initializer_list<const char*> params) {
   std::vector<const char*> values(params);
   return Check(conn,
-               PQexecParams(conn, sql, static_cast<int>(values.size()), nullptr, values.data(),
-                            nullptr, nullptr, 0),
+               PQexecParams(conn, sql, static_cast<int>(values.size()), nullptr, values.data(), nullptr, nullptr, 0),
                "query");
 }
 
@@ -76,8 +75,7 @@ class PostgresStore::Lease {
 PostgresStore::PostgresStore(const std::string& uri, size_t maxConnections)
     : uri_(uri), maxConnections_(maxConnections == 0 ? 1 : maxConnections) {
   PGconn* conn = Connect();
-  description_ = std::string("PostgreSQL database ") + PQdb(conn) + " on " + PQhost(conn) + ":" +
-                 PQport(conn);
+  description_ = std::string("PostgreSQL database ") + PQdb(conn) + " on " + PQhost(conn) + ":" + PQport(conn);
   try {
     Exec(conn, "BEGIN");
     Exec(conn, kMigrationLock);
@@ -91,8 +89,7 @@ PostgresStore::PostgresStore(const std::string& uri, size_t maxConnections)
     for (auto step = static_cast<size_t>(version); step < kMigrations.size(); ++step) {
       Exec(conn, kMigrations[step]);
       const std::string next = std::to_string(step + 1);
-      ExecParams(conn, "INSERT INTO schema_version (version) VALUES ($1::integer)",
-                 {next.c_str()});
+      ExecParams(conn, "INSERT INTO schema_version (version) VALUES ($1::integer)", {next.c_str()});
     }
     Exec(conn, "COMMIT");
   } catch (...) {
@@ -116,7 +113,8 @@ PGconn* PostgresStore::Connect() {
     throw StoreError("cannot connect to PostgreSQL: " + message);
   }
   // Notices ("relation already exists, skipping") are expected on every start.
-  PQsetNoticeProcessor(conn, [](void*, const char*) {}, nullptr);
+  PQsetNoticeProcessor(
+      conn, [](void*, const char*) {}, nullptr);
   return conn;
 }
 
@@ -156,8 +154,7 @@ InsertOutcome PostgresStore::Insert(const NewRecord& r) {
   auto run = [&] {
     return ExecParams(lease.get(), sql,
                       {r.project.c_str(), r.name.c_str(), r.uuid.c_str(),
-                       r.recordId.empty() ? nullptr : r.recordId.c_str(), at.c_str(),
-                       r.body.c_str()});
+                       r.recordId.empty() ? nullptr : r.recordId.c_str(), at.c_str(), r.body.c_str()});
   };
   Result res;
   try {
@@ -169,12 +166,10 @@ InsertOutcome PostgresStore::Insert(const NewRecord& r) {
     PQreset(lease.get());
     res = run();
   }
-  return std::string(PQcmdTuples(res.get())) == "1" ? InsertOutcome::Stored
-                                                    : InsertOutcome::Duplicate;
+  return std::string(PQcmdTuples(res.get())) == "1" ? InsertOutcome::Stored : InsertOutcome::Duplicate;
 }
 
-void PostgresStore::ForEachInRange(const std::string& project, int64_t fromMillis,
-                                   int64_t toMillis,
+void PostgresStore::ForEachInRange(const std::string& project, int64_t fromMillis, int64_t toMillis,
                                    const std::function<void(const StoredRecord&)>& visit) {
   Lease lease(*this);
   const std::string from = std::to_string(fromMillis), to = std::to_string(toMillis);
@@ -209,16 +204,14 @@ std::vector<std::pair<std::string, int64_t>> PostgresStore::FirstSeen(const std:
   const int rows = PQntuples(res.get());
   out.reserve(static_cast<size_t>(rows));
   for (int i = 0; i < rows; ++i) {
-    out.emplace_back(PQgetvalue(res.get(), i, 0),
-                     std::strtoll(PQgetvalue(res.get(), i, 1), nullptr, 10));
+    out.emplace_back(PQgetvalue(res.get(), i, 0), std::strtoll(PQgetvalue(res.get(), i, 1), nullptr, 10));
   }
   return out;
 }
 
 int64_t PostgresStore::Count(const std::string& project) {
   Lease lease(*this);
-  auto res = ExecParams(lease.get(), "SELECT COUNT(*) FROM records WHERE project = $1",
-                        {project.c_str()});
+  auto res = ExecParams(lease.get(), "SELECT COUNT(*) FROM records WHERE project = $1", {project.c_str()});
   return std::strtoll(PQgetvalue(res.get(), 0, 0), nullptr, 10);
 }
 

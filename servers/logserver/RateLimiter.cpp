@@ -4,8 +4,7 @@
 
 namespace pel::logserver {
 
-RateLimiter::RateLimiter(double perSecond, double burst)
-    : perSecond_(perSecond), burst_(std::max(1.0, burst)) {}
+RateLimiter::RateLimiter(double perSecond, double burst) : perSecond_(perSecond), burst_(std::max(1.0, burst)) {}
 
 bool RateLimiter::Allow(const std::string& address, int64_t nowMillis) {
   if (perSecond_ <= 0) return true;

@@ -29,11 +29,7 @@ const Shape kShapes[] = {
       {"arg1", Kind::OptionalText},
       {"arg2", Kind::OptionalText},
       {"arg3", Kind::OptionalText}}},
-    {"ads",
-     {{"adsId", Kind::Text},
-      {"wakeUp", Kind::Count},
-      {"wakeUpSucess", Kind::Count},
-      {"finish", Kind::Count}}},
+    {"ads", {{"adsId", Kind::Text}, {"wakeUp", Kind::Count}, {"wakeUpSucess", Kind::Count}, {"finish", Kind::Count}}},
 };
 
 }  // namespace

@@ -11,15 +11,14 @@ namespace pel::logserver {
 constexpr size_t kMaxBodyBytes = 64 * 1024;
 
 // The five record kinds the game sends.
-inline constexpr std::string_view kRecordNames[] = {"register", "login", "playTime", "event",
-                                                    "ads"};
+inline constexpr std::string_view kRecordNames[] = {"register", "login", "playTime", "event", "ads"};
 
 // A record as it goes into storage.
 struct NewRecord {
   std::string project;
   std::string name;
   std::string uuid;
-  std::string recordId;  // 32 lower-case hex digits, or empty when the client sent none
+  std::string recordId;    // 32 lower-case hex digits, or empty when the client sent none
   int64_t receivedAt = 0;  // milliseconds since the Unix epoch, UTC
   std::string body;        // the JSON object as the client sent it
 };

@@ -37,8 +37,7 @@ class RecordStore {
 
   // Each player (uuid) of a project with the time of their first record, for the players whose
   // first record came before beforeMillis.
-  virtual std::vector<std::pair<std::string, int64_t>> FirstSeen(const std::string& project,
-                                                                 int64_t beforeMillis) = 0;
+  virtual std::vector<std::pair<std::string, int64_t>> FirstSeen(const std::string& project, int64_t beforeMillis) = 0;
 
   // Number of records stored for a project.
   virtual int64_t Count(const std::string& project) = 0;

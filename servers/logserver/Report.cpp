@@ -47,8 +47,7 @@ std::optional<double> Ratio(int64_t part, int64_t whole) {
 
 }  // namespace
 
-Report BuildReport(RecordStore& store, const std::string& project, int64_t fromDay, int64_t toDay,
-                   int64_t todayDay) {
+Report BuildReport(RecordStore& store, const std::string& project, int64_t fromDay, int64_t toDay, int64_t todayDay) {
   Report report;
   report.project = project;
   report.fromDay = fromDay;
@@ -77,54 +76,52 @@ Report BuildReport(RecordStore& store, const std::string& project, int64_t fromD
   std::map<std::string, std::pair<int64_t, std::unordered_set<std::string>>> events;
   std::map<std::string, AdsRow> ads;
 
-  store.ForEachInRange(
-      project, fromDay * kMillisPerDay, (toDay + 8) * kMillisPerDay, [&](const StoredRecord& r) {
-        const int64_t day = DayOfMillis(r.receivedAt);
-        activeOn[day].insert(r.uuid);
-        if (day > toDay) return;
-        ++report.records;
-        players.insert(r.uuid);
-        const auto doc = nlohmann::json::parse(r.body, nullptr, false);
-        if (!doc.is_object()) return;
-        auto& figures = report.days[static_cast<size_t>(day - fromDay)];
-        if (r.name == "playTime") {
-          figures.playSeconds += CountMember(doc, "playTime");
-        } else if (r.name == "login") {
-          latestVersion[r.uuid] = TextMember(doc, "version");
-        } else if (r.name == "ads") {
-          auto& row = ads[TextMember(doc, "adsId")];
-          row.asked += CountMember(doc, "wakeUp");
-          row.shown += CountMember(doc, "wakeUpSucess");
-          row.finished += CountMember(doc, "finish");
-        } else if (r.name == "event") {
-          const std::string key = TextMember(doc, "eventKey");
-          const bool start = key == "start_stage", end = key == "end_stage";
-          const auto level = ParseInt(TextMember(doc, "arg1"));
-          if ((start || end) && level && *level >= 1) {
-            if (start) {
-              startedBy[*level].insert(r.uuid);
-              auto& f = furthest[r.uuid];
-              f = std::max(f, *level);
-            } else {
-              finishedBy[*level].insert(r.uuid);
-              if (auto secs = ParseSeconds(TextMember(doc, "arg2"))) {
-                finishSeconds[*level].push_back(*secs);
-              }
-            }
-          } else {
-            auto& e = events[key];
-            ++e.first;
-            e.second.insert(r.uuid);
+  store.ForEachInRange(project, fromDay * kMillisPerDay, (toDay + 8) * kMillisPerDay, [&](const StoredRecord& r) {
+    const int64_t day = DayOfMillis(r.receivedAt);
+    activeOn[day].insert(r.uuid);
+    if (day > toDay) return;
+    ++report.records;
+    players.insert(r.uuid);
+    const auto doc = nlohmann::json::parse(r.body, nullptr, false);
+    if (!doc.is_object()) return;
+    auto& figures = report.days[static_cast<size_t>(day - fromDay)];
+    if (r.name == "playTime") {
+      figures.playSeconds += CountMember(doc, "playTime");
+    } else if (r.name == "login") {
+      latestVersion[r.uuid] = TextMember(doc, "version");
+    } else if (r.name == "ads") {
+      auto& row = ads[TextMember(doc, "adsId")];
+      row.asked += CountMember(doc, "wakeUp");
+      row.shown += CountMember(doc, "wakeUpSucess");
+      row.finished += CountMember(doc, "finish");
+    } else if (r.name == "event") {
+      const std::string key = TextMember(doc, "eventKey");
+      const bool start = key == "start_stage", end = key == "end_stage";
+      const auto level = ParseInt(TextMember(doc, "arg1"));
+      if ((start || end) && level && *level >= 1) {
+        if (start) {
+          startedBy[*level].insert(r.uuid);
+          auto& f = furthest[r.uuid];
+          f = std::max(f, *level);
+        } else {
+          finishedBy[*level].insert(r.uuid);
+          if (auto secs = ParseSeconds(TextMember(doc, "arg2"))) {
+            finishSeconds[*level].push_back(*secs);
           }
         }
-      });
+      } else {
+        auto& e = events[key];
+        ++e.first;
+        e.second.insert(r.uuid);
+      }
+    }
+  });
 
   report.players = static_cast<int64_t>(players.size());
   for (auto& d : report.days) {
     const auto it = activeOn.find(d.day);
     d.active = it == activeOn.end() ? 0 : static_cast<int64_t>(it->second.size());
-    d.playSecondsPerPlayer =
-        d.active > 0 ? static_cast<double>(d.playSeconds) / static_cast<double>(d.active) : 0.0;
+    d.playSecondsPerPlayer = d.active > 0 ? static_cast<double>(d.playSeconds) / static_cast<double>(d.active) : 0.0;
   }
 
   for (const auto& [day, uuids] : cohorts) {

@@ -11,10 +11,10 @@ namespace pel::logserver {
 
 // One UTC day of the chosen range.
 struct DayFigures {
-  int64_t day = 0;          // days since 1970-01-01
-  int64_t installs = 0;     // players whose first record came that day
-  int64_t active = 0;       // players with any record that day
-  int64_t playSeconds = 0;  // play time reported that day
+  int64_t day = 0;                  // days since 1970-01-01
+  int64_t installs = 0;             // players whose first record came that day
+  int64_t active = 0;               // players with any record that day
+  int64_t playSeconds = 0;          // play time reported that day
   double playSecondsPerPlayer = 0;  // playSeconds / active (0 on a day without players)
 };
 
@@ -77,8 +77,7 @@ struct Report {
 
 // The figures of a project's records over the UTC days fromDay..toDay, both included. todayDay
 // says which retention days have come yet.
-Report BuildReport(RecordStore& store, const std::string& project, int64_t fromDay, int64_t toDay,
-                   int64_t todayDay);
+Report BuildReport(RecordStore& store, const std::string& project, int64_t fromDay, int64_t toDay, int64_t todayDay);
 
 std::string ReportToJson(const Report& report);
 

@@ -72,8 +72,7 @@ struct Series {
 };
 
 // Vertical bars per day, one bar per series side by side, with a value axis and date labels.
-std::string DayBars(const std::vector<int64_t>& days, const std::vector<Series>& series,
-                    const std::string& unit) {
+std::string DayBars(const std::vector<int64_t>& days, const std::vector<Series>& series, const std::string& unit) {
   const double width = 540, height = 190, left = 40, bottom = 22, top = 8;
   double peak = 0;
   for (const auto& s : series) {
@@ -83,16 +82,14 @@ std::string DayBars(const std::vector<int64_t>& days, const std::vector<Series>&
   const double plotW = width - left - 6, plotH = height - bottom - top;
   const double slot = days.empty() ? plotW : plotW / static_cast<double>(days.size());
   const double barW = std::max(1.0, slot * 0.8 / static_cast<double>(series.size()));
-  std::string svg = "<svg width=\"" + Num(width) + "\" height=\"" + Num(height) +
-                    "\" viewBox=\"0 0 " + Num(width) + " " + Num(height) +
-                    "\" role=\"img\">";
+  std::string svg = "<svg width=\"" + Num(width) + "\" height=\"" + Num(height) + "\" viewBox=\"0 0 " + Num(width) +
+                    " " + Num(height) + "\" role=\"img\">";
   for (int i = 0; i <= 4; ++i) {
     const double y = top + plotH - plotH * i / 4.0;
-    svg += "<line x1=\"" + Num(left) + "\" x2=\"" + Num(width - 6) + "\" y1=\"" + Num(y, 1) +
-           "\" y2=\"" + Num(y, 1) + "\" stroke=\"#e3e6eb\"/>";
+    svg += "<line x1=\"" + Num(left) + "\" x2=\"" + Num(width - 6) + "\" y1=\"" + Num(y, 1) + "\" y2=\"" + Num(y, 1) +
+           "\" stroke=\"#e3e6eb\"/>";
     svg += "<text x=\"" + Num(left - 4) + "\" y=\"" + Num(y + 4, 1) + "\" text-anchor=\"end\">" +
-           Num(axisMax * i / 4.0, axisMax * i / 4.0 == std::floor(axisMax * i / 4.0) ? 0 : 1) +
-           "</text>";
+           Num(axisMax * i / 4.0, axisMax * i / 4.0 == std::floor(axisMax * i / 4.0) ? 0 : 1) + "</text>";
   }
   // At most about eight date labels, so they never run into each other.
   const size_t labelEvery = std::max<size_t>(1, (days.size() + 7) / 8);
@@ -101,14 +98,13 @@ std::string DayBars(const std::vector<int64_t>& days, const std::vector<Series>&
     for (size_t s = 0; s < series.size(); ++s) {
       const double v = series[s].values[d];
       const double h = plotH * v / axisMax;
-      svg += "<rect x=\"" + Num(x0 + barW * static_cast<double>(s), 1) + "\" y=\"" +
-             Num(top + plotH - h, 1) + "\" width=\"" + Num(barW, 1) + "\" height=\"" + Num(h, 1) +
-             "\" fill=\"" + series[s].colour + "\"><title>" + DayToDate(days[d]) + ": " +
-             Num(v, v == std::floor(v) ? 0 : 1) + unit + "</title></rect>";
+      svg += "<rect x=\"" + Num(x0 + barW * static_cast<double>(s), 1) + "\" y=\"" + Num(top + plotH - h, 1) +
+             "\" width=\"" + Num(barW, 1) + "\" height=\"" + Num(h, 1) + "\" fill=\"" + series[s].colour +
+             "\"><title>" + DayToDate(days[d]) + ": " + Num(v, v == std::floor(v) ? 0 : 1) + unit + "</title></rect>";
     }
     if (d % labelEvery == 0) {
-      svg += "<text x=\"" + Num(x0 + slot * 0.4, 1) + "\" y=\"" + Num(height - 6) +
-             "\" text-anchor=\"middle\">" + ShortDate(days[d]) + "</text>";
+      svg += "<text x=\"" + Num(x0 + slot * 0.4, 1) + "\" y=\"" + Num(height - 6) + "\" text-anchor=\"middle\">" +
+             ShortDate(days[d]) + "</text>";
     }
   }
   return svg + "</svg>";
@@ -123,20 +119,19 @@ std::string RowBars(const std::vector<std::string>& labels, const std::vector<Se
     for (double v : s.values) peak = std::max(peak, v);
   }
   const double axisMax = NiceMax(peak), plotW = width - left - 50;
-  std::string svg = "<svg width=\"" + Num(width) + "\" height=\"" + Num(height) +
-                    "\" viewBox=\"0 0 " + Num(width) + " " + Num(height) + "\" role=\"img\">";
+  std::string svg = "<svg width=\"" + Num(width) + "\" height=\"" + Num(height) + "\" viewBox=\"0 0 " + Num(width) +
+                    " " + Num(height) + "\" role=\"img\">";
   for (size_t i = 0; i < labels.size(); ++i) {
     const double y0 = 4 + rowH * static_cast<double>(i);
-    svg += "<text x=\"" + Num(left - 6) + "\" y=\"" + Num(y0 + rowH / 2 + 2, 1) +
-           "\" text-anchor=\"end\">" + EscapeHtml(labels[i]) + "</text>";
+    svg += "<text x=\"" + Num(left - 6) + "\" y=\"" + Num(y0 + rowH / 2 + 2, 1) + "\" text-anchor=\"end\">" +
+           EscapeHtml(labels[i]) + "</text>";
     for (size_t s = 0; s < series.size(); ++s) {
       const double v = series[s].values[i];
       const double w = plotW * v / axisMax;
       const double y = y0 + 10.0 * static_cast<double>(s);
-      svg += "<rect x=\"" + Num(left) + "\" y=\"" + Num(y, 1) + "\" width=\"" + Num(w, 1) +
-             "\" height=\"9\" fill=\"" + series[s].colour + "\"/>";
-      svg += "<text x=\"" + Num(left + w + 4, 1) + "\" y=\"" + Num(y + 8, 1) + "\">" + Num(v) +
-             "</text>";
+      svg += "<rect x=\"" + Num(left) + "\" y=\"" + Num(y, 1) + "\" width=\"" + Num(w, 1) + "\" height=\"9\" fill=\"" +
+             series[s].colour + "\"/>";
+      svg += "<text x=\"" + Num(left + w + 4, 1) + "\" y=\"" + Num(y + 8, 1) + "\">" + Num(v) + "</text>";
     }
   }
   return svg + "</svg>";
@@ -174,17 +169,16 @@ std::string EscapeHtml(const std::string& text) {
 
 std::string RenderReportPage(const Report& r, const std::vector<std::string>& projects) {
   const std::string from = DayToDate(r.fromDay), to = DayToDate(r.toDay);
-  const std::string query = "?project=" + EscapeHtml(r.project) + "&amp;from=" + from +
-                            "&amp;to=" + to;
-  std::string h = "<!DOCTYPE html><html lang=\"en\"><head><meta charset=\"utf-8\">"
-                  "<title>Pelmora log server: " + EscapeHtml(r.project) + "</title>" +
-                  kStyle + "</head><body><header><h1>Pelmora &middot; " + EscapeHtml(r.project) +
-                  "</h1><form method=\"get\" action=\"/\">";
+  const std::string query = "?project=" + EscapeHtml(r.project) + "&amp;from=" + from + "&amp;to=" + to;
+  std::string h =
+      "<!DOCTYPE html><html lang=\"en\"><head><meta charset=\"utf-8\">"
+      "<title>Pelmora log server: " +
+      EscapeHtml(r.project) + "</title>" + kStyle + "</head><body><header><h1>Pelmora &middot; " +
+      EscapeHtml(r.project) + "</h1><form method=\"get\" action=\"/\">";
   if (projects.size() > 1) {
     h += "<select name=\"project\">";
     for (const auto& p : projects) {
-      h += "<option" + std::string(p == r.project ? " selected" : "") + ">" + EscapeHtml(p) +
-           "</option>";
+      h += "<option" + std::string(p == r.project ? " selected" : "") + ">" + EscapeHtml(p) + "</option>";
     }
     h += "</select>";
   } else {
@@ -212,11 +206,9 @@ std::string RenderReportPage(const Report& r, const std::vector<std::string>& pr
     play.values.push_back(d.playSecondsPerPlayer / 60.0);
   }
   h += "<section><h2>Installs and daily active players</h2>" +
-       Legend({{kBlue, "installs"}, {kGreen, "active players"}}) +
-       DayBars(days, {installs, active}, "") + "</section>";
-  h += "<section><h2>Play time per player per day</h2>" +
-       Legend({{kAmber, "minutes per active player"}}) + DayBars(days, {play}, " min") +
-       "</section>";
+       Legend({{kBlue, "installs"}, {kGreen, "active players"}}) + DayBars(days, {installs, active}, "") + "</section>";
+  h += "<section><h2>Play time per player per day</h2>" + Legend({{kAmber, "minutes per active player"}}) +
+       DayBars(days, {play}, " min") + "</section>";
 
   h += "<section><h2>Level funnel</h2>";
   if (r.levels.empty()) {
@@ -235,13 +227,12 @@ std::string RenderReportPage(const Report& r, const std::vector<std::string>& pr
     h += "<table><tr><th>Level</th><th>Started</th><th>Finished</th><th>Finished of started</th>"
          "<th>Median time</th><th>Stopped here</th></tr>";
     for (const auto& l : r.levels) {
-      h += "<tr><td>Level " + std::to_string(l.level) + "</td><td>" + std::to_string(l.started) +
-           "</td><td>" + std::to_string(l.finished) + "</td><td>" +
-           Percent(l.started > 0 ? std::optional<double>(static_cast<double>(l.finished) /
-                                                         static_cast<double>(l.started))
-                                 : std::nullopt) +
-           "</td><td>" + Seconds(l.medianSeconds) + "</td><td>" + std::to_string(l.stopped) +
-           "</td></tr>";
+      h += "<tr><td>Level " + std::to_string(l.level) + "</td><td>" + std::to_string(l.started) + "</td><td>" +
+           std::to_string(l.finished) + "</td><td>" +
+           Percent(l.started > 0
+                       ? std::optional<double>(static_cast<double>(l.finished) / static_cast<double>(l.started))
+                       : std::nullopt) +
+           "</td><td>" + Seconds(l.medianSeconds) + "</td><td>" + std::to_string(l.stopped) + "</td></tr>";
     }
     h += "</table>";
   }
@@ -253,8 +244,8 @@ std::string RenderReportPage(const Report& r, const std::vector<std::string>& pr
   } else {
     h += "<table><tr><th>Install day</th><th>Installs</th><th>Day 1</th><th>Day 7</th></tr>";
     for (const auto& row : r.retention) {
-      h += "<tr><td>" + DayToDate(row.day) + "</td><td>" + std::to_string(row.installs) +
-           "</td><td>" + Percent(row.day1) + "</td><td>" + Percent(row.day7) + "</td></tr>";
+      h += "<tr><td>" + DayToDate(row.day) + "</td><td>" + std::to_string(row.installs) + "</td><td>" +
+           Percent(row.day1) + "</td><td>" + Percent(row.day7) + "</td></tr>";
     }
     h += "</table>";
   }
@@ -281,10 +272,9 @@ std::string RenderReportPage(const Report& r, const std::vector<std::string>& pr
     h += "<table><tr><th>Position</th><th>Asked</th><th>Shown</th><th>Finished</th>"
          "<th>Shown of asked</th><th>Finished of shown</th></tr>";
     for (const auto& a : r.ads) {
-      h += "<tr><td>" + EscapeHtml(a.position.empty() ? "(none)" : a.position) + "</td><td>" +
-           std::to_string(a.asked) + "</td><td>" + std::to_string(a.shown) + "</td><td>" +
-           std::to_string(a.finished) + "</td><td>" + Percent(a.shownRate) + "</td><td>" +
-           Percent(a.finishedRate) + "</td></tr>";
+      h += "<tr><td>" + EscapeHtml(a.position.empty() ? "(none)" : a.position) + "</td><td>" + std::to_string(a.asked) +
+           "</td><td>" + std::to_string(a.shown) + "</td><td>" + std::to_string(a.finished) + "</td><td>" +
+           Percent(a.shownRate) + "</td><td>" + Percent(a.finishedRate) + "</td></tr>";
     }
     h += "</table>";
   }
@@ -306,8 +296,9 @@ std::string RenderReportPage(const Report& r, const std::vector<std::string>& pr
 }
 
 std::string RenderLoginPage(bool refused) {
-  std::string h = std::string("<!DOCTYPE html><html lang=\"en\"><head><meta charset=\"utf-8\">"
-                              "<title>Pelmora log server</title>") +
+  std::string h = std::string(
+                      "<!DOCTYPE html><html lang=\"en\"><head><meta charset=\"utf-8\">"
+                      "<title>Pelmora log server</title>") +
                   kStyle +
                   "</head><body><header><h1>Pelmora log server</h1></header><main><section>"
                   "<h2>Reports</h2>";

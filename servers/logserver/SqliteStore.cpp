@@ -75,8 +75,7 @@ class Statement {
 
 sqlite3* Open(const std::string& path) {
   sqlite3* db = nullptr;
-  const int rc = sqlite3_open_v2(path.c_str(), &db,
-                                 SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
+  const int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
                                  nullptr);
   if (rc != SQLITE_OK) {
     std::string message = db ? sqlite3_errmsg(db) : "out of memory";
@@ -106,8 +105,8 @@ SqliteStore::SqliteStore(const std::string& path) : path_(path) {
         if (q.Step()) version = q.ColumnInt(0);
       }
       if (version > static_cast<int64_t>(kMigrations.size())) {
-        throw StoreError("the SQLite file " + path + " has schema version " +
-                         std::to_string(version) + ", newer than this server knows");
+        throw StoreError("the SQLite file " + path + " has schema version " + std::to_string(version) +
+                         ", newer than this server knows");
       }
       for (auto v = static_cast<size_t>(version); v < kMigrations.size(); ++v) {
         Exec(writer_, kMigrations[v]);
@@ -191,8 +190,7 @@ void SqliteStore::CommitBatch(std::deque<Pending*>& batch) {
   }
 }
 
-void SqliteStore::ForEachInRange(const std::string& project, int64_t fromMillis,
-                                 int64_t toMillis,
+void SqliteStore::ForEachInRange(const std::string& project, int64_t fromMillis, int64_t toMillis,
                                  const std::function<void(const StoredRecord&)>& visit) {
   std::lock_guard lock(readMutex_);
   Statement s(reader_,
@@ -215,8 +213,7 @@ void SqliteStore::ForEachInRange(const std::string& project, int64_t fromMillis,
   }
 }
 
-std::vector<std::pair<std::string, int64_t>> SqliteStore::FirstSeen(const std::string& project,
-                                                                    int64_t beforeMillis) {
+std::vector<std::pair<std::string, int64_t>> SqliteStore::FirstSeen(const std::string& project, int64_t beforeMillis) {
   std::lock_guard lock(readMutex_);
   Statement s(reader_,
               "SELECT uuid, MIN(received_at) FROM records WHERE project = ?"

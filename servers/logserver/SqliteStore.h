@@ -26,8 +26,7 @@ class SqliteStore : public RecordStore {
   InsertOutcome Insert(const NewRecord& record) override;
   void ForEachInRange(const std::string& project, int64_t fromMillis, int64_t toMillis,
                       const std::function<void(const StoredRecord&)>& visit) override;
-  std::vector<std::pair<std::string, int64_t>> FirstSeen(const std::string& project,
-                                                         int64_t beforeMillis) override;
+  std::vector<std::pair<std::string, int64_t>> FirstSeen(const std::string& project, int64_t beforeMillis) override;
   int64_t Count(const std::string& project) override;
   std::string Engine() const override { return "sqlite"; }
   std::string Describe() const override { return "SQLite file " + path_; }

@@ -53,7 +53,8 @@ int main(int argc, char** argv) {
       return 0;
     }
     if (i + 1 >= argc) {
-      std::cerr << "pelmora-logserver: " << arg << (arg.rfind("--", 0) == 0 ? " needs a value\n" : ": unknown argument\n") << kUsage;
+      std::cerr << "pelmora-logserver: " << arg
+                << (arg.rfind("--", 0) == 0 ? " needs a value\n" : ": unknown argument\n") << kUsage;
       return 2;
     }
     const std::string value = argv[++i];
@@ -125,9 +126,10 @@ int main(int argc, char** argv) {
   });
   stopper.detach();
 
-  std::cout << "pelmora-logserver: listening on http://" << settings.host << ":" << port
-            << "/ with " << store->Describe() << "; reports "
-            << (settings.reportToken.empty() ? "off (no report token)" : "at http://" + settings.host + ":" + std::to_string(port) + "/")
+  std::cout << "pelmora-logserver: listening on http://" << settings.host << ":" << port << "/ with "
+            << store->Describe() << "; reports "
+            << (settings.reportToken.empty() ? "off (no report token)"
+                                             : "at http://" + settings.host + ":" + std::to_string(port) + "/")
             << std::endl;
   const bool ok = server.Run();
   std::cout << "pelmora-logserver: stopped" << std::endl;

@@ -48,7 +48,8 @@ TEST(Determinism, TwoAutoplayRunsOverSeveralLevelsWriteTheSameTraceAndPictures) 
 
   const std::string trace = ReadBytes(dir / "a" / "trace.jsonl");
   int completed = 0;
-  for (std::size_t at = trace.find("completed after"); at != std::string::npos; at = trace.find("completed after", at + 1))
+  for (std::size_t at = trace.find("completed after"); at != std::string::npos;
+       at = trace.find("completed after", at + 1))
     ++completed;
   EXPECT_GE(completed, 4) << "the runs cover several levels";
   EXPECT_TRUE(trace == ReadBytes(dir / "b" / "trace.jsonl")) << "the traces differ";

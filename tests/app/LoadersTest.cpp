@@ -75,9 +75,9 @@ class ModdedGame : public EngineTest {
 
 TEST_F(ModdedGame, ANumberTooBigForADoubleInAnyResourceIsLoggedAndTheGameRunsOn) {
   const char* const resources[] = {
-      "Levels/Level01.json",    "Worlds/World1.json",        "Scenes/1.json",
-      "Settings/PlayScene.json", "Localization/en.json",     "Vantu/Hint/StageHint.json",
-      "VantuSDKConfig.json",    "PelmoraSetting.json",       "Vantu/GameConfig.json",
+      "Levels/Level01.json",     "Worlds/World1.json",   "Scenes/1.json",
+      "Settings/PlayScene.json", "Localization/en.json", "Vantu/Hint/StageHint.json",
+      "VantuSDKConfig.json",     "PelmoraSetting.json",  "Vantu/GameConfig.json",
   };
   setenv("PELMORA_LANGUAGE", "en", 1);
   for (const char* resource : resources) {

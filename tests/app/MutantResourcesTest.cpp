@@ -125,8 +125,17 @@ class Mutator {
         break;
       }
       case 2: {  // a huge or overflowing number
-        const char* const huge[] = {"1e999", "-1e999", "1e308", "-1e308", "9223372036854775807", "18446744073709551615",
-                                    "-9223372036854775808", "2147483648", "-2147483649", "1e-320", "3.4e39"};
+        const char* const huge[] = {"1e999",
+                                    "-1e999",
+                                    "1e308",
+                                    "-1e308",
+                                    "9223372036854775807",
+                                    "18446744073709551615",
+                                    "-9223372036854775808",
+                                    "2147483648",
+                                    "-2147483649",
+                                    "1e-320",
+                                    "3.4e39"};
         deep = huge[Below(std::size(huge))];
         *at = "@@PLACE@@";
         break;
@@ -370,8 +379,8 @@ TEST_F(MutantResources, NoMutantOfAnyKindCrashesOrHangsTheGameAndEachBrokenFileI
       }
       ++total;
     }
-    std::printf("[Mutants] %-18s %d mutants: %d ran, %d crashed, %d hung, %d unexplained\n", kind.name,
-                kMutantsPerKind, ran, crashed, hung, unexplained);
+    std::printf("[Mutants] %-18s %d mutants: %d ran, %d crashed, %d hung, %d unexplained\n", kind.name, kMutantsPerKind,
+                ran, crashed, hung, unexplained);
   }
   std::printf("[Mutants] %d mutants of %zu kinds, seed %llu\n", total, std::size(kKinds),
               static_cast<unsigned long long>(kSeed));

@@ -1,6 +1,6 @@
 // The component types the game registers, as app/main.cpp does.
-#include "engine/core/ComponentRegistry.h"
 #include "engine/audio/RegisterAudioTypes.h"
+#include "engine/core/ComponentRegistry.h"
 #include "engine/physics/RegisterPhysicsTypes.h"
 #include "engine/render/RegisterRenderTypes.h"
 #include "engine/ui/RegisterUiTypes.h"

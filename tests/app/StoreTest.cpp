@@ -1,7 +1,7 @@
 // What the player keeps, and is told, when the preferences store cannot be written: the game
 // run through its frame loop on a data folder it may only read, and on a disk that fills up.
-#include <gtest/gtest.h>
 #include <grp.h>
+#include <gtest/gtest.h>
 #include <pwd.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
@@ -44,7 +44,8 @@ std::string PlayOnAReadOnlyFolder(RuntimeOptions options) {
   rt.RunFrames(5);
   auto& store = rt.Service<PrefsStore>();
   if (!store.readOnly()) return "the store was not opened read-only";
-  if (Prefs::GetInt("game01") != 5) return "the stored progress was not read: " + std::to_string(Prefs::GetInt("game01"));
+  if (Prefs::GetInt("game01") != 5)
+    return "the stored progress was not read: " + std::to_string(Prefs::GetInt("game01"));
   if (Prefs::GetInt("ISPRIVACY", 1) != 0) return "the stored consent was not read";
   if (!Globals::Instance() || Globals::Instance()->levelIndex != 5) return "the menu does not show the progress";
   GameObject* panel = rt.FindByPath("StoreNotice/Panel");
@@ -83,10 +84,8 @@ TEST_F(StoreOnScreen, AReadOnlyDataFolderStillGivesTheProgressAndTellsThePlayerO
     std::string result;
     if (root && (setgroups(0, nullptr) != 0 || setgid(nobody->pw_gid) != 0 || setuid(nobody->pw_uid) != 0))
       result = "could not drop to nobody";
-    else if (geteuid() == 0)
-      result = "still root";
-    else
-      result = PlayOnAReadOnlyFolder(options);
+    else if (geteuid() == 0) result = "still root";
+    else result = PlayOnAReadOnlyFolder(options);
     if (result.empty()) result = "ok";
     if (write(pipeFds[1], result.data(), result.size()) < 0) _exit(3);
     _exit(0);

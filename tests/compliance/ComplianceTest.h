@@ -51,7 +51,8 @@ class ComplianceTest : public EngineTest {
   void BootPastPrivacy() {
     Boot();
     Frames(95);
-    if (GameObject* p = rt().FindByPath("Canvas/PrivacyPanel"); p && p->activeInHierarchy()) Press("Canvas/PrivacyPanel/Card/Continue");
+    if (GameObject* p = rt().FindByPath("Canvas/PrivacyPanel"); p && p->activeInHierarchy())
+      Press("Canvas/PrivacyPanel/Card/Continue");
   }
   void Press(const std::string& path) {
     ASSERT_TRUE(EventSystem::current()->PressPath(path)) << path;

@@ -178,7 +178,8 @@ TEST_F(DebugTools, HintModeDrawsWithoutInkAndNoZoneCompletesTestHintShowsTheStor
 
   // A long box drawn straight into the zone: no ink is spent and the level never completes.
   std::vector<Vec2> pts;
-  for (int i = 0; i <= 120; ++i) pts.push_back({-1.0f + 2.0f * static_cast<float>(i % 60) / 60.0f, -3.0f - (i / 60) * 0.5f});
+  for (int i = 0; i <= 120; ++i)
+    pts.push_back({-1.0f + 2.0f * static_cast<float>(i % 60) / 60.0f, -3.0f - (i / 60) * 0.5f});
   Input::Press(Screen(pts.front()));
   Frames(2);
   GameObject* shape = rt().FindObjectOfType<DrawLines>()->activeShape.get();

@@ -6,8 +6,8 @@
 
 #include "engine/core/Runtime.h"
 #include "engine/core/Trace.h"
-#include "game/flow/Globals.h"
 #include "engine/platform/Prefs.h"
+#include "game/flow/Globals.h"
 #include "monetization/Vendor.h"
 #include "support/EngineTest.h"
 

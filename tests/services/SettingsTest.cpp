@@ -194,8 +194,8 @@ TEST_F(AuthoredSettings, TuningValuesSuitTheirConsumers) {
   PelmoraSetting& s = PelmoraSetting::instance();
   EXPECT_EQ(log_->CountLevel(LogLevel::Error), 0);
   EXPECT_FLOAT_EQ(s.GetCurHint1RVTime(), 30.0f);
-  for (int cooldown : {s.GetCurFVCheckPointTime(), s.GetCurDistanceLastRVTime(), s.GetCurDistanceLastFVTime(),
-                       s.GetAdVideoCDTime()}) {
+  for (int cooldown :
+       {s.GetCurFVCheckPointTime(), s.GetCurDistanceLastRVTime(), s.GetCurDistanceLastFVTime(), s.GetAdVideoCDTime()}) {
     EXPECT_GE(cooldown, 10);
     EXPECT_LT(cooldown, 100);
   }

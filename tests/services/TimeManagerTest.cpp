@@ -47,8 +47,8 @@ struct Recorder {
 
 struct TimerCase {
   const char* rule;
-  float dt;      // seconds per frame
-  int ticks;     // frames run
+  float dt;   // seconds per frame
+  int ticks;  // frames run
   std::function<void(TimeManager&, Recorder&)> setup;
   const char* expected;  // the calls, "tick:name" in order
   std::size_t liveAfter;
@@ -66,8 +66,8 @@ const TimerCase kCases[] = {
     {"one-shot with an interval callback", 1, 6,
      [](TimeManager& tm, Recorder& r) { tm.doOnce(5, H(r, &Recorder::F), H(r, &Recorder::I), 2); }, "2:i 4:i 5:f", 0},
     {"repeating with an interval callback: both periods restart when the main one fires", 1, 6,
-     [](TimeManager& tm, Recorder& r) { tm.doLoop(3, H(r, &Recorder::F), H(r, &Recorder::I), 2); },
-     "2:i 3:f 5:i 6:f", 1},
+     [](TimeManager& tm, Recorder& r) { tm.doLoop(3, H(r, &Recorder::F), H(r, &Recorder::I), 2); }, "2:i 3:f 5:i 6:f",
+     1},
     {"a repeating timer fires at most once per tick, however short its period", 2, 3,
      [](TimeManager& tm, Recorder& r) { tm.doLoop(0.5f, H(r, &Recorder::F)); }, "1:f 2:f 3:f", 1},
     {"a zero or negative delay fires on the first tick", 1.0f / 60, 2,
@@ -180,9 +180,7 @@ TEST_P(TimerRules, HoldThroughRealFrames) {
 }
 
 INSTANTIATE_TEST_SUITE_P(TimeManager, TimerRules, ::testing::ValuesIn(kCases),
-                         [](const ::testing::TestParamInfo<TimerCase>& p) {
-                           return "Case" + std::to_string(p.index);
-                         });
+                         [](const ::testing::TestParamInfo<TimerCase>& p) { return "Case" + std::to_string(p.index); });
 
 using TimerService = ServicesTest;
 
@@ -255,8 +253,8 @@ TEST_F(TimerClocks, GetTimeStampRoundsToTheNearestSecondWithHalvesToEven) {
     double advance;
     std::int64_t expected;
   };
-  const Step steps[] = {{0.0, 1'700'000'000}, {0.49, 1'700'000'000}, {0.01, 1'700'000'000},  // .5: to even
-                        {0.01, 1'700'000'001}, {0.99, 1'700'000'002},                          // 1.5: to even
+  const Step steps[] = {{0.0, 1'700'000'000},  {0.49, 1'700'000'000}, {0.01, 1'700'000'000},  // .5: to even
+                        {0.01, 1'700'000'001}, {0.99, 1'700'000'002},                         // 1.5: to even
                         {1.0, 1'700'000'002}};                                                // 2.5: to even
   double at = 1'700'000'000.0;
   for (const Step& s : steps) {

@@ -2,11 +2,11 @@
 
 #include <cstdio>
 
+#include "engine/audio/RegisterAudioTypes.h"
 #include "engine/core/Component.h"
 #include "engine/core/ComponentRegistry.h"
 #include "engine/core/Input.h"
 #include "engine/core/Time.h"
-#include "engine/audio/RegisterAudioTypes.h"
 #include "engine/physics/RegisterPhysicsTypes.h"
 #include "engine/render/RegisterRenderTypes.h"
 #include "engine/ui/RegisterUiTypes.h"
@@ -113,8 +113,8 @@ TEST_F(AppRunTest, ScriptOpsReachComponentsAsApplicationMessagesBeforeTheirFrame
     long long frame;
     const char* text;
   };
-  const Want wants[] = {{2, "[Probe] focus false"}, {3, "[Probe] focus true"}, {4, "[Probe] pause true"},
-                        {5, "[Probe] pause false"}, {6, "[Probe] key r"},       {7, "[Probe] down 100.0 200.0"},
+  const Want wants[] = {{2, "[Probe] focus false"},    {3, "[Probe] focus true"}, {4, "[Probe] pause true"},
+                        {5, "[Probe] pause false"},    {6, "[Probe] key r"},      {7, "[Probe] down 100.0 200.0"},
                         {8, "[Probe] up 110.0 210.0"}, {9, "[Probe] quit"}};
   std::vector<TraceLine> events;
   for (auto& t : Logs("[Probe] "))
@@ -209,7 +209,8 @@ TEST_F(AppRunTest, AScriptThatIsAFolderOrEndlessOrTooFarAwayAndResourcesThatAreN
   const Case cases[] = {
       {"a folder as the script", Path("folder"), "", Path("folder") + ": is a folder, not a script"},
       {"an endless script", "/dev/zero", "", "/dev/zero: is larger than 16 MiB"},
-      {"away past the year 9999", Path("far.jsonl"), "", Path("far.jsonl") + ":1: \"seconds\" must be at most 253402300799"},
+      {"away past the year 9999", Path("far.jsonl"), "",
+       Path("far.jsonl") + ":1: \"seconds\" must be at most 253402300799"},
       {"resources that are a file", "", Path("plain.txt"), "--resources " + Path("plain.txt") + ": not a folder"},
       {"resources that are not there", "", Path("nowhere"), "--resources " + Path("nowhere") + ": no such folder"},
   };

@@ -75,12 +75,11 @@ class WindowEventsTest : public EngineTest {
 
 TEST_F(WindowEventsTest, WindowStateChangesBecomeApplicationMessagesOnce) {
   WindowEvents events(rt());
-  for (Uint8 what : {SDL_WINDOWEVENT_FOCUS_LOST, SDL_WINDOWEVENT_FOCUS_LOST, SDL_WINDOWEVENT_MINIMIZED,
-                     SDL_WINDOWEVENT_MINIMIZED, SDL_WINDOWEVENT_RESTORED, SDL_WINDOWEVENT_RESTORED,
-                     SDL_WINDOWEVENT_FOCUS_GAINED})
+  for (Uint8 what :
+       {SDL_WINDOWEVENT_FOCUS_LOST, SDL_WINDOWEVENT_FOCUS_LOST, SDL_WINDOWEVENT_MINIMIZED, SDL_WINDOWEVENT_MINIMIZED,
+        SDL_WINDOWEVENT_RESTORED, SDL_WINDOWEVENT_RESTORED, SDL_WINDOWEVENT_FOCUS_GAINED})
     events.Handle(Window(what));
-  EXPECT_EQ(probe_->said,
-            (std::vector<std::string>{"focus false", "pause true", "pause false", "focus true"}));
+  EXPECT_EQ(probe_->said, (std::vector<std::string>{"focus false", "pause true", "pause false", "focus true"}));
   EXPECT_FALSE(events.minimised());
   EXPECT_FALSE(rt().quitRequested());
 

@@ -2,11 +2,11 @@
 
 #include <SDL_mixer.h>
 
-#include <cstdlib>
 #include <algorithm>
+#include <cstdlib>
 #include <optional>
-#include <vector>
 #include <string>
+#include <vector>
 
 #include "AudioTestSupport.h"
 #include "engine/audio/Audio.h"

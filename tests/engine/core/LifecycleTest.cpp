@@ -135,8 +135,8 @@ TEST_F(Lifecycle, ObjectCreatedInactiveAwakesOnFirstActivation) {
   EXPECT_TRUE(Journal().empty());
   o->SetActive(true);
   Frames(1);
-  EXPECT_EQ(Journal(), (std::vector<std::string>{"sleeper:Awake", "sleeper:OnEnable", "sleeper:Start",
-                                                 "sleeper:Update"}));
+  EXPECT_EQ(Journal(),
+            (std::vector<std::string>{"sleeper:Awake", "sleeper:OnEnable", "sleeper:Start", "sleeper:Update"}));
 }
 
 TEST_F(Lifecycle, ApplicationMessagesReachActiveEnabledComponents) {

@@ -143,4 +143,3 @@ TEST_F(Routines, AnExceptionEndsTheRoutineWithALogEntry) {
 
 }  // namespace
 }  // namespace pel::test
-

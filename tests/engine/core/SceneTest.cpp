@@ -117,4 +117,3 @@ TEST_F(Scenes, AFieldErrorInASceneLeavesTheObjectWithoutThatValue) {
 
 }  // namespace
 }  // namespace pel::test
-

@@ -13,9 +13,7 @@ namespace {
 class Templates : public EngineTest {
  protected:
   std::string ResourceArea() override { return "core"; }
-  std::shared_ptr<Template> FromText(const std::string& text) {
-    return Template::FromText(text, "Inline.json", false);
-  }
+  std::shared_ptr<Template> FromText(const std::string& text) { return Template::FromText(text, "Inline.json", false); }
 };
 
 TEST_F(Templates, LoadsFieldsTransformsAndReferencesInsideTheFile) {
@@ -122,22 +120,23 @@ TEST_P(MalformedTemplates, AreLoggedWithPathPlaceAndReasonAndTheRestLoads) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, MalformedTemplates,
-    ::testing::Values(
-        BadCase{"NotJson", R"({"name": "Broken", )", "[Resource] Inline.json at column 20: syntax error"},
-        BadCase{"UnknownType", R"({"name": "Broken", "components": [{"type": "Nope"}]})",
-                "[Resource] Inline.json at /components/0: unknown component type 'Nope'"},
-        BadCase{"UnknownField", R"({"name": "Broken", "components": [{"type": "Probe", "colour": 1}]})",
-                "[Resource] Inline.json at /components/0/colour: unknown field 'colour' of Probe"},
-        BadCase{"WrongKind", R"({"name": "Broken", "components": [{"type": "Probe", "speed": "fast"}]})",
-                "[Resource] Inline.json at /components/0/speed: expected a number, got a string"},
-        BadCase{"BadVector", R"({"name": "Broken", "position": [1]})",
-                "[Resource] Inline.json at /position: expected an array of 2 to 3 numbers"},
-        BadCase{"DanglingReference", R"({"name": "Broken", "components": [{"type": "Probe", "target": "#ghost"}]})",
-                "[Resource] Inline.json at /components/0/target: no object with id 'ghost' in this file"},
-        BadCase{"MissingTemplate", R"({"name": "Broken", "components": [{"type": "Probe", "spawn": "Core/Nowhere"}]})",
-                "[Resource] Core/Nowhere.json: missing"},
-        BadCase{"NoType", R"({"name": "Broken", "components": [{"value": 3}]})",
-                "[Resource] Inline.json at /components/0: component without a \"type\""}),
+    ::testing::Values(BadCase{"NotJson", R"({"name": "Broken", )", "[Resource] Inline.json at column 20: syntax error"},
+                      BadCase{"UnknownType", R"({"name": "Broken", "components": [{"type": "Nope"}]})",
+                              "[Resource] Inline.json at /components/0: unknown component type 'Nope'"},
+                      BadCase{"UnknownField", R"({"name": "Broken", "components": [{"type": "Probe", "colour": 1}]})",
+                              "[Resource] Inline.json at /components/0/colour: unknown field 'colour' of Probe"},
+                      BadCase{"WrongKind", R"({"name": "Broken", "components": [{"type": "Probe", "speed": "fast"}]})",
+                              "[Resource] Inline.json at /components/0/speed: expected a number, got a string"},
+                      BadCase{"BadVector", R"({"name": "Broken", "position": [1]})",
+                              "[Resource] Inline.json at /position: expected an array of 2 to 3 numbers"},
+                      BadCase{"DanglingReference",
+                              R"({"name": "Broken", "components": [{"type": "Probe", "target": "#ghost"}]})",
+                              "[Resource] Inline.json at /components/0/target: no object with id 'ghost' in this file"},
+                      BadCase{"MissingTemplate",
+                              R"({"name": "Broken", "components": [{"type": "Probe", "spawn": "Core/Nowhere"}]})",
+                              "[Resource] Core/Nowhere.json: missing"},
+                      BadCase{"NoType", R"({"name": "Broken", "components": [{"value": 3}]})",
+                              "[Resource] Inline.json at /components/0: component without a \"type\""}),
     [](const ::testing::TestParamInfo<BadCase>& i) { return std::string(i.param.name); });
 
 TEST_F(Templates, BadFieldKeepsTheOtherFields) {

@@ -39,8 +39,11 @@ TEST(ColorConversion, HsvRoundTripsAndKnownValues) {
   struct Case {
     Color rgb;
     float h, s, v;
-  } cases[] = {{{1, 0, 0}, 0, 1, 1}, {{0, 1, 0}, 1.f / 3, 1, 1}, {{0, 0, 1}, 2.f / 3, 1, 1},
-               {{0.5f, 0.5f, 0.5f}, 0, 0, 0.5f}, {{1, 0.5f, 0}, 1.f / 12, 1, 1}};
+  } cases[] = {{{1, 0, 0}, 0, 1, 1},
+               {{0, 1, 0}, 1.f / 3, 1, 1},
+               {{0, 0, 1}, 2.f / 3, 1, 1},
+               {{0.5f, 0.5f, 0.5f}, 0, 0, 0.5f},
+               {{1, 0.5f, 0}, 1.f / 12, 1, 1}};
   for (auto& c : cases) {
     float h, s, v;
     Color::RGBToHSV(c.rgb, h, s, v);

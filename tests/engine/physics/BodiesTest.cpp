@@ -55,11 +55,11 @@ TEST_P(CupHoldsBall, ABallDroppedIntoAConcaveCupStaysInside) {
   EXPECT_LT(body->velocity().Length(), 0.05f);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cups, CupHoldsBall,
-    ::testing::Values(CupCase{"CounterClockwise", false, 0, {1, 1}}, CupCase{"Clockwise", true, 0, {1, 1}},
-                      CupCase{"Mirrored", false, 0, {-1, 1}}),
-    [](const ::testing::TestParamInfo<CupCase>& p) { return p.param.name; });
+INSTANTIATE_TEST_SUITE_P(Cups, CupHoldsBall,
+                         ::testing::Values(CupCase{"CounterClockwise", false, 0, {1, 1}},
+                                           CupCase{"Clockwise", true, 0, {1, 1}},
+                                           CupCase{"Mirrored", false, 0, {-1, 1}}),
+                         [](const ::testing::TestParamInfo<CupCase>& p) { return p.param.name; });
 
 // What the game does with a drawing: a kinematic body whose disabled polygon collider follows
 // the stroke, then made dynamic with the collider on once the stroke is done.

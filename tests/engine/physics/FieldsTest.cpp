@@ -56,7 +56,8 @@ TEST_F(PhysicsFields, TemplatesAuthorBodiesAndColliders) {
 
 TEST_F(PhysicsFields, AWrongFieldIsReportedWithItsPlace) {
   auto tpl = Template::FromText(R"({"name": "Bad", "components": [
-      {"type": "CircleCollider2D", "radius": "large"}]})", "Bad.json", false);
+      {"type": "CircleCollider2D", "radius": "large"}]})",
+                                "Bad.json", false);
   ASSERT_TRUE(tpl);
   EXPECT_GE(tpl->errorCount(), 1);
   EXPECT_GE(log_->Count("Bad.json at /components/0/radius"), 1);

@@ -24,9 +24,9 @@ TEST_F(Queries, TheColliderAtAPointIsTheNearestToTheCamera) {
     std::vector<Collider2D*> expected;
   };
   std::vector<Probe> probes{
-      {{0, 0}, {nearCircle, farBox}},               // inside the cup's notch: the cup is not there
+      {{0, 0}, {nearCircle, farBox}},                    // inside the cup's notch: the cup is not there
       {{0, -0.75f}, {nearCircle, cupCollider, farBox}},  // on the cup's floor
-      {{1.75f, 1}, {cupCollider, farBox}},           // in the cup's right wall
+      {{1.75f, 1}, {cupCollider, farBox}},               // in the cup's right wall
       {{4, 4}, {farBox}},
       {{5, 5}, {farBox}},  // on the box's corner
       {{6, 0}, {}},

@@ -98,12 +98,20 @@ TEST_F(PhysicsStress, RandomChangesKeepEveryPairBalancedAndLeaveNothingBehind) {
       switch (rng() % 8) {
         case 0: o->SetActive(!o->activeSelf()); break;
         case 1: Destroy(o); break;
-        case 2: if (rb) rb->SetIsKinematic(!rb->isKinematic()); break;
-        case 3: if (rb) rb->SetEnabled(!rb->enabled()); break;
+        case 2:
+          if (rb) rb->SetIsKinematic(!rb->isKinematic());
+          break;
+        case 3:
+          if (rb) rb->SetEnabled(!rb->enabled());
+          break;
         case 4: o->transform().SetLocalPosition({float(int(rng() % 6) - 3), 2, 0}); break;
-        case 5: if (auto* c = o->GetComponent<Collider2D>()) c->SetEnabled(!c->enabled()); break;
+        case 5:
+          if (auto* c = o->GetComponent<Collider2D>()) c->SetEnabled(!c->enabled());
+          break;
         case 6: o->transform().SetLocalScale({0.2f + float(rng() % 5) * 0.1f, 0.3f, 1}); break;
-        default: if (rb) Destroy(rb); break;
+        default:
+          if (rb) Destroy(rb);
+          break;
       }
     }
     rt().RunFrames(1);

@@ -65,21 +65,18 @@ std::vector<Vec2> Square() { return {{0, 0}, {1, 0}, {1, 1}, {0, 1}}; }
 
 INSTANTIATE_TEST_SUITE_P(
     Outlines, TriangulatorTable,
-    ::testing::Values(
-        Outline{"convex square", Square(), 2},
-        Outline{"clockwise square", Reversed(Square()), 2},
-        Outline{"concave cup", CupOutline(), 6},
-        Outline{"clockwise cup", Reversed(CupOutline()), 6},
-        Outline{"five-pointed star", Star(5, 2, 0.8f), 8},
-        Outline{"drawn cup of 100 points", DrawnCup(100), 98},
-        // Corners on an edge and repeated corners are skipped: still the square's 2 triangles.
-        Outline{"square with collinear and repeated corners",
-                {{0, 0}, {0.5f, 0}, {1, 0}, {1, 0}, {1, 1}, {0, 1}, {0, 0}}, 2},
-        Outline{"all points on one line", {{0, 0}, {1, 1}, {2, 2}, {3, 3}}, 0},
-        Outline{"two points", {{0, 0}, {1, 0}}, 0},
-        Outline{"one point repeated", {{1, 1}, {1, 1}, {1, 1}, {1, 1}}, 0},
-        Outline{"nothing", {}, 0},
-        Outline{"a corner that is not a number", {{0, 0}, {1, 0}, {std::nanf(""), 1}}, 0}),
+    ::testing::Values(Outline{"convex square", Square(), 2}, Outline{"clockwise square", Reversed(Square()), 2},
+                      Outline{"concave cup", CupOutline(), 6}, Outline{"clockwise cup", Reversed(CupOutline()), 6},
+                      Outline{"five-pointed star", Star(5, 2, 0.8f), 8},
+                      Outline{"drawn cup of 100 points", DrawnCup(100), 98},
+                      // Corners on an edge and repeated corners are skipped: still the square's 2 triangles.
+                      Outline{"square with collinear and repeated corners",
+                              {{0, 0}, {0.5f, 0}, {1, 0}, {1, 0}, {1, 1}, {0, 1}, {0, 0}},
+                              2},
+                      Outline{"all points on one line", {{0, 0}, {1, 1}, {2, 2}, {3, 3}}, 0},
+                      Outline{"two points", {{0, 0}, {1, 0}}, 0},
+                      Outline{"one point repeated", {{1, 1}, {1, 1}, {1, 1}, {1, 1}}, 0}, Outline{"nothing", {}, 0},
+                      Outline{"a corner that is not a number", {{0, 0}, {1, 0}, {std::nanf(""), 1}}, 0}),
     [](const ::testing::TestParamInfo<Outline>& param) {
       std::string n;
       for (char ch : param.param.name) n += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';

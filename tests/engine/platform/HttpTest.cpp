@@ -128,8 +128,8 @@ TEST_F(HttpTest, ASilentServerFailsAtTheTimeOutWhileFramesKeepRunning) {
   ASSERT_GT(silent.port(), 0);
   auto start = Clock::now();
   long long firstFrame = rt().frameCount();
-  HttpResponse r =
-      SendAndWait(HttpRequest("POST", "http://127.0.0.1:" + std::to_string(silent.port()) + "/log", "{}", 400));
+  HttpResponse r = SendAndWait(
+      HttpRequest("POST", "http://127.0.0.1:" + std::to_string(silent.port()) + "/log", "{}", 400));
   double seconds = std::chrono::duration<double>(Clock::now() - start).count();
 
   EXPECT_FALSE(r.ok);

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 #include <signal.h>
+#include <sqlite3.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -171,8 +171,9 @@ TEST_F(PrefsTest, AValueOfAnotherTypeIsReadAsAnIntegerWhenItIsOneAndIsOtherwiseL
   runtime_.reset();  // the store is closed while another program edits the file
   {
     RawDb raw(File());
-    ASSERT_TRUE(raw.Exec("INSERT OR REPLACE INTO prefs VALUES('game01', '8'), ('negative', '-3'), "
-                         "('blob', x'0102'), ('null', NULL), ('float', 2.5), ('spaced', ' 8'), ('big', '99999999999')"));
+    ASSERT_TRUE(
+        raw.Exec("INSERT OR REPLACE INTO prefs VALUES('game01', '8'), ('negative', '-3'), "
+                 "('blob', x'0102'), ('null', NULL), ('float', 2.5), ('spaced', ' 8'), ('big', '99999999999')"));
   }
   runtime_ = std::make_unique<Runtime>(Options());
   EXPECT_EQ(Prefs::GetInt("game01"), 8);
@@ -221,8 +222,9 @@ TEST_F(PrefsTest, ADamagedFileWithOneBadPageKeepsEveryRowThatStillReads) {
   EXPECT_EQ(Prefs::GetInt("game01"), 9);
   EXPECT_EQ(Prefs::GetInt("ISPRIVACY", 1), 0);
   const int saved = 302 - rowsOnBadPage;
-  EXPECT_TRUE(log_->Contains("[Prefs] saved " + std::to_string(saved) + " rows of the damaged store into the fresh one; " +
-                             std::to_string(rowsOnBadPage) + " could not be read"));
+  EXPECT_TRUE(log_->Contains("[Prefs] saved " + std::to_string(saved) +
+                             " rows of the damaged store into the fresh one; " + std::to_string(rowsOnBadPage) +
+                             " could not be read"));
   EXPECT_EQ(MovedAside().size(), 1u) << "the damaged copy is kept";
   // The saved rows are in the fresh file, not only in this run's memory.
   Restart();
@@ -266,9 +268,7 @@ struct DamagedFile {
   void (*make)(const fs::path& file);
 };
 
-void WriteBytes(const fs::path& file, const std::string& bytes) {
-  std::ofstream(file, std::ios::binary) << bytes;
-}
+void WriteBytes(const fs::path& file, const std::string& bytes) { std::ofstream(file, std::ios::binary) << bytes; }
 
 const DamagedFile kDamaged[] = {
     {"garbage", [](const fs::path& f) { WriteBytes(f, std::string(4096, '\x5a') + "not a database"); }},

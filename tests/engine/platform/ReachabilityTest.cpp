@@ -27,12 +27,12 @@ TEST(ReachabilityFromInterfaces, OnlyAnUpNonLoopbackInterfaceWithARoutableAddres
       {"link-local ipv6 only", {{"eth0", true, false, "fe80::fc:ff:fe00:1"}}, NotReachable},
       {"mobile broadband", {kLoopback, {"wwan0", true, false, "10.64.1.2"}}, ReachableViaCarrierDataNetwork},
       {"ppp link", {{"ppp0", true, false, "100.64.0.9"}}, ReachableViaCarrierDataNetwork},
-      {"modem and wifi", {{"wwp0s20f0u6", true, false, "10.64.1.2"}, {"wlp2s0", true, false, "192.168.1.20"}},
+      {"modem and wifi",
+       {{"wwp0s20f0u6", true, false, "10.64.1.2"}, {"wlp2s0", true, false, "192.168.1.20"}},
        ReachableViaLocalAreaNetwork},
       {"modem down", {{"rmnet0", false, false, "10.64.1.2"}}, NotReachable},
   };
-  for (const auto& c : cases)
-    EXPECT_EQ(Reachability::FromInterfaces(c.interfaces), c.expected) << c.name;
+  for (const auto& c : cases) EXPECT_EQ(Reachability::FromInterfaces(c.interfaces), c.expected) << c.name;
 }
 
 TEST(ReachabilityFromInterfaces, TheMachinesLoopbackIsReadAndFlagged) {
@@ -55,8 +55,9 @@ TEST_F(ReachabilityTest, WithoutOverrideOrSettingTheInterfacesDecide) {
 }
 
 TEST_F(ReachabilityTest, TheEnvironmentSettingPinsEachState) {
-  const std::pair<const char*, NetworkReachability> cases[] = {
-      {"none", NotReachable}, {"carrier", ReachableViaCarrierDataNetwork}, {"lan", ReachableViaLocalAreaNetwork}};
+  const std::pair<const char*, NetworkReachability> cases[] = {{"none", NotReachable},
+                                                               {"carrier", ReachableViaCarrierDataNetwork},
+                                                               {"lan", ReachableViaLocalAreaNetwork}};
   for (auto& [word, state] : cases) {
     ScopedEnv env("PELMORA_REACHABILITY", word);
     EXPECT_EQ(Reachability::Current(), state) << word;

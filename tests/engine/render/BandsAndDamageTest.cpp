@@ -41,7 +41,8 @@ void DrawEverything(Surface& s, const Texture& tex) {
     star.push_back({48.3f + r * std::cos(a), 40.1f + r * std::sin(a)});
   }
   s.FillPolygon(star, Paint::Gradient({10, 5}, {1, 0.2f, 0.1f, 1}, {80, 70}, {0.1f, 1, 0.3f, 0.7f}));
-  s.FillContours({{{5.5f, 5.5f}, {60.2f, 8.1f}, {55.3f, 70.7f}, {7.1f, 66.6f}}, {{20, 20}, {22, 50}, {45, 48}, {40, 18}}},
+  s.FillContours({{{5.5f, 5.5f}, {60.2f, 8.1f}, {55.3f, 70.7f}, {7.1f, 66.6f}},
+                  {{20, 20}, {22, 50}, {45, 48}, {40, 18}}},
                  Paint::Solid({0.9f, 0.8f, 0.1f, 0.6f}));
   // A fan with a colour per vertex (one plane per triangle), and a textured strip with uvs.
   std::vector<Vec2> fan = {{70, 40}};
@@ -296,9 +297,9 @@ TEST(TriangleStages, FoldBoundsPlanesAndOwners) {
   // takes its nearest owned neighbour, and one far outside the first triangle.
   detail::OwnerMap owners;
   owners.Build(planes, {0, 0, 64, 64});
-  EXPECT_EQ(owners.At(12, 12), 0);   // near corner 0, in the first triangle (0, 1, 2)
-  EXPECT_EQ(owners.At(47, 37), 1);   // near corner 3, in the second (1, 3, 2)
-  EXPECT_EQ(owners.At(51, 37), 1);   // right of the quad: its neighbour at x = 49
+  EXPECT_EQ(owners.At(12, 12), 0);  // near corner 0, in the first triangle (0, 1, 2)
+  EXPECT_EQ(owners.At(47, 37), 1);  // near corner 3, in the second (1, 3, 2)
+  EXPECT_EQ(owners.At(51, 37), 1);  // right of the quad: its neighbour at x = 49
   EXPECT_EQ(owners.At(60, 60), 0);
 }
 

@@ -114,9 +114,7 @@ TEST(Rasterizer, AQuadWithFourCornerColoursKeepsEachTrianglesColours) {
   const int tris[6] = {0, 1, 2, 0, 2, 3};
   const Color colors[4] = {{1, 0, 0, 1}, {0, 1, 0, 1}, {0, 0, 1, 1}, {1, 1, 1, 1}};
   s.FillTriangles(quad, tris, Paint::Solid({1, 1, 1, 1}), colors);
-  const struct {
-    int x, y, corner;
-  } probes[] = {{1, 1, 0}, {98, 1, 1}, {98, 98, 2}, {1, 98, 3}};
+  const struct { int x, y, corner; } probes[] = {{1, 1, 0}, {98, 1, 1}, {98, 98, 2}, {1, 98, 3}};
   for (const auto& p : probes) {
     const Color got = s.GetPixel(p.x, p.y);
     const Color want = colors[p.corner];
@@ -153,8 +151,11 @@ TEST(Rasterizer, RoundedRectanglesKeepTheirAreaCornersAndSoftness) {
     const char* name;
     float radius, feather, alpha;
   };
-  const Case cases[] = {{"opaque", 10, 0, 1}, {"translucent", 10, 0, 0.5f}, {"square corners, feathered", 0, 6, 1},
-                        {"round and feathered", 12, 4, 1}, {"radius above half the height", 40, 0, 1}};
+  const Case cases[] = {{"opaque", 10, 0, 1},
+                        {"translucent", 10, 0, 0.5f},
+                        {"square corners, feathered", 0, 6, 1},
+                        {"round and feathered", 12, 4, 1},
+                        {"radius above half the height", 40, 0, 1}};
   const RectF rect{10.3f, 8.6f, 80.4f, 50.2f};
   for (const Case& c : cases) {
     Surface s(100, 70);

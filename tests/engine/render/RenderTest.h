@@ -60,7 +60,9 @@ MATCHER_P2(IsNear, expected, tolerance, "") {
          std::abs(arg.b - expected.b) <= tolerance && std::abs(arg.a - expected.a) <= tolerance;
 }
 
-inline void PrintTo(const Rgba& c, std::ostream* os) { *os << "rgba(" << c.r << ", " << c.g << ", " << c.b << ", " << c.a << ")"; }
+inline void PrintTo(const Rgba& c, std::ostream* os) {
+  *os << "rgba(" << c.r << ", " << c.g << ", " << c.b << ", " << c.a << ")";
+}
 
 class RenderTest : public EngineTest {
  protected:

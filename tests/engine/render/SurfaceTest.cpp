@@ -37,16 +37,26 @@ TEST(Rasterizer, FilledAreasMatchTheShapesAreas) {
   };
   const float r = 20.3f;
   std::vector<Case> cases = {
-      {"rect off the grid", [](Surface& s) { s.FillRect({10.25f, 7.5f, 30.5f, 20.25f}, Paint::Solid({1, 1, 1, 1})); },
+      {"rect off the grid",
+       [](Surface& s) {
+         s.FillRect({10.25f, 7.5f, 30.5f, 20.25f}, Paint::Solid({1, 1, 1, 1}));
+       },
        30.5 * 20.25},
-      {"disc", [&](Surface& s) { s.FillDisc({50, 50}, r, Paint::Solid({1, 1, 1, 1})); }, kPi * r * r},
-      {"triangle", [](Surface& s) {
+      {"disc",
+       [&](Surface& s) {
+         s.FillDisc({50, 50}, r, Paint::Solid({1, 1, 1, 1}));
+       },
+       kPi * r * r},
+      {"triangle",
+       [](Surface& s) {
          Vec2 t[3] = {{5.5f, 5.5f}, {80.2f, 10.1f}, {30.7f, 70.9f}};
          s.FillPolygon(t, Paint::Solid({1, 1, 1, 1}));
        },
        0.5 * std::fabs((80.2 - 5.5) * (70.9 - 5.5) - (30.7 - 5.5) * (10.1 - 5.5))},
-      {"square with a hole", [](Surface& s) {
-         std::vector<std::vector<Vec2>> c = {{{10, 10}, {90, 10}, {90, 90}, {10, 90}}, {{30, 30}, {30, 70}, {70, 70}, {70, 30}}};
+      {"square with a hole",
+       [](Surface& s) {
+         std::vector<std::vector<Vec2>> c = {{{10, 10}, {90, 10}, {90, 90}, {10, 90}},
+                                             {{30, 30}, {30, 70}, {70, 70}, {70, 30}}};
          s.FillContours(c, Paint::Solid({1, 1, 1, 1}));
        },
        80.0 * 80 - 40 * 40},

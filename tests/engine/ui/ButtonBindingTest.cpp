@@ -31,15 +31,15 @@ TEST_P(ButtonBindings, ATapCallsTheMethodsBoundByNameInTheSceneFile) {
   EXPECT_EQ(receiver->calls.size(), 2 * GetParam().calls.size());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Button, ButtonBindings,
-    ::testing::Values(BoundClick{"IntArgument", kButtonCentre, {"SetLevel(3)"}},
-                      BoundClick{"BoolTrueThenNoArgument", kOnSwitch, {"SetFlag(true)", "Ping()"}},
-                      // One method name, two overloads: the argument's kind picks the overload.
-                      BoundClick{"BoolFalseAndOverloadsByArgumentKind",
-                                 kOffSwitch,
-                                 {"SetFlag(false)", "HintOnClick(int 2)", "HintOnClick(bool true)"}}),
-    [](const auto& p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(Button, ButtonBindings,
+                         ::testing::Values(BoundClick{"IntArgument", kButtonCentre, {"SetLevel(3)"}},
+                                           BoundClick{"BoolTrueThenNoArgument", kOnSwitch, {"SetFlag(true)", "Ping()"}},
+                                           // One method name, two overloads: the argument's kind picks the overload.
+                                           BoundClick{"BoolFalseAndOverloadsByArgumentKind",
+                                                      kOffSwitch,
+                                                      {"SetFlag(false)", "HintOnClick(int 2)",
+                                                       "HintOnClick(bool true)"}}),
+                         [](const auto& p) { return std::string(p.param.name); });
 
 // A template with a button whose calls go to its own root, some of them broken.
 constexpr const char* kTemplate = R"({

@@ -7,8 +7,8 @@
 #include "engine/core/Runtime.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
-#include "engine/ui/Graphic.h"
 #include "engine/ui/EventSystem.h"
+#include "engine/ui/Graphic.h"
 
 namespace pel::test {
 namespace {
@@ -181,14 +181,14 @@ TEST_P(PressPathFailures, AreLoggedAndPressNothing) {
   EXPECT_EQ(game->downs, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    EventSystem, PressPathFailures,
-    ::testing::Values(
-        BadPath{"NoSuchObject", "Canvas/Nope", "[UI] press 'Canvas/Nope': no object at that path"},
-        BadPath{"NotOnACanvas", "Receiver", "[UI] press 'Receiver': not shown"},
-        BadPath{"Inactive", "Canvas/Panel", "[UI] press 'Canvas/Panel': not shown"},
-        BadPath{"NothingTakesPresses", "Canvas/Switches", "[UI] press 'Canvas/Switches': nothing there takes presses"}),
-    [](const auto& p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(EventSystem, PressPathFailures,
+                         ::testing::Values(BadPath{"NoSuchObject", "Canvas/Nope",
+                                                   "[UI] press 'Canvas/Nope': no object at that path"},
+                                           BadPath{"NotOnACanvas", "Receiver", "[UI] press 'Receiver': not shown"},
+                                           BadPath{"Inactive", "Canvas/Panel", "[UI] press 'Canvas/Panel': not shown"},
+                                           BadPath{"NothingTakesPresses", "Canvas/Switches",
+                                                   "[UI] press 'Canvas/Switches': nothing there takes presses"}),
+                         [](const auto& p) { return std::string(p.param.name); });
 
 }  // namespace
 }  // namespace pel::test

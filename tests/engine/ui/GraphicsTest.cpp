@@ -72,14 +72,13 @@ TEST_P(ImageFill, ShowsItsShareOfTheWidthFromTheFillOrigin) {
   EXPECT_TRUE(IsBackground(s.GetPixel(360, 700)));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Image, ImageFill,
-    ::testing::Values(FillCase{"Full", 1, Image::FillOrigin::Left, 160, 560},
-                      FillCase{"HalfFromTheLeft", 0.5f, Image::FillOrigin::Left, 160, 360},
-                      FillCase{"QuarterFromTheRight", 0.25f, Image::FillOrigin::Right, 460, 560},
-                      FillCase{"Empty", 0, Image::FillOrigin::Left, 0, 0},
-                      FillCase{"ClampedAboveOne", 3, Image::FillOrigin::Left, 160, 560}),
-    [](const auto& p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(Image, ImageFill,
+                         ::testing::Values(FillCase{"Full", 1, Image::FillOrigin::Left, 160, 560},
+                                           FillCase{"HalfFromTheLeft", 0.5f, Image::FillOrigin::Left, 160, 360},
+                                           FillCase{"QuarterFromTheRight", 0.25f, Image::FillOrigin::Right, 460, 560},
+                                           FillCase{"Empty", 0, Image::FillOrigin::Left, 0, 0},
+                                           FillCase{"ClampedAboveOne", 3, Image::FillOrigin::Left, 160, 560}),
+                         [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(CanvasGraphics, ADrainingFillMovesItsEdgeFrameByFrame) {
   auto* image = Element("Bar", {400, 100})->AddComponent<Image>();

@@ -92,11 +92,10 @@ TEST_P(TokensInBothLanguages, ATokenSetFromCodeAppearsInItsLocalizedText) {
   EXPECT_EQ(Shown(title), GetParam().secondLevel);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Localization, TokensInBothLanguages,
-    ::testing::Values(TokenCase{"en", "Level 7", "Level 8", "40 ink left of 100"},
-                      TokenCase{"zh-Hans", "第7关", "第8关", "剩余墨水40/100"}),
-    [](const auto& p) { return std::string(p.param.language) == "en" ? "English" : "Chinese"; });
+INSTANTIATE_TEST_SUITE_P(Localization, TokensInBothLanguages,
+                         ::testing::Values(TokenCase{"en", "Level 7", "Level 8", "40 ink left of 100"},
+                                           TokenCase{"zh-Hans", "第7关", "第8关", "剩余墨水40/100"}),
+                         [](const auto& p) { return std::string(p.param.language) == "en" ? "English" : "Chinese"; });
 
 TEST_F(Localized, SwitchingTheLanguageRewritesEveryShownText) {
   LocalizedText* hello = MakeText("Hello", "Hello");
@@ -160,15 +159,14 @@ TEST_P(SystemLocale, PicksTheLanguageByPosixPrecedence) {
   EXPECT_EQ(Localization::SystemLanguage(), GetParam().expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Localization, SystemLocale,
-    ::testing::Values(LocaleCase{"ChineseLang", nullptr, nullptr, "zh_CN.UTF-8", "zh-Hans"},
-                      LocaleCase{"EnglishLang", nullptr, nullptr, "en_GB.UTF-8", "en"},
-                      LocaleCase{"MessagesOverLang", nullptr, "zh_TW", "en_US.UTF-8", "zh-Hans"},
-                      LocaleCase{"AllOverEverything", "en_US.UTF-8", "zh_CN", "zh_CN", "en"},
-                      LocaleCase{"EmptyValues", "", "", "", "en"},
-                      LocaleCase{"Unset", nullptr, nullptr, nullptr, "en"}),
-    [](const auto& p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(Localization, SystemLocale,
+                         ::testing::Values(LocaleCase{"ChineseLang", nullptr, nullptr, "zh_CN.UTF-8", "zh-Hans"},
+                                           LocaleCase{"EnglishLang", nullptr, nullptr, "en_GB.UTF-8", "en"},
+                                           LocaleCase{"MessagesOverLang", nullptr, "zh_TW", "en_US.UTF-8", "zh-Hans"},
+                                           LocaleCase{"AllOverEverything", "en_US.UTF-8", "zh_CN", "zh_CN", "en"},
+                                           LocaleCase{"EmptyValues", "", "", "", "en"},
+                                           LocaleCase{"Unset", nullptr, nullptr, nullptr, "en"}),
+                         [](const auto& p) { return std::string(p.param.name); });
 
 class LanguageSetting : public Localized {};
 

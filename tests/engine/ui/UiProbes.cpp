@@ -4,8 +4,8 @@
 #include "engine/core/Input.h"
 #include "engine/physics/RegisterPhysicsTypes.h"
 #include "engine/render/RegisterRenderTypes.h"
-#include "engine/ui/RegisterUiTypes.h"
 #include "engine/ui/EventSystem.h"
+#include "engine/ui/RegisterUiTypes.h"
 
 namespace pel::test {
 
@@ -22,7 +22,8 @@ void RegisterTestTypes(ComponentRegistry& registry) {
 void GamePointerProbe::Update() {
   const PointerState& p = Input::pointer();
   if (p.downThisFrame) ++downs;
-  if (p.downThisFrame && EventSystem::current() && EventSystem::current()->currentSelectedGameObject()) ++downsWithButtonSelected;
+  if (p.downThisFrame && EventSystem::current() && EventSystem::current()->currentSelectedGameObject())
+    ++downsWithButtonSelected;
   if (p.upThisFrame) ++ups;
   if (p.held) ++heldFrames;
 }

@@ -110,14 +110,13 @@ TEST_F(AdsInPlay, NextShowsAnInterstitialWhenTheCheckpointRuleSaysAndItsCloseRet
     const TraceRecord& r = trace.records()[i];
     if (r.kind == "event" && (r.Text("name") == "adshow" || r.Text("name") == "start_stage"))
       order.push_back(r.Text("name") + ":" + r.Text("source") + r.Text("stageid"));
-    else if (r.kind == "adevent")
-      order.push_back(r.Text("event") + ":" + r.Text("name"));
+    else if (r.kind == "adevent") order.push_back(r.Text("event") + ":" + r.Text("name"));
     else if (r.kind == "ad" && r.Text("ad") == "interstitial" && r.Text("op") != "loaded")
       order.push_back("network " + r.Text("op"));
   }
-  EXPECT_EQ(order, (std::vector<std::string>{"adshow:nextlevel2", "AdsWake:NextLevel", "network show",
-                                             "start_stage:3", "AdsShow:NextLevel", "network close",
-                                             "network load", "AdsSuccess:NextLevel"}));
+  EXPECT_EQ(order,
+            (std::vector<std::string>{"adshow:nextlevel2", "AdsWake:NextLevel", "network show", "start_stage:3",
+                                      "AdsShow:NextLevel", "network close", "network load", "AdsSuccess:NextLevel"}));
 
   SkipAndNext();  // to level index 3: odd again, and the cool-down runs
   EXPECT_EQ(Interstitials(), 1);

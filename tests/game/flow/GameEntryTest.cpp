@@ -13,10 +13,10 @@
 #include "engine/render/SpriteRenderer.h"
 #include "game/flow/GameEntry.h"
 #include "game/flow/LaunchRequest.h"
+#include "game/hints/StageHint.h"
 #include "game/shapes/Line.h"
 #include "sdk/core/VantuSDK.h"
 #include "services/PelmoraSetting.h"
-#include "game/hints/StageHint.h"
 
 namespace pel::test {
 namespace {
@@ -31,7 +31,9 @@ class Entry : public FlowTest {
   GameObject* DrawSquare(Vec2 c, float s = 1.0f) {
     std::vector<Vec2> pts;
     const int perSide = 5;
-    const Vec2 corners[4] = {{c.x - s / 2, c.y + s / 2}, {c.x + s / 2, c.y + s / 2}, {c.x + s / 2, c.y - s / 2},
+    const Vec2 corners[4] = {{c.x - s / 2, c.y + s / 2},
+                             {c.x + s / 2, c.y + s / 2},
+                             {c.x + s / 2, c.y - s / 2},
                              {c.x - s / 2, c.y - s / 2}};
     for (int k = 0; k < 4; ++k)
       for (int i = 0; i < perSide; ++i) {

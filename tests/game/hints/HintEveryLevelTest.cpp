@@ -34,9 +34,7 @@ TEST_F(HintTest, TracingHintTwosOutlinesWinsEveryLevel) {
           Input::Release(Screen(step.point));
           Frames(1);
           break;
-        case Autoplay::Step::Kind::Wait:
-          Frames(static_cast<int>(step.seconds * 60 + 0.5));
-          break;
+        case Autoplay::Step::Kind::Wait: Frames(static_cast<int>(step.seconds * 60 + 0.5)); break;
       }
     }
     EXPECT_EQ(PresentedOutline(), nullptr) << "every outline was traced";

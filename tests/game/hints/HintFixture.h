@@ -91,7 +91,8 @@ class HintTest : public pel::test::EngineTest {
 
   // Chooses a hint and watches its video to the end.
   void TakeHint(int which) {
-    ASSERT_TRUE(ChooseHint(which)) << "no rewarded video for hint " << which << " fail " << adnet::AdNetwork::Settings().loadFailRate;
+    ASSERT_TRUE(ChooseHint(which)) << "no rewarded video for hint " << which << " fail "
+                                   << adnet::AdNetwork::Settings().loadFailRate;
     FinishVideo(true);
     Frames(60);  // the next rewarded video loads meanwhile
   }

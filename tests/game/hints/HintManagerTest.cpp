@@ -12,9 +12,9 @@
 #include "engine/ui/Image.h"
 #include "engine/ui/Localization.h"
 #include "game/flow/GameEntry.h"
+#include "game/hints/StageHint.h"
 #include "game/shapes/Line.h"
 #include "monetization/Vendor.h"
-#include "game/hints/StageHint.h"
 #include "services/PelmoraSetting.h"
 
 namespace pel::test {
@@ -30,11 +30,17 @@ TEST(HintPath, ScalePathPushesEachPointAlongItsOutgoingEdgesRightHandNormal) {
     std::vector<Vec2> expected;
   };
   const std::vector<Case> cases = {
-      {"a counter-clockwise square grows outward", {{0, 0}, {1, 0}, {1, 1}, {0, 1}}, 0.5f,
+      {"a counter-clockwise square grows outward",
+       {{0, 0}, {1, 0}, {1, 1}, {0, 1}},
+       0.5f,
        {{0, -0.5f}, {1.5f, 0}, {1, 1.5f}, {-0.5f, 1}}},
-      {"a clockwise square shrinks inward", {{0, 0}, {0, 1}, {1, 1}, {1, 0}}, 0.5f,
+      {"a clockwise square shrinks inward",
+       {{0, 0}, {0, 1}, {1, 1}, {1, 0}},
+       0.5f,
        {{0.5f, 0}, {0, 0.5f}, {0.5f, 1}, {1, 0.5f}}},
-      {"a zero-length edge leaves its point in place", {{0, 0}, {0, 0}, {1, 0}, {1, 1}}, 1.0f,
+      {"a zero-length edge leaves its point in place",
+       {{0, 0}, {0, 0}, {1, 0}, {1, 1}},
+       1.0f,
        {{0, 0}, {0, -1}, {2, 0}, {0.29289322f, 1.70710678f}}},
   };
   for (const Case& c : cases) {
@@ -47,7 +53,6 @@ TEST(HintPath, ScalePathPushesEachPointAlongItsOutgoingEdgesRightHandNormal) {
   }
 }
 
-
 // Level 2 of world 1 (index 1) has two solution templates; a plain box is the player's shape.
 const std::vector<Vec2> kPlayerBox = {{-3.5f, 3.0f}, {-2.5f, 3.0f}, {-2.5f, 2.4f}, {-2.2f, 2.0f},
                                       {-2.5f, 1.6f}, {-3.5f, 1.6f}, {-3.5f, 2.5f}};
@@ -58,7 +63,8 @@ int LiveShapes() {
   int n = 0;
   for (const auto& shape : Pelmora::GameEntry::Instance()->linesObjects) {
     const Line* line = shape ? shape->GetComponent<Line>() : nullptr;
-    if (line && !shape->isDestroyPending() && shape->activeInHierarchy() && line->points && line->points->size() >= 6) ++n;
+    if (line && !shape->isDestroyPending() && shape->activeInHierarchy() && line->points && line->points->size() >= 6)
+      ++n;
   }
   return n;
 }
@@ -265,7 +271,8 @@ TEST_F(HintTestStages, ThreeOutlinesTracedInTurnLeaveThreeSolidShapesAndEndTheSe
   for (int i = 0; i < 3; ++i) {
     auto* collider = traced[static_cast<std::size_t>(i)]->GetComponent<PolygonCollider2D>();
     EXPECT_FALSE(collider->isTrigger()) << i;
-    EXPECT_EQ(collider->enabled(), enabled[static_cast<std::size_t>(i)]) << "the level's isEnable for outline " << i + 1;
+    EXPECT_EQ(collider->enabled(), enabled[static_cast<std::size_t>(i)])
+        << "the level's isEnable for outline " << i + 1;
   }
 }
 
@@ -281,7 +288,8 @@ TEST_F(HintTestStages, BeyondTheHintSettingsAnOwnColliderKeepsItsPathAndOthersUs
   EXPECT_FALSE(own->GetComponent<PolygonCollider2D>()->isTrigger());
   GameObject* plain = TraceNext();
   ASSERT_NE(plain, nullptr);
-  ExpectPath(plain, HintManager::ScalePath(Pelmora::PelmoraSetting::instance().GetHintBoxColliderSize(), Outline(plain)),
+  ExpectPath(plain,
+             HintManager::ScalePath(Pelmora::PelmoraSetting::instance().GetHintBoxColliderSize(), Outline(plain)),
              "the settings' hint box size");
   EXPECT_TRUE(plain->GetComponent<PolygonCollider2D>()->enabled()) << "no hint settings: the collider stays";
   EXPECT_EQ(HintObjects("shape"), 2);

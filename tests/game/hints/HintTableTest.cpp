@@ -45,7 +45,9 @@ class HintTables : public EngineTest {
     o.resourceRoots = {resDir_};
     return o;
   }
-  void PutResource(const std::string& path, const std::string& text) { WriteFile(fs::path(resDir_) / (path + ".json"), text); }
+  void PutResource(const std::string& path, const std::string& text) {
+    WriteFile(fs::path(resDir_) / (path + ".json"), text);
+  }
   std::string resDir_;
 };
 
@@ -74,7 +76,8 @@ TEST_F(HintTables, StageHintLoadsEntriesByZeroBasedKeyInOrder) {
 
 TEST_F(HintTables, MainBlockReadsItsOwnPathAndNotTheStageHints) {
   PutResource("Vantu/Hint/StageHint", kTwoStages);
-  PutResource("Vantu/Main/MainBlock", R"({"configs": {"0": {"stageId": "0", "prefabPathList": ["Blocks/A", "Blocks/B", "Blocks/C"]}}})");
+  PutResource("Vantu/Main/MainBlock",
+              R"({"configs": {"0": {"stageId": "0", "prefabPathList": ["Blocks/A", "Blocks/B", "Blocks/C"]}}})");
   EXPECT_EQ(MainBlock::FilePath(), "Vantu/Main/MainBlock");
   EXPECT_EQ(StageHint::FilePath(), "Vantu/Hint/StageHint");
   auto blocks = MainBlock::Load();

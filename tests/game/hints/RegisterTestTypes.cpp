@@ -1,6 +1,6 @@
 // The component types the scenes and templates of this test program name.
-#include "engine/core/ComponentRegistry.h"
 #include "engine/audio/RegisterAudioTypes.h"
+#include "engine/core/ComponentRegistry.h"
 #include "engine/physics/RegisterPhysicsTypes.h"
 #include "engine/render/RegisterRenderTypes.h"
 #include "engine/ui/RegisterUiTypes.h"

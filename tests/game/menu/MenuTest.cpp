@@ -155,9 +155,9 @@ TEST_F(MenuTest, ButtonLooksAndPlayFollowTheStoredProgress) {
   struct Case {
     const char* what;
     Stored kind;
-    int value;        // the value, or what is added to the level count
-    int playStarts;   // level index Play starts, -1: the stored value
-    bool warned;      // the stored value is outside the levels and is logged
+    int value;       // the value, or what is added to the level count
+    int playStarts;  // level index Play starts, -1: the stored value
+    bool warned;     // the stored value is outside the levels and is logged
   };
   const Case cases[] = {
       {"fresh install", Stored::Nothing, 0, 0, false},

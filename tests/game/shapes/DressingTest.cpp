@@ -7,6 +7,7 @@
 
 #include "ShapesTest.h"
 #include "engine/core/Random.h"
+#include "engine/physics/Triangulator.h"
 #include "engine/render/Mesh.h"
 #include "engine/render/MeshFilter.h"
 #include "engine/render/MeshRenderer.h"
@@ -14,7 +15,6 @@
 #include "game/shapes/Appearance.h"
 #include "game/shapes/CreateShadow.h"
 #include "game/shapes/FillPolygon.h"
-#include "engine/physics/Triangulator.h"
 
 namespace shapes_test {
 namespace {

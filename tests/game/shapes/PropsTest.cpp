@@ -24,7 +24,7 @@ namespace {
 
 using Pelmora::BlockManager;
 
-constexpr int kSpawnFrames = 30;   // the test tuning spawns every 0.5 s
+constexpr int kSpawnFrames = 30;    // the test tuning spawns every 0.5 s
 constexpr int kVanishFrames = 120;  // and lets a block live 2 s
 
 // Test tuning and three block templates under tests/resources/props.

@@ -62,7 +62,8 @@ TEST_F(AdTest, RewardedVideoListenerReportsPlayRewardAndCloseInOrder) {
     EXPECT_FALSE(VantuAdSDK::HasRVCache()) << "a shown ad is used up";
     Frames(2);
     ASSERT_TRUE(adnet::AdNetwork::IsShowingFullScreen());
-    EXPECT_FALSE(PressClose()) << "no close button before " << adnet::AdNetwork::Settings().rewardVideoCloseAfter << " s";
+    EXPECT_FALSE(PressClose()) << "no close button before " << adnet::AdNetwork::Settings().rewardVideoCloseAfter
+                               << " s";
     Seconds(c.closeAt);
     ASSERT_TRUE(PressClose());
     Frames(1);
@@ -119,7 +120,8 @@ TEST_F(AdTest, InterstitialListenerReportsEndCloseAndSuccessAfterTheNextLoad) {
   Seconds(5.5);
   ASSERT_TRUE(PressClose());
   Frames(1);
-  EXPECT_EQ(Describe(results), (std::vector<std::string>{"Interstitial/Over/F/NextLevel", "Interstitial/Closed/T/NextLevel"}));
+  EXPECT_EQ(Describe(results),
+            (std::vector<std::string>{"Interstitial/Over/F/NextLevel", "Interstitial/Closed/T/NextLevel"}));
   EXPECT_EQ(AdEvents(), (std::vector<std::string>{"NextLevel:AdsWake", "NextLevel:AdsShow", "NextLevel:AdsSuccess"}));
   EXPECT_EQ(Loads("interstitial"), loadsBefore + 1);
   // The success event follows the next load request in the trace.
@@ -139,7 +141,8 @@ TEST_F(AdTest, ALoadFailureClearsTheLoadingFlagAndTheNextShowReportsNoCachedAndL
   VantuAdMediation& adapter = VantuAdMediation::Instance();
   EXPECT_FALSE(adapter.isInterstitalLoading);
   EXPECT_EQ(Describe(results), (std::vector<std::string>{"Interstitial/LoadFail/F/"}));
-  EXPECT_TRUE(log_->Contains("Developer callback onInterstitialAdLoadFail :PLACEHOLDER-interstitial-unit-id--code:1002--msg:no fill"));
+  EXPECT_TRUE(log_->Contains(
+      "Developer callback onInterstitialAdLoadFail :PLACEHOLDER-interstitial-unit-id--code:1002--msg:no fill"));
   results.clear();
   const int loadsBefore = Loads("interstitial");
   VantuAdSDK::ShowInterstitial("Home");

@@ -9,6 +9,7 @@
 #include <string>
 #include <thread>
 
+#include "LogServerPeer.h"
 #include "engine/core/Runtime.h"
 #include "engine/platform/HttpClient.h"
 #include "engine/platform/Reachability.h"
@@ -16,7 +17,6 @@
 #include "sdk/core/VantuSDK.h"
 #include "sdk/core/VantuSDKConfig.h"
 #include "support/EngineTest.h"
-#include "LogServerPeer.h"
 
 namespace pel::test {
 

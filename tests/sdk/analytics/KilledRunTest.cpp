@@ -93,8 +93,8 @@ TEST_F(KilledRun, AGameKilledMidLevelDeliversItsOutboxOnTheNextStart) {
                            "{\"frame\":120,\"op\":\"press\",\"path\":\"Canvas/Menu/PlayButton\"}\n";
 
   const std::string data = dataDir_;
-  std::vector<std::string> args = {PELMORA_BINARY, "--headless", "--frames",  "100000000", "--data-dir",
-                                   data,           "--resources", extra,       "--script",  script};
+  std::vector<std::string> args = {PELMORA_BINARY, "--headless",  "--frames", "100000000", "--data-dir",
+                                   data,           "--resources", extra,      "--script",  script};
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);

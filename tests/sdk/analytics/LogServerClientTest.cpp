@@ -78,7 +78,10 @@ TEST_F(LogServerClient, StoredPlayTimeIsReportedOnceAtStart) {
     int value;
     bool sent;
   };
-  const Case cases[] = {{"absent", false, 0, false}, {"zero", true, 0, false}, {"one", true, 1, true}, {"many", true, 754, true}};
+  const Case cases[] = {{"absent", false, 0, false},
+                        {"zero", true, 0, false},
+                        {"one", true, 1, true},
+                        {"many", true, 754, true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     RestartWith(server_.Address());
@@ -241,8 +244,7 @@ TEST_F(LogServerClient, ServerErrorsAreRetriedWithAGrowingCappedDelay) {
   ASSERT_EQ(at.size(), 8u);
   // Waits of 2, 4, 8 and 16 s, then 30 s, the cap, twice; after the success one a second again.
   const double waits[] = {2, 4, 8, 16, 30, 30, 1};
-  for (std::size_t i = 0; i + 1 < at.size(); ++i)
-    EXPECT_NEAR(at[i + 1] - at[i], waits[i], 1.1) << "attempt " << i + 2;
+  for (std::size_t i = 0; i + 1 < at.size(); ++i) EXPECT_NEAR(at[i + 1] - at[i], waits[i], 1.1) << "attempt " << i + 2;
   EXPECT_EQ(StoredNames(), (std::vector<std::string>{"register", "login"}));
   EXPECT_TRUE(log_->Contains("[PL] Status Code: 503"));
 }

@@ -39,7 +39,11 @@ class LogServerPeer {
   bool Start(int port = 0) {
     server_ = std::make_unique<httplib::Server>();
     server_->Post(R"(/log/([^/]+)/([^/]+)/([^/]+))", [this](const httplib::Request& req, httplib::Response& res) {
-      ReceivedRecord r{req.matches[1], req.matches[2], req.matches[3], req.body, req.get_header_value("X-Record-Id"),
+      ReceivedRecord r{req.matches[1],
+                       req.matches[2],
+                       req.matches[3],
+                       req.body,
+                       req.get_header_value("X-Record-Id"),
                        req.get_header_value("Content-Type")};
       std::lock_guard<std::mutex> lock(mutex_);
       ++requests_;

@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "engine/app/AppTest.h"
+#include "engine/audio/RegisterAudioTypes.h"
 #include "engine/core/ComponentRegistry.h"
 #include "engine/core/Debug.h"
-#include "engine/audio/RegisterAudioTypes.h"
 #include "engine/physics/RegisterPhysicsTypes.h"
 #include "engine/render/RegisterRenderTypes.h"
 #include "engine/ui/RegisterUiTypes.h"
@@ -62,9 +62,9 @@ TEST_F(SdkAppRun, ScriptedFocusPauseAwayAndQuitReachTheSdkEvents) {
   // 129 frames ran before the quit: the second ticks at 1 s and 2 s of game time (frames 60 and
   // 120); the away op adds no frames.
   const std::vector<std::string> expected = {
-      "[probe] focus false", "[probe] focus true", "[probe] pause true", "[probe] pause false",
-      "[probe] focus false", "[probe] focus true", "[probe] second",     "[probe] second",
-      "[probe] quit after 129 updates"};
+      "[probe] focus false", "[probe] focus true",  "[probe] pause true",
+      "[probe] pause false", "[probe] focus false", "[probe] focus true",
+      "[probe] second",      "[probe] second",      "[probe] quit after 129 updates"};
   EXPECT_EQ(seen, expected);
 }
 

@@ -45,7 +45,8 @@ TEST_F(SdkConfig, AuthoredConfigurationHasAnAndroidRecordOfPlaceholders) {
 }
 
 TEST_F(SdkConfig, TheFirstAndroidRecordWins) {
-  ASSERT_TRUE(VantuSDKConfig::ImportFromJson(Config(Record(1, "ios") + "," + Record(0, "first") + "," + Record(0, "second"))));
+  ASSERT_TRUE(
+      VantuSDKConfig::ImportFromJson(Config(Record(1, "ios") + "," + Record(0, "first") + "," + Record(0, "second"))));
   const VantuChannelSetting* android = VantuSDKConfig::Instance()->VantuChannelSetting();
   ASSERT_NE(android, nullptr);
   EXPECT_EQ(android->AppId, "first");
@@ -84,9 +85,9 @@ TEST_F(SdkConfig, AMalformedImportChangesNothing) {
       "",
       "{ not json",
       "[1, 2]",
-      R"({"iOSAppID": "changed"})",                                      // no ChannelConfigs array
-      R"({"iOSAppID": "changed", "ChannelConfigs": {}})",                // not an array
-      R"({"iOSAppID": 5, "ChannelConfigs": []})",                        // a number for a text
+      R"({"iOSAppID": "changed"})",                        // no ChannelConfigs array
+      R"({"iOSAppID": "changed", "ChannelConfigs": {}})",  // not an array
+      R"({"iOSAppID": 5, "ChannelConfigs": []})",          // a number for a text
       R"({"iOSAppID": "changed", "ChannelConfigs": [{"Channel": 0, "AppId": "ok"}, {"Channel": "0"}]})",
       R"({"iOSAppID": "changed", "ChannelConfigs": [{"Channel": 0}, 7]})",
       R"({"iOSAppID": "changed", "ChannelConfigs": [{"Channel": 0, "AppKey": null}]})",

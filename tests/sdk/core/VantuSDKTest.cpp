@@ -228,7 +228,7 @@ TEST_F(SdkUserId, IsStableAcrossRunsSharingADataFolderAndNewInAFreshOne) {
   Restart();
   UseMachineId(nullptr);
   EXPECT_EQ(VantuSDK::GetUserId(), first);
-  Prefs::SetString("vantu_user_id", "");  // an empty stored id counts as absent
+  Prefs::SetString("vantu_user_id", "");    // an empty stored id counts as absent
   EXPECT_EQ(VantuSDK::GetUserId(), first);  // made again from the same device id
 
   const std::string fresh = MakeTempDir("pelmora-test-fresh-");
@@ -304,11 +304,11 @@ TEST_F(Sdk, TimeStampsRoundTripInAZoneAwayFromUtcAndBeforeTheEpoch) {
   };
   const Case cases[] = {
       {kStart, Ticks(0), kStart},
-      {kStart, Ticks(7'000'000), kStart},   // +0.7 s
+      {kStart, Ticks(7'000'000), kStart},  // +0.7 s
       {0, Ticks(0), 0},
       {-1000, Ticks(0), -1000},
-      {-1000, Ticks(7'000'000), -999},      // -999.3 s
-      {-1000, Ticks(-3'000'000), -1000},    // -1000.3 s
+      {-1000, Ticks(7'000'000), -999},               // -999.3 s
+      {-1000, Ticks(-3'000'000), -1000},             // -1000.3 s
       {-14'182'940, Ticks(5'000'000), -14'182'939},  // half a year before the epoch
   };
   for (const Case& c : cases) {
@@ -351,8 +351,9 @@ TEST_F(Sdk, AppAndDeviceInformationComeFromThePlatform) {
 }
 
 TEST_F(Sdk, NetIsAvailableOverCarrierDataOrALocalNetwork) {
-  const std::pair<NetworkReachability, bool> cases[] = {
-      {NotReachable, false}, {ReachableViaCarrierDataNetwork, true}, {ReachableViaLocalAreaNetwork, true}};
+  const std::pair<NetworkReachability, bool> cases[] = {{NotReachable, false},
+                                                        {ReachableViaCarrierDataNetwork, true},
+                                                        {ReachableViaLocalAreaNetwork, true}};
   for (auto [reach, available] : cases) {
     Reachability::Override(reach);
     EXPECT_EQ(VantuSDK::NetAvailable(), available) << ReachabilityName(reach);

@@ -27,8 +27,8 @@ int RunGame(std::vector<std::string> args, const std::string& outputFile) {
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
-  std::vector<std::string> envText = {"SDL_AUDIODRIVER=dummy", "SDL_VIDEODRIVER=offscreen",
-                                      "PELMORA_NO_BROWSER=1", "PELMORA_REACHABILITY=lan"};
+  std::vector<std::string> envText = {"SDL_AUDIODRIVER=dummy", "SDL_VIDEODRIVER=offscreen", "PELMORA_NO_BROWSER=1",
+                                      "PELMORA_REACHABILITY=lan"};
   for (char** e = environ; *e; ++e) {
     const std::string entry = *e;
     if (entry.rfind("SDL_", 0) != 0 && entry.rfind("PELMORA_", 0) != 0) envText.push_back(entry);
@@ -62,7 +62,8 @@ TEST(EndToEnd, AHeadlessAutoplayRunShowsItsLevelsInTheFunnel) {
   fs::create_directories(dir / "data");
 
   // The shipped configuration, pointed at this server's port.
-  auto config = nlohmann::ordered_json::parse(ReadFile(fs::path(PEL_PROJECT_DIR) / "resources" / "VantuSDKConfig.json"));
+  auto config = nlohmann::ordered_json::parse(
+      ReadFile(fs::path(PEL_PROJECT_DIR) / "resources" / "VantuSDKConfig.json"));
   EXPECT_EQ(config["vantuServerAddress"], "http://127.0.0.1:8318");
   EXPECT_EQ(config["vantuServerProject"], "pelmora");
   config["vantuServerAddress"] = "http://127.0.0.1:" + std::to_string(server.port());
@@ -70,12 +71,13 @@ TEST(EndToEnd, AHeadlessAutoplayRunShowsItsLevelsInTheFunnel) {
 
   // First start: through the menu, where the player accepts the privacy terms and the SDK
   // starts. Second start: autoplay of the first levels with the consent stored.
-  std::ofstream(dir / "consent.jsonl")
-      << R"({"frame":150,"op":"press","path":"Canvas/PrivacyPanel/Card/Continue"})" "\n"
-      << R"({"frame":300,"op":"quit"})" "\n";
+  std::ofstream(dir / "consent.jsonl") << R"({"frame":150,"op":"press","path":"Canvas/PrivacyPanel/Card/Continue"})"
+                                          "\n"
+                                       << R"({"frame":300,"op":"quit"})"
+                                          "\n";
   const std::string log = (dir / "game.log").string();
-  const std::vector<std::string> common = {"--headless", "--resources", (dir / "resources").string(),
-                                           "--data-dir", (dir / "data").string()};
+  const std::vector<std::string> common = {"--headless", "--resources", (dir / "resources").string(), "--data-dir",
+                                           (dir / "data").string()};
   auto withCommon = [&](std::vector<std::string> args) {
     args.insert(args.end(), common.begin(), common.end());
     return args;
@@ -88,8 +90,7 @@ TEST(EndToEnd, AHeadlessAutoplayRunShowsItsLevelsInTheFunnel) {
   // in the client's outbox and go at the next start, which this third one is.
   ASSERT_EQ(RunGame(withCommon({"--frames", "1500"}), log), 0) << ReadFile(log);
   for (int level = 1; level <= 3; ++level) {
-    ASSERT_NE(output.find("[Autoplay] level " + std::to_string(level) + " completed"), std::string::npos)
-        << output;
+    ASSERT_NE(output.find("[Autoplay] level " + std::to_string(level) + " completed"), std::string::npos) << output;
   }
 
   // Every record the game made arrived once, under one player.

@@ -51,8 +51,7 @@ TEST_P(IngestTest, EachRecordKindIsStoredWithItsMembers) {
       {"playTime", player, R"({"playTime":318})", HexId(1, 3)},
       {"event", player, R"({"eventKey":"end_stage","arg1":"3","arg2":"41"})", HexId(1, 4)},
       {"event", player, R"({"eventKey":"hint1_click"})", HexId(1, 5)},
-      {"ads", player, R"({"adsId":"NextLevel","wakeUp":3,"wakeUpSucess":2,"finish":1})",
-       HexId(1, 6)},
+      {"ads", player, R"({"adsId":"NextLevel","wakeUp":3,"wakeUpSucess":2,"finish":1})", HexId(1, 6)},
       {"event", player, R"({"eventKey":"关卡","arg1":"ünï"})", ""},
   };
   const int64_t before = NowMillis();
@@ -112,16 +111,13 @@ TEST_P(IngestTest, MalformedRequestsAreRefusedAndNothingIsStored) {
       {"/log/pelmora/Event/" + ok, R"({"eventKey":"a"})", "", "unknown record name"},
       {"/log/pelmora/event/" + HexId(7, 7).substr(1), R"({"eventKey":"a"})", "",
        "uuid is not 32 lower-case hex digits"},
-      {"/log/pelmora/event/" + std::string(32, 'A'), R"({"eventKey":"a"})", "",
-       "uuid is not 32 lower-case hex digits"},
+      {"/log/pelmora/event/" + std::string(32, 'A'), R"({"eventKey":"a"})", "", "uuid is not 32 lower-case hex digits"},
       {"/log/pelmora/event/" + std::string(31, 'a') + "g", R"({"eventKey":"a"})", "",
        "uuid is not 32 lower-case hex digits"},
-      {"/log/pelmora/event/" + ok + "/more", R"({"eventKey":"a"})", "",
-       "path is not /log/{project}/{name}/{uuid}"},
+      {"/log/pelmora/event/" + ok + "/more", R"({"eventKey":"a"})", "", "path is not /log/{project}/{name}/{uuid}"},
       {"/log/pelmora/event/" + ok, R"({"eventKey":"a"})", std::string(32, 'F'),
        "X-Record-Id is not 32 lower-case hex digits"},
-      {"/log/pelmora/event/" + ok, R"({"eventKey":"a"})", "1234",
-       "X-Record-Id is not 32 lower-case hex digits"},
+      {"/log/pelmora/event/" + ok, R"({"eventKey":"a"})", "1234", "X-Record-Id is not 32 lower-case hex digits"},
       {"/log/pelmora/event/" + ok, big, "", "body larger than 65536 bytes"},
       {"/log/pelmora/event/" + ok, "eventKey=a", "", "body is not JSON"},
       {"/log/pelmora/event/" + ok, R"({"eventKey":"a")", "", "body is not JSON"},
@@ -129,21 +125,16 @@ TEST_P(IngestTest, MalformedRequestsAreRefusedAndNothingIsStored) {
       {"/log/pelmora/event/" + ok, R"(["eventKey","a"])", "", "body is not a JSON object"},
       {"/log/pelmora/event/" + ok, R"({"eventkey":"a"})", "", R"(member "eventKey" missing)"},
       {"/log/pelmora/event/" + ok, R"({"eventKey":5})", "", R"(member "eventKey" is not a string)"},
-      {"/log/pelmora/event/" + ok, R"({"eventKey":"a","arg1":3})", "",
-       R"(member "arg1" is not a string)"},
+      {"/log/pelmora/event/" + ok, R"({"eventKey":"a","arg1":3})", "", R"(member "arg1" is not a string)"},
       {"/log/pelmora/register/" + ok, R"({"device":null})", "", R"(member "device" is not a string)"},
-      {"/log/pelmora/login/" + ok, R"({"times":"1","version":"1.0"})", "",
-       R"(member "times" is not an integer)"},
+      {"/log/pelmora/login/" + ok, R"({"times":"1","version":"1.0"})", "", R"(member "times" is not an integer)"},
       {"/log/pelmora/login/" + ok, R"({"times":1})", "", R"(member "version" missing)"},
-      {"/log/pelmora/playTime/" + ok, R"({"playTime":12.5})", "",
-       R"(member "playTime" is not an integer)"},
+      {"/log/pelmora/playTime/" + ok, R"({"playTime":12.5})", "", R"(member "playTime" is not an integer)"},
       {"/log/pelmora/playTime/" + ok, R"({"playTime":-4})", "", R"(member "playTime" is negative)"},
-      {"/log/pelmora/playTime/" + ok, R"({"playTime":true})", "",
-       R"(member "playTime" is not an integer)"},
+      {"/log/pelmora/playTime/" + ok, R"({"playTime":true})", "", R"(member "playTime" is not an integer)"},
       {"/log/pelmora/ads/" + ok, R"({"adsId":"P","wakeUp":"1","wakeUpSucess":0,"finish":0})", "",
        R"(member "wakeUp" is not an integer)"},
-      {"/log/pelmora/ads/" + ok, R"({"adsId":"P","wakeUp":1,"finish":0})", "",
-       R"(member "wakeUpSucess" missing)"},
+      {"/log/pelmora/ads/" + ok, R"({"adsId":"P","wakeUp":1,"finish":0})", "", R"(member "wakeUpSucess" missing)"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path.substr(0, 60) + " " + c.body.substr(0, 60));
@@ -188,8 +179,7 @@ TEST_P(IngestTest, ARepeatedRecordIdIsStoredOnce) {
   for (int i = 0; i < 3; ++i) {
     // The repeat of a record whose answer was lost; even a changed body is the same record.
     auto res = Send(*client, {"event", player,
-                              nlohmann::json{{"eventKey", "start_stage"}, {"arg1", std::to_string(i + 1)}}.dump(),
-                              id});
+                              nlohmann::json{{"eventKey", "start_stage"}, {"arg1", std::to_string(i + 1)}}.dump(), id});
     ASSERT_TRUE(res);
     statuses.push_back(res->status);
   }

@@ -64,8 +64,7 @@ std::string TempDir(const char* stem) {
 
 }  // namespace
 
-ServerProcess::ServerProcess(const std::string& db, std::vector<std::string> extraArgs,
-                             const std::string& token) {
+ServerProcess::ServerProcess(const std::string& db, std::vector<std::string> extraArgs, const std::string& token) {
   std::vector<std::string> args = {PEL_LOGSERVER_BINARY, "--port", "0", "--db", db};
   args.insert(args.end(), extraArgs.begin(), extraArgs.end());
   std::vector<char*> argv;
@@ -98,16 +97,13 @@ ServerProcess::ServerProcess(const std::string& db, std::vector<std::string> ext
   std::string text;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
   size_t at = std::string::npos;
-  while ((at = text.find(marker)) == std::string::npos ||
-         text.find('/', at + marker.size()) == std::string::npos) {
+  while ((at = text.find(marker)) == std::string::npos || text.find('/', at + marker.size()) == std::string::npos) {
     pollfd p{out[0], POLLIN, 0};
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                          deadline - std::chrono::steady_clock::now())
-                          .count();
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
     char buf[512];
     ssize_t n = 0;
-    if (left <= 0 || poll(&p, 1, static_cast<int>(left)) <= 0 ||
-        (n = read(out[0], buf, sizeof buf)) <= 0) {
+    if (left <= 0 || poll(&p, 1, static_cast<int>(left)) <= 0 || (n = read(out[0], buf, sizeof buf)) <= 0) {
       close(out[0]);
       Stop();
       throw std::runtime_error("the log server did not start: " + text);
@@ -156,8 +152,9 @@ PostgresCluster* PostgresCluster::Get(std::string& whyNot) {
     }
   }
   if (bin.empty()) {
-    failure = "the PostgreSQL server binaries (initdb, pg_ctl) are not installed; "
-              "scripts/setup installs them";
+    failure =
+        "the PostgreSQL server binaries (initdb, pg_ctl) are not installed; "
+        "scripts/setup installs them";
     whyNot = failure;
     return nullptr;
   }
@@ -181,21 +178,20 @@ PostgresCluster* PostgresCluster::Get(std::string& whyNot) {
     args.insert(args.begin(), as.begin(), as.end());
     return RunCommand(args);
   };
-  const bool made = command({bin + "/initdb", "-D", c->dir_ + "/data", "-A", "trust", "-U",
-                             "pelmora", "--no-sync", "-E", "UTF8", "--locale", "C"}) == 0;
+  const bool made = command({bin + "/initdb", "-D", c->dir_ + "/data", "-A", "trust", "-U", "pelmora", "--no-sync",
+                             "-E", "UTF8", "--locale", "C"}) == 0;
   // Another program may take the free port between our look and the cluster's start: then
   // another port is tried.
   bool started = false;
   for (int attempt = 0; made && !started && attempt < 3; ++attempt) {
     if (attempt > 0) c->port_ = FreePort();
     started = command({bin + "/pg_ctl", "-D", c->dir_ + "/data", "-o",
-                       "-c listen_addresses=127.0.0.1 -p " + std::to_string(c->port_) + " -k " +
-                           c->dir_ + " -c fsync=off -c max_connections=200",
+                       "-c listen_addresses=127.0.0.1 -p " + std::to_string(c->port_) + " -k " + c->dir_ +
+                           " -c fsync=off -c max_connections=200",
                        "-l", c->dir_ + "/log", "-w", "-s", "start"}) == 0;
   }
   if (!started) {
-    failure = "the throwaway PostgreSQL cluster in " + c->dir_ + " did not start (see " +
-              c->dir_ + "/log)";
+    failure = "the throwaway PostgreSQL cluster in " + c->dir_ + " did not start (see " + c->dir_ + "/log)";
     whyNot = failure;
     return nullptr;
   }
@@ -251,8 +247,7 @@ std::string NewStoreLocation(const std::string& engine, std::string& whyNot) {
 httplib::Result Send(httplib::Client& client, const WireRecord& r, const std::string& project) {
   httplib::Headers headers;
   if (!r.recordId.empty()) headers.emplace("X-Record-Id", r.recordId);
-  return client.Post(("/log/" + project + "/" + r.name + "/" + r.uuid).c_str(), headers, r.body,
-                     "application/json");
+  return client.Post(("/log/" + project + "/" + r.name + "/" + r.uuid).c_str(), headers, r.body, "application/json");
 }
 
 std::string HexId(uint64_t high, uint64_t low) {

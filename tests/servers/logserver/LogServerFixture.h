@@ -57,15 +57,15 @@ std::string NewStoreLocation(const std::string& engine, std::string& whyNot);
 
 // Sets `var` to a new store location, or skips the test when PostgreSQL is missing. Under CI
 // (CI set) a missing PostgreSQL fails instead: there scripts/setup has installed it.
-#define PEL_STORE_OR_SKIP(var, engine)                                                  \
-  std::string var;                                                                      \
-  {                                                                                     \
-    std::string whyNot_;                                                                \
-    var = ::pel::logserver::test::NewStoreLocation(engine, whyNot_);                   \
-    if (var.empty()) {                                                                  \
-      if (std::getenv("CI")) FAIL() << whyNot_;                                         \
-      GTEST_SKIP() << whyNot_;                                                          \
-    }                                                                                   \
+#define PEL_STORE_OR_SKIP(var, engine)                               \
+  std::string var;                                                   \
+  {                                                                  \
+    std::string whyNot_;                                             \
+    var = ::pel::logserver::test::NewStoreLocation(engine, whyNot_); \
+    if (var.empty()) {                                               \
+      if (std::getenv("CI")) FAIL() << whyNot_;                      \
+      GTEST_SKIP() << whyNot_;                                       \
+    }                                                                \
   }
 
 // A record as the game's client sends it.
@@ -75,8 +75,7 @@ struct WireRecord {
   std::string body;
   std::string recordId;  // empty: no X-Record-Id header
 };
-httplib::Result Send(httplib::Client& client, const WireRecord& record,
-                     const std::string& project = "pelmora");
+httplib::Result Send(httplib::Client& client, const WireRecord& record, const std::string& project = "pelmora");
 
 // Deterministic 32-hex ids for players and records.
 std::string HexId(uint64_t high, uint64_t low);

@@ -21,12 +21,15 @@ class Seeder {
   explicit Seeder(const std::string& db) : store_(OpenRecordStore(db)) {}
   void Add(const std::string& name, const std::string& player, int64_t day, nlohmann::json body,
            int64_t secondInDay = 3600) {
-    NewRecord r{"pelmora", name, player, HexId(0x5eed, ++count_),
-                day * kMillisPerDay + secondInDay * 1000 + static_cast<int64_t>(count_), body.dump()};
+    NewRecord r{"pelmora",
+                name,
+                player,
+                HexId(0x5eed, ++count_),
+                day * kMillisPerDay + secondInDay * 1000 + static_cast<int64_t>(count_),
+                body.dump()};
     ASSERT_EQ(store_->Insert(r), InsertOutcome::Stored);
   }
-  void Event(const std::string& player, int64_t day, const std::string& key,
-             std::vector<std::string> args = {}) {
+  void Event(const std::string& player, int64_t day, const std::string& key, std::vector<std::string> args = {}) {
     nlohmann::ordered_json body = {{"eventKey", key}};
     for (size_t i = 0; i < args.size(); ++i) body["arg" + std::to_string(i + 1)] = args[i];
     Add("event", player, day, nlohmann::json::parse(body.dump()));
@@ -109,8 +112,8 @@ TEST_P(ReportTest, FunnelAdsVersionsAndPlayTimeFromKnownRecords) {
   EXPECT_EQ(report["ads"], nlohmann::json::parse(R"([
     {"position":"Hint","asked":1,"shown":0,"finished":0,"shownRate":0.0,"finishedRate":null},
     {"position":"NextLevel","asked":5,"shown":3,"finished":2,"shownRate":0.6,"finishedRate":0.6666666666666666}])"));
-  EXPECT_EQ(report["versions"], nlohmann::json::parse(
-                                    R"([{"version":"1.0","players":1},{"version":"1.1","players":1}])"));
+  EXPECT_EQ(report["versions"],
+            nlohmann::json::parse(R"([{"version":"1.0","players":1},{"version":"1.1","players":1}])"));
   EXPECT_EQ(report["events"], nlohmann::json::parse(R"([
     {"key":"<script>alert(1)</script>","count":1,"players":1},
     {"key":"hint1_click","count":3,"players":2}])"));
@@ -143,9 +146,10 @@ TEST_P(ReportTest, RetentionByInstallDay) {
     std::vector<int64_t> back;
   };
   const std::vector<PlayerDays> players = {
-      {1, d0, {d0 + 1, d0 + 7}}, {2, d0, {d0 + 1, d0 + 3}}, {3, d0, {}},
-      {4, d1, {d1 + 7}},         {5, d1, {d1 + 1}},         {6, d2, {d2 + 1, d2 + 7, d2 + 8}},
-      {7, d0 - 5, {d1}},  // installed before the range: active in it, no install in it
+      {1, d0, {d0 + 1, d0 + 7}}, {2, d0, {d0 + 1, d0 + 3}},         {3, d0, {}},       {4, d1, {d1 + 7}},
+      {5, d1, {d1 + 1}},         {6, d2, {d2 + 1, d2 + 7, d2 + 8}}, {7, d0 - 5, {d1}},  // installed before the range:
+                                                                                        // active in it, no install in
+                                                                                        // it
   };
   Seeder s(db);
   for (const auto& p : players) {
@@ -163,14 +167,10 @@ TEST_P(ReportTest, RetentionByInstallDay) {
     std::vector<Row> rows;
   };
   const std::vector<Case> cases = {
-      {"every day come",
-       d2 + 7,
-       {{d0, 3, 2, 1, 2.0 / 3, 1.0 / 3}, {d1, 2, 1, 1, 0.5, 0.5}, {d2, 1, 1, 1, 1.0, 1.0}}},
+      {"every day come", d2 + 7, {{d0, 3, 2, 1, 2.0 / 3, 1.0 / 3}, {d1, 2, 1, 1, 0.5, 0.5}, {d2, 1, 1, 1, 1.0, 1.0}}},
       {"day 7 not yet come",
        d2 + 1,
-       {{d0, 3, 2, 1, 2.0 / 3, std::nullopt},
-        {d1, 2, 1, 1, 0.5, std::nullopt},
-        {d2, 1, 1, 1, 1.0, std::nullopt}}},
+       {{d0, 3, 2, 1, 2.0 / 3, std::nullopt}, {d1, 2, 1, 1, 0.5, std::nullopt}, {d2, 1, 1, 1, 1.0, std::nullopt}}},
       {"only the first cohort's day 7 come",
        d0 + 7,
        {{d0, 3, 2, 1, 2.0 / 3, 1.0 / 3}, {d1, 2, 1, 1, 0.5, std::nullopt}, {d2, 1, 1, 1, 1.0, std::nullopt}}},
@@ -242,8 +242,8 @@ TEST(ReportAccess, ReportsNeedTheToken) {
     ASSERT_TRUE(res);
     EXPECT_EQ(res->status, c.status) << c.path << " " << (c.headers.empty() ? "" : c.headers.begin()->second);
     if (c.status == 401) {
-        EXPECT_EQ(res->body.find("Level funnel"), std::string::npos);
-      }
+      EXPECT_EQ(res->body.find("Level funnel"), std::string::npos);
+    }
   }
 
   // A browser signs in through the form and then carries a cookie, not the token itself.
@@ -270,8 +270,7 @@ TEST(ReportAccess, ReportsNeedTheToken) {
   // Malformed ranges are refused with a reason.
   for (const char* q : {"?from=2026-02-30", "?to=yesterday", "?from=2026-03-05&to=2026-03-01",
                         "?from=1990-01-01&to=2026-01-01", "?project=other"}) {
-    auto res = client->Get((std::string("/api/report") + q).c_str(),
-                           {{"Authorization", "Bearer test-report-token"}});
+    auto res = client->Get((std::string("/api/report") + q).c_str(), {{"Authorization", "Bearer test-report-token"}});
     ASSERT_TRUE(res);
     EXPECT_EQ(res->status, 400) << q;
   }
