@@ -11,18 +11,12 @@
 #include <string>
 
 #include "support/EngineTest.h"
+#include "support/Files.h"
 
 namespace pel::test {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string ReadBytes(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
 
 std::string Quoted(const std::string& s) {
   std::string q = "'";
@@ -43,20 +37,20 @@ int RunGame(const fs::path& dir) {
 
 TEST(Determinism, TwoAutoplayRunsOverSeveralLevelsWriteTheSameTraceAndPictures) {
   const fs::path dir = MakeTempDir("pelmora-determinism-");
-  ASSERT_EQ(RunGame(dir / "a"), 0) << ReadBytes(dir / "a" / "out.txt");
-  ASSERT_EQ(RunGame(dir / "b"), 0) << ReadBytes(dir / "b" / "out.txt");
+  ASSERT_EQ(RunGame(dir / "a"), 0) << ReadFile(dir / "a" / "out.txt");
+  ASSERT_EQ(RunGame(dir / "b"), 0) << ReadFile(dir / "b" / "out.txt");
 
-  const std::string trace = ReadBytes(dir / "a" / "trace.jsonl");
+  const std::string trace = ReadFile(dir / "a" / "trace.jsonl");
   int completed = 0;
   for (std::size_t at = trace.find("completed after"); at != std::string::npos;
        at = trace.find("completed after", at + 1))
     ++completed;
   EXPECT_GE(completed, 4) << "the runs cover several levels";
-  EXPECT_TRUE(trace == ReadBytes(dir / "b" / "trace.jsonl")) << "the traces differ";
+  EXPECT_TRUE(trace == ReadFile(dir / "b" / "trace.jsonl")) << "the traces differ";
   for (const char* shot : {"s0100.png", "s0650.png", "s1300.png", "s2400.png"}) {
-    const std::string a = ReadBytes(dir / "a" / shot);
+    const std::string a = ReadFile(dir / "a" / shot);
     EXPECT_GT(a.size(), 1000u) << shot;
-    EXPECT_TRUE(a == ReadBytes(dir / "b" / shot)) << shot << " differs";
+    EXPECT_TRUE(a == ReadFile(dir / "b" / shot)) << shot << " differs";
   }
   std::error_code ec;
   fs::remove_all(dir, ec);

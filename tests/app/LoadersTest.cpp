@@ -18,23 +18,12 @@
 #include "sdk/core/VantuSDKConfig.h"
 #include "services/GameConfig.h"
 #include "support/EngineTest.h"
+#include "support/Files.h"
 
 namespace pel::test {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string ReadFile(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
-void WriteFile(const fs::path& p, const std::string& text) {
-  fs::create_directories(p.parent_path());
-  std::ofstream(p, std::ios::binary) << text;
-}
 
 // The game with a folder of modded resources in front of its own.
 class ModdedGame : public EngineTest {

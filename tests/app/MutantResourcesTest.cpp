@@ -36,6 +36,7 @@
 #include "sdk/core/VantuSDKConfig.h"
 #include "services/GameConfig.h"
 #include "support/EngineTest.h"
+#include "support/Files.h"
 
 namespace pel::test {
 namespace {
@@ -80,13 +81,6 @@ const char* const kScript =
     "{\"frame\":6,\"op\":\"focus\",\"value\":false}\n"
     "{\"frame\":7,\"op\":\"away\",\"seconds\":30}\n"
     "{\"frame\":8,\"op\":\"quit\"}\n";
-
-std::string ReadFile(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
 
 std::string ShippedText(const Kind& kind) {
   if (!*kind.resource) return kScript;

@@ -9,6 +9,7 @@
 
 #include "compliance/AntiConst.h"
 #include "engine/core/Time.h"
+#include "engine/platform/LoopbackServer.h"
 #include "engine/platform/Prefs.h"
 #include "engine/platform/Reachability.h"
 #include "kits/compliance/ResidentId.h"
@@ -156,22 +157,20 @@ TEST_F(Account, AnEmptyProbeAddressSkipsTheCheckEvenWithoutNetwork) {
 class Connectivity : public ComplianceTest {
  protected:
   void SetUp() override {
-    server_.Get("/ok", [](const httplib::Request&, httplib::Response& r) { r.set_content("ok", "text/plain"); });
-    server_.Get("/empty", [](const httplib::Request&, httplib::Response& r) { r.status = 204; });
-    server_.Get("/slow", [this](const httplib::Request&, httplib::Response& r) {
+    server_->Get("/ok", [](const httplib::Request&, httplib::Response& r) { r.set_content("ok", "text/plain"); });
+    server_->Get("/empty", [](const httplib::Request&, httplib::Response& r) { r.status = 204; });
+    server_->Get("/slow", [this](const httplib::Request&, httplib::Response& r) {
       for (int i = 0; i < 70 && !stopping_; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
       r.set_content("late", "text/plain");
     });
-    port_ = server_.bind_to_any_port("127.0.0.1");
-    thread_ = std::thread([this] { server_.listen_after_bind(); });
-    while (!server_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(server_.Start());
+    port_ = server_.port();
     ComplianceTest::SetUp();
   }
   void TearDown() override {
     ComplianceTest::TearDown();
     stopping_ = true;
-    server_.stop();
-    thread_.join();
+    server_.Stop();
     std::error_code ec;
     std::filesystem::remove_all(settingsDir_, ec);
   }
@@ -196,8 +195,7 @@ class Connectivity : public ComplianceTest {
   }
   struct EmptyComponent : Component {};
 
-  httplib::Server server_;
-  std::thread thread_;
+  LoopbackServer server_;
   int port_ = 0;
   std::atomic<bool> stopping_{false};
   std::string settingsDir_, probePath_ = "/ok";

@@ -24,9 +24,14 @@ class LoopbackServer {
   httplib::Server& operator*() { return *server_; }
   httplib::Server* operator->() { return server_.get(); }
 
-  // Binds and serves on a thread; true once the server is running.
-  bool Start() {
-    port_ = server_->bind_to_any_port("127.0.0.1");
+  // Binds (to port, or to a free one) and serves on a thread; true once the server is running.
+  bool Start(int port = 0) {
+    if (port > 0) {
+      if (!server_->bind_to_port("127.0.0.1", port)) return false;
+      port_ = port;
+    } else {
+      port_ = server_->bind_to_any_port("127.0.0.1");
+    }
     if (port_ <= 0) return false;
     thread_ = std::thread([this] { server_->listen_after_bind(); });
     // stop() does nothing before the server reports running, so wait for that first.

@@ -11,22 +11,11 @@
 #include "game/hints/MainBlock.h"
 #include "game/hints/StageHint.h"
 #include "support/EngineTest.h"
+#include "support/Files.h"
 
 namespace pel::test {
 namespace {
 namespace fs = std::filesystem;
-
-std::string ReadFile(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
-void WriteFile(const fs::path& p, const std::string& text) {
-  fs::create_directories(p.parent_path());
-  std::ofstream(p, std::ios::binary) << text;
-}
 
 // Resources come only from a folder of this case, so a table can be missing or broken.
 class HintTables : public EngineTest {

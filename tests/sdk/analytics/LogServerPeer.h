@@ -3,21 +3,16 @@
 // to /log/... in arrival order and answers with the status its policy gives (200 by default).
 // Like the real server it stores a record once per record id: a repeated id is answered 200
 // and not stored again.
-#include <arpa/inet.h>
 #include <httplib.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
-#include <atomic>
-#include <chrono>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <set>
 #include <string>
-#include <thread>
 #include <vector>
+
+#include "engine/platform/LoopbackServer.h"
 
 namespace pel::test {
 
@@ -37,8 +32,8 @@ class LogServerPeer {
 
   // Serves on a free port, or on port when it is given; true once running.
   bool Start(int port = 0) {
-    server_ = std::make_unique<httplib::Server>();
-    server_->Post(R"(/log/([^/]+)/([^/]+)/([^/]+))", [this](const httplib::Request& req, httplib::Response& res) {
+    server_ = std::make_unique<LoopbackServer>();
+    (*server_)->Post(R"(/log/([^/]+)/([^/]+)/([^/]+))", [this](const httplib::Request& req, httplib::Response& res) {
       ReceivedRecord r{req.matches[1],
                        req.matches[2],
                        req.matches[3],
@@ -52,26 +47,13 @@ class LogServerPeer {
       if (status >= 200 && status < 300 && seen_.insert(r.recordId).second) stored_.push_back(r);
       res.set_content(status < 300 ? "stored" : "refused", "text/plain");
     });
-    if (port > 0) {
-      if (!server_->bind_to_port("127.0.0.1", port)) return false;
-      port_ = port;
-    } else {
-      port_ = server_->bind_to_any_port("127.0.0.1");
-      if (port_ <= 0) return false;
-    }
-    thread_ = std::thread([this] { server_->listen_after_bind(); });
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (!server_->is_running() && std::chrono::steady_clock::now() < end)
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    return server_->is_running();
+    return server_->Start(port);
   }
   void Stop() {
-    if (!thread_.joinable()) return;
-    server_->stop();
-    thread_.join();
+    if (server_) server_->Stop();
   }
-  int port() const { return port_; }
-  std::string Address() const { return "http://127.0.0.1:" + std::to_string(port_); }
+  int port() const { return server_ ? server_->port() : 0; }
+  std::string Address() const { return "http://127.0.0.1:" + std::to_string(port()); }
 
   void SetPolicy(Policy p) {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -89,27 +71,12 @@ class LogServerPeer {
   }
 
  private:
-  std::unique_ptr<httplib::Server> server_;
-  std::thread thread_;
-  int port_ = 0;
+  std::unique_ptr<LoopbackServer> server_;  // made anew at each Start, so a port can be served again
   mutable std::mutex mutex_;
   Policy policy_;
   std::vector<ReceivedRecord> stored_;
   std::set<std::string> seen_;
   int requests_ = 0;
 };
-
-// A port nothing listens on: bound once to learn a free number, then closed.
-inline int ClosedPort() {
-  int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t len = sizeof a;
-  bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-  close(fd);
-  return ntohs(a.sin_port);
-}
 
 }  // namespace pel::test

@@ -13,6 +13,7 @@
 #include "LogServerFixture.h"
 #include "servers/logserver/Clock.h"
 #include "servers/logserver/RecordStore.h"
+#include "support/Files.h"
 
 extern char** environ;
 
@@ -49,10 +50,7 @@ int RunGame(std::vector<std::string> args, const std::string& outputFile) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-std::string ReadFile(const fs::path& p) {
-  std::ifstream in(p);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using pel::test::ReadFile;
 
 TEST(EndToEnd, AHeadlessAutoplayRunShowsItsLevelsInTheFunnel) {
   PEL_STORE_OR_SKIP(db, "sqlite");
