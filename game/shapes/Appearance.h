@@ -2,7 +2,10 @@
 // The face of a drawn shape (the face template, "Prefabs/Face"): two equal eyes and a mouth
 // picked at random from the authored pictures, with a random eye spacing and size, placed at a
 // random point inside the shape's outline so that both eyes and the mouth lie inside it. Every
-// 50 attempts the features are picked anew; after 500 the face is hidden.
+// 50 attempts the features are picked anew; after 500 the face is hidden. A face that is kept
+// is then fitted so that everything it draws lies inside the outline: at its place when it fits
+// there, else shrunk there or moved to the roomiest point of the outline, whichever leaves it
+// larger.
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -26,6 +29,8 @@ class Appearance : public pel::Component {
 
   // Draws for one point of PointInArea before it gives up on an outline that has no room.
   static constexpr int kPointSearchLimit = 100;
+  // Room kept between what the face draws and the outline, world units.
+  static constexpr float kOutlineMargin = 0.04f;
 
   static void Reflect(pel::Fields<Appearance>& f);
 
@@ -34,10 +39,13 @@ class Appearance : public pel::Component {
   // check then fails, and the attempt counts like any other).
   pel::Vec3 PointInArea();
 
-  void Start() override;
+  // The face places itself as soon as it exists rather than at its first Start, which comes a
+  // frame later: the frame that creates the face already draws it in place.
+  void Awake() override;
 
  private:
   void FindTheFaceElements();
   void CreateTheFaceFeatures();
   bool CheckIfFeaturesInsideTheShape();
+  void FitTheFaceInsideTheOutline();
 };

@@ -1,7 +1,11 @@
 // The dressing of a finished shape: mesh fill, back layer, shadow, their offsets, and the face.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <filesystem>
 #include <set>
 #include <thread>
 
@@ -11,7 +15,11 @@
 #include "engine/render/Mesh.h"
 #include "engine/render/MeshFilter.h"
 #include "engine/render/MeshRenderer.h"
+#include "engine/render/RenderSystem.h"
+#include "engine/render/Sprite.h"
 #include "engine/render/SpriteRenderer.h"
+#include "engine/render/Surface.h"
+#include "engine/render/Texture.h"
 #include "game/shapes/Appearance.h"
 #include "game/shapes/CreateShadow.h"
 #include "game/shapes/FillPolygon.h"
@@ -206,6 +214,99 @@ TEST_F(Dressing, FacesPickTheirPicturesFromTheAuthoredLists) {
   EXPECT_GE(mouths.size(), 2u);
   for (auto* e : eyes) EXPECT_NE(e, nullptr);
 }
+
+// An outline along the edges of a w x h rectangle centred at c and turned by degrees, one point
+// about every 0.2 units, as a finger would draw it.
+std::vector<Vec2> Box(Vec2 c, float w, float h, float degrees = 0) {
+  const Vec2 corners[5] = {{-w / 2, h / 2}, {w / 2, h / 2}, {w / 2, -h / 2}, {-w / 2, -h / 2}, {-w / 2, h / 2}};
+  const float a = degrees * pel::kDeg2Rad;
+  std::vector<Vec2> pts;
+  for (int i = 0; i < 4; ++i) {
+    const int n = std::max(1, static_cast<int>(Vec2::Distance(corners[i], corners[i + 1]) / 0.2f));
+    for (int k = 0; k < n; ++k) {
+      const Vec2 p = corners[i] + (corners[i + 1] - corners[i]) * (static_cast<float>(k) / static_cast<float>(n));
+      pts.push_back({c.x + p.x * std::cos(a) - p.y * std::sin(a), c.y + p.x * std::sin(a) + p.y * std::cos(a)});
+    }
+  }
+  return pts;
+}
+
+struct FitCase {
+  const char* what;
+  std::vector<Vec2> outline;
+};
+
+class FaceOnItsBody : public Dressing, public ::testing::WithParamInterface<FitCase> {
+ protected:
+  static Appearance* FaceOf(GameObject* shape) {
+    for (GameObject* child : shape->transform().children())
+      if (auto* face = child->GetComponent<Appearance>()) return face;
+    return nullptr;
+  }
+};
+
+TEST_P(FaceOnItsBody, IsDrawnWhollyInsideTheOutlineFromTheFirstFrameAfterTheRelease) {
+  Handle<GameObject> shape = Draw(GetParam().outline);
+  ASSERT_TRUE(shape);
+  ASSERT_EQ(FaceOf(shape.get()), nullptr) << "never in the finishing frame";
+
+  // The picture of the next frame is the first one after the release.
+  pel::RenderSystem::Get().RequestCapture((std::filesystem::path(dataDir_) / "first.png").string());
+  Frames(1);
+  Appearance* face = FaceOf(shape.get());
+  ASSERT_NE(face, nullptr) << "the first frame after the release has the face";
+  ASSERT_GT(face->counterToChangeFeatures, 0) << "and it is placed";
+  ASSERT_TRUE(face->faceGroup->activeInHierarchy()) << "these outlines have room for a face";
+
+  // Fitted, not shrunk away: the eyes stay well apart.
+  const float apart = Vec2::Distance(face->eye01->transform().position().xy(),
+                                     face->eye02->transform().position().xy());
+  EXPECT_GE(apart, 0.25f) << "eyes " << apart << " apart";
+
+  auto* collider = shape->GetComponent<pel::PolygonCollider2D>();
+  const pel::Surface& picture = pel::RenderSystem::Get().frame();
+  for (GameObject* part : {face->eye01.get(), face->eye02.get(), face->mouth.get()}) {
+    auto* renderer = part->GetComponent<pel::SpriteRenderer>();
+    ASSERT_TRUE(renderer && renderer->sprite) << part->name();
+    const pel::Sprite& sprite = *renderer->sprite;
+    const pel::Texture& texture = *sprite.texture();
+    const pel::RectF local = sprite.localBounds();
+    const float unit = 1.0f / sprite.pixelsPerUnit();
+    int drawn = 0, outside = 0, darkOnScreen = 0, dark = 0;
+    // Every texel the picture draws, at its centre, must lie inside the body.
+    for (int y = 0; y < texture.height(); ++y) {
+      for (int x = 0; x < texture.width(); ++x) {
+        const std::uint32_t texel = texture.pixels()[y * texture.width() + x];
+        const std::uint32_t alpha = texel >> 24;
+        if (alpha < 8) continue;
+        ++drawn;
+        const Vec2 at = part->transform().TransformPoint(Vec2{local.xMin() + (static_cast<float>(x) + 0.5f) * unit,
+                                                              local.yMax() - (static_cast<float>(y) + 0.5f) * unit});
+        if (!collider->OverlapPoint(at)) ++outside;
+        // Opaque dark texels show as dark pixels in the picture of that frame.
+        const int brightness = static_cast<int>(texel & 0xff) + static_cast<int>((texel >> 8) & 0xff) +
+                               static_cast<int>((texel >> 16) & 0xff);
+        if (alpha == 255 && brightness < 200 && (x + y) % 7 == 0) {
+          ++dark;
+          const Vec2 s = Screen(at);
+          const Color c = picture.GetPixel(static_cast<int>(s.x), static_cast<int>(s.y));
+          if (c.r + c.g + c.b < 1.2f) ++darkOnScreen;
+        }
+      }
+    }
+    ASSERT_GT(drawn, 0) << part->name();
+    EXPECT_EQ(outside, 0) << part->name() << ": " << outside << " of " << drawn << " drawn texels past the outline";
+    EXPECT_GT(dark, 0) << part->name();
+    EXPECT_GE(darkOnScreen * 10, dark * 8) << part->name() << " is drawn in that first frame";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, FaceOnItsBody,
+                         ::testing::Values(FitCase{"square", Box({0, -1.5f}, 1.2f, 1.2f)},
+                                           FitCase{"plank", Box({0, -1}, 5, 0.55f)},
+                                           FitCase{"circle", Circle({0, -1.5f}, 1.3f, 40)},
+                                           FitCase{"diagonal", Box({0, -1}, 5.5f, 0.7f, 35)}),
+                         [](const ::testing::TestParamInfo<FitCase>& p) { return std::string(p.param.what); });
 
 struct NoRoomCase {
   const char* what;
