@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <thread>
 
@@ -50,6 +51,92 @@ std::string MakeTempDataDir() {
   if (!mkdtemp(pattern.data())) return {};
   return pattern;
 }
+
+// The run's log in the data folder: every entry of every level, each with the local time it
+// was written, after a line that starts the run. Runs append; a file grown past its bound is
+// moved aside once at start (one older file is kept).
+constexpr const char* kLogFileName = "pelmora.log";
+constexpr std::uintmax_t kLogFileMaxBytes = 1 << 20;
+
+std::string LocalTime(const char* format, bool millis) {
+  const auto now = std::chrono::system_clock::now();
+  const std::time_t t = std::chrono::system_clock::to_time_t(now);
+  std::tm local{};
+  localtime_r(&t, &local);
+  char text[64];
+  std::size_t n = std::strftime(text, sizeof text, format, &local);
+  if (millis) {
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
+    std::snprintf(text + n, sizeof text - n, ".%03d", static_cast<int>(ms));
+  }
+  return text;
+}
+
+class RunLogFile : public LogSink {
+ public:
+  explicit RunLogFile(const fs::path& path) {
+    std::error_code ec;
+    if (fs::file_size(path, ec) > kLogFileMaxBytes && !ec) fs::rename(path, fs::path(path) += ".1", ec);
+    file_ = std::fopen(path.c_str(), "a");
+    if (file_) std::fprintf(file_, "---- pelmora run %s ----\n", LocalTime("%Y-%m-%d %H:%M:%S %z", false).c_str());
+  }
+  ~RunLogFile() override {
+    if (file_) std::fclose(file_);
+  }
+  bool IsOpen() const { return file_ != nullptr; }
+  void Write(const LogEntry& entry) override {
+    if (!file_) return;
+    std::fprintf(file_, "%s [%s] %s\n", LocalTime("%H:%M:%S", true).c_str(), LogLevelName(entry.level),
+                 entry.text.c_str());
+    std::fflush(file_);
+  }
+
+ private:
+  std::FILE* file_ = nullptr;
+};
+
+// The console and the log file for one run, undone when the run ends (tests run several apps
+// in one process).
+class RunLogging {
+ public:
+  RunLogging() : consoleWas_(Debug::ConsoleMinimumLevel()), early_(std::make_shared<CaptureLogSink>()) {
+    Debug::AddSink(early_);
+  }
+  ~RunLogging() {
+    if (early_) Debug::RemoveSink(early_);
+    if (file_) Debug::RemoveSink(file_);
+    Debug::SetConsoleMinimumLevel(consoleWas_);
+  }
+  RunLogging(const RunLogging&) = delete;
+  RunLogging& operator=(const RunLogging&) = delete;
+
+  // A window run's console keeps to warnings and errors unless verbose; headless runs (tools,
+  // scripts, tests) keep every entry on the console.
+  void SetWindowConsole(bool window, bool verbose) {
+    Debug::SetConsoleMinimumLevel(window && !verbose ? LogLevel::Warning : consoleWas_);
+  }
+  // Opens the log file in the data folder, with the entries written since the run began.
+  void OpenFile(const std::string& dataDir) {
+    std::error_code ec;
+    fs::create_directories(dataDir, ec);
+    auto file = std::make_shared<RunLogFile>(fs::path(dataDir) / kLogFileName);
+    std::vector<LogEntry> before = early_->Entries();
+    Debug::RemoveSink(early_);
+    early_.reset();
+    if (!file->IsOpen()) {
+      Debug::Log("[App] no log file in " + dataDir + ": this run is logged to the console only");
+      return;
+    }
+    for (const LogEntry& e : before) file->Write(e);
+    file_ = std::move(file);
+    Debug::AddSink(file_);
+  }
+
+ private:
+  LogLevel consoleWas_;
+  std::shared_ptr<CaptureLogSink> early_;
+  std::shared_ptr<RunLogFile> file_;
+};
 
 }  // namespace
 
@@ -108,6 +195,7 @@ int App::Run() {
     std::fputs(AppUsage(program_.flagsUsage).c_str(), stdout);
     return kExitOk;
   }
+  RunLogging logging;
   Session s;
 
   // Everything that can be wrong with the invocation is found before a frame runs.
@@ -137,8 +225,10 @@ int App::Run() {
   }
 
   headless_ = options_.headless || !DisplayAvailable();
+  logging.SetWindowConsole(!headless_, options_.verbose);
   if (!options_.headless && headless_) Debug::Log("[App] no display: running headless");
   if (!headless_ && !OpenWindow(s)) headless_ = true;
+  logging.SetWindowConsole(!headless_, options_.verbose);
 
   dataDir_ = options_.dataDir;
   if (dataDir_.empty()) {
@@ -153,6 +243,7 @@ int App::Run() {
     Debug::LogError("[App] no data folder could be made");
     return kExitRunFailed;
   }
+  logging.OpenFile(dataDir_);
 
   int rc = RunSession(s);
   s.trace.Detach();

@@ -71,6 +71,8 @@ ParsedOptions ParseAppOptions(const std::vector<std::string>& args, std::vector<
 
     if (isSwitch("--headless")) {
       o.headless = true;
+    } else if (isSwitch("--verbose")) {
+      o.verbose = true;
     } else if (isSwitch("--help") || isSwitch("-h")) {
       o.help = true;
     } else if (name == "--frames") {
@@ -153,7 +155,9 @@ std::string AppUsage(const std::string& programFlags) {
          "  --script FILE            input script, JSON lines\n"
          "  --trace FILE             write log entries and traced events as JSON lines\n"
          "  --screenshot FRAME:FILE  write the frame rendered after frame FRAME as PNG (repeatable)\n"
-         "  --resources DIR          search DIR for resources before the game's (repeatable)\n" +
+         "  --resources DIR          search DIR for resources before the game's (repeatable)\n"
+         "  --verbose                a window run's console shows information entries too (the log\n"
+         "                           file pelmora.log in the data folder always has every entry)\n" +
          programFlags + "  --help                   print this text\n";
 }
 

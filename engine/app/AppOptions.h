@@ -3,7 +3,7 @@
 // public interface (tools and tests drive the game through them): keep them stable.
 //   pelmora [--headless] [--frames N] [--seed N] [--data-dir DIR] [--size WxH] [--scene N]
 //           [--clock UNIX_SECONDS] [--script FILE] [--trace FILE] [--screenshot FRAME:FILE]...
-//           [--resources DIR]... [--help]
+//           [--resources DIR]... [--verbose] [--help]
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -29,6 +29,7 @@ struct AppOptions {
   std::string traceFile;                       // --trace
   std::vector<ScreenshotRequest> screenshots;  // --screenshot, in the order given
   std::vector<std::string> resourceRoots;      // --resources, searched before the defaults
+  bool verbose = false;                        // --verbose: information entries on the console in a window run too
   bool help = false;                           // --help
 };
 

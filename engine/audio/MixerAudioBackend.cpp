@@ -5,7 +5,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <string>
 #include <utility>
+
+#if defined(__linux__)
+#include <dlfcn.h>
+#endif
 
 #include "engine/audio/AudioClip.h"
 #include "engine/core/Debug.h"
@@ -22,6 +30,38 @@ int MixVolume(float volume) {
   float v = std::clamp(volume, 0.f, 1.f);
   return static_cast<int>(std::lround(v * MIX_MAX_VOLUME));
 }
+#if defined(__linux__)
+// ALSA's own messages become information entries of our log: the file and --verbose keep them,
+// the console shows only our one warning when no device opens.
+void AlsaMessage(const char* file, int line, const char* function, int err, const char* fmt, ...) {
+  char text[512];
+  va_list args;
+  va_start(args, fmt);
+  std::vsnprintf(text, sizeof text, fmt ? fmt : "", args);
+  va_end(args);
+  std::string entry = std::string("[Audio] ALSA ") + (file ? file : "?") + ":" + std::to_string(line) + " (" +
+                      (function ? function : "?") + ") " + text;
+  if (err) entry += std::string(": ") + std::strerror(err < 0 ? -err : err);
+  Debug::Log(entry);
+}
+#endif
+
+// SDL loads the ALSA library itself and leaves its error handler at the default, which prints
+// every failed step of opening a device straight to stderr: eight lines on a machine without a
+// sound card, before our own warning. The handler is set on the same library instance SDL will
+// load, which stays loaded for the process.
+void RouteAlsaMessagesToTheLog() {
+#if defined(__linux__)
+  static const bool routed = [] {
+    void* alsa = dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);
+    if (!alsa) return false;
+    using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+    auto set = reinterpret_cast<int (*)(Handler)>(dlsym(alsa, "snd_lib_error_set_handler"));
+    return set && set(&AlsaMessage) == 0;
+  }();
+  (void)routed;
+#endif
+}
 }  // namespace
 
 std::unique_ptr<MixerAudioBackend> MixerAudioBackend::Open(std::string* whyNot) {
@@ -29,6 +69,7 @@ std::unique_ptr<MixerAudioBackend> MixerAudioBackend::Open(std::string* whyNot) 
     if (whyNot) *whyNot = std::move(why);
     return std::unique_ptr<MixerAudioBackend>();
   };
+  RouteAlsaMessagesToTheLog();
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return fail(std::string("SDL audio: ") + SDL_GetError());
   // OGG support is loaded on demand by the mixer; asking for it here makes a missing decoder
   // show at start-up instead of at the first sound.

@@ -60,6 +60,11 @@ void Debug::SetConsoleMinimumLevel(LogLevel level) {
   State().consoleMin = level;
 }
 
+LogLevel Debug::ConsoleMinimumLevel() {
+  std::lock_guard lock(State().mutex);
+  return State().consoleMin;
+}
+
 FileLogSink::FileLogSink(const std::string& path) : file_(std::fopen(path.c_str(), "a")) {}
 
 FileLogSink::~FileLogSink() {

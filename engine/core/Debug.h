@@ -35,6 +35,7 @@ class Debug {
   static void RemoveSink(const std::shared_ptr<LogSink>& sink);
   static void SetConsoleEnabled(bool on);
   static void SetConsoleMinimumLevel(LogLevel level);
+  static LogLevel ConsoleMinimumLevel();
 };
 
 // Writes one line per entry to a file; the file is opened for append.

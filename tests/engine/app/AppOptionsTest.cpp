@@ -6,10 +6,11 @@ namespace pel {
 namespace {
 
 TEST(AppOptions, EveryFlagIsReadIntoItsOption) {
-  auto p = ParseAppOptions({"--headless",   "--frames",    "300",         "--seed",    "42",           "--data-dir",
-                            "/tmp/d",       "--size",      "480x800",     "--scene=1", "--clock",      "1700000000.5",
-                            "--script",     "s.jsonl",     "--trace",     "t.jsonl",   "--screenshot", "10:a.png",
-                            "--screenshot", "300:b/c.png", "--resources", "r1",        "--resources",  "r2"});
+  auto p = ParseAppOptions({"--headless",  "--frames",     "300",         "--seed",       "42",
+                            "--data-dir",  "/tmp/d",       "--size",      "480x800",      "--scene=1",
+                            "--clock",     "1700000000.5", "--script",    "s.jsonl",      "--trace",
+                            "t.jsonl",     "--screenshot", "10:a.png",    "--screenshot", "300:b/c.png",
+                            "--resources", "r1",           "--resources", "r2",           "--verbose"});
   ASSERT_TRUE(p.ok()) << p.error;
   const AppOptions& o = p.options;
   EXPECT_TRUE(o.headless);
@@ -31,6 +32,8 @@ TEST(AppOptions, EveryFlagIsReadIntoItsOption) {
   EXPECT_EQ(o.screenshots[1].frame, 300);
   EXPECT_EQ(o.screenshots[1].file, "b/c.png");
   EXPECT_EQ(o.resourceRoots, (std::vector<std::string>{"r1", "r2"}));
+  EXPECT_TRUE(o.verbose);
+  EXPECT_FALSE(ParseAppOptions({"--headless"}).options.verbose);
 }
 
 TEST(AppOptions, ArgumentsTheAppDoesNotKnowGoToTheProgramInOrderWhenItAsks) {

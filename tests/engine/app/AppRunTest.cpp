@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <utility>
+#include <vector>
 
 #include "engine/audio/RegisterAudioTypes.h"
 #include "engine/core/Component.h"
@@ -179,6 +183,56 @@ TEST_F(AppRunTest, OpsAfterTheLastFrameAreReportedAsNotApplied) {
   o.scriptFile = Path("s.jsonl");
   EXPECT_EQ(RunApp(o), App::kExitOk);
   EXPECT_TRUE(log_->Contains("1 script op(s) come after the last frame"));
+}
+
+// The data folder's pelmora.log has every entry of a run, information included and those
+// written before the folder was known; runs append, and a grown file is moved aside once.
+TEST_F(AppRunTest, TheLogFileKeepsEveryEntryOfEachRunAndMovesAGrownFileAside) {
+  // Asked for a window where there is no display: told before the data folder is known.
+  std::vector<std::pair<const char*, std::optional<std::string>>> displays;
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
+    const char* v = std::getenv(name);
+    displays.emplace_back(name, v ? std::optional<std::string>(v) : std::nullopt);
+    unsetenv(name);
+  }
+  const std::string file = Path("data/pelmora.log");
+  const LogLevel consoleBefore = Debug::ConsoleMinimumLevel();
+  auto run = [&] {
+    AppOptions o = Headless(kProbeScene, 2);
+    o.headless = false;
+    EXPECT_EQ(RunApp(o), App::kExitOk);
+  };
+  run();
+  for (auto& [name, value] : displays)
+    if (value) setenv(name, value->c_str(), 1);
+  EXPECT_EQ(Debug::ConsoleMinimumLevel(), consoleBefore) << "the run leaves the console as it found it";
+
+  std::string text = ReadText(file);
+  auto count = [](const std::string& in, const std::string& what) {
+    int n = 0;
+    for (std::size_t at = in.find(what); at != std::string::npos; at = in.find(what, at + 1)) ++n;
+    return n;
+  };
+  EXPECT_EQ(text.rfind("---- pelmora run ", 0), 0u) << text;
+  const std::size_t early = text.find("[info] [App] no display: running headless");
+  const std::size_t probe = text.find("[info] [Probe] frame 2 ");
+  ASSERT_NE(early, std::string::npos) << text;
+  ASSERT_NE(probe, std::string::npos) << text;
+  EXPECT_LT(early, probe) << "in the order they were written";
+  EXPECT_EQ(count(text, "[Probe] frame 1 "), 1) << "each entry once";
+
+  run();
+  text = ReadText(file);
+  EXPECT_EQ(count(text, "---- pelmora run "), 2) << "the second run appends";
+  EXPECT_EQ(count(text, "[Probe] frame 1 "), 2);
+
+  const std::string grown(std::size_t{1} << 21, 'x');
+  WriteFile(file, grown);
+  run();
+  EXPECT_EQ(ReadText(file + ".1"), grown) << "the grown file is kept once, aside";
+  text = ReadText(file);
+  EXPECT_EQ(text.rfind("---- pelmora run ", 0), 0u);
+  EXPECT_EQ(count(text, "[Probe] frame 1 "), 1);
 }
 
 TEST_F(AppRunTest, AHeadlessRunWithoutADataFolderUsesATemporaryOneAndRemovesIt) {

@@ -2,7 +2,10 @@
 
 #include <SDL_mixer.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -62,6 +65,61 @@ TEST_F(AudioOutput, ADeviceThatWillNotOpenLeavesTheGameRunningSilent) {
   EXPECT_FALSE(s->isPlaying()) << "silent output keeps the timing";
   // The device opens on a later try once it is there.
   EXPECT_TRUE(Audio::OpenDevice());
+}
+
+// What the process writes to stderr (file descriptor 2) for one scope, C libraries included.
+class StderrCapture {
+ public:
+  StderrCapture() {
+    std::fflush(stderr);
+    saved_ = dup(2);
+    file_ = std::tmpfile();
+    dup2(fileno(file_), 2);
+  }
+  ~StderrCapture() { Finish(); }
+  std::string Finish() {
+    if (saved_ < 0) return text_;
+    std::fflush(stderr);
+    dup2(saved_, 2);
+    close(saved_);
+    saved_ = -1;
+    std::rewind(file_);
+    char buf[4096];
+    for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, file_)) > 0;) text_.append(buf, n);
+    std::fclose(file_);
+    return text_;
+  }
+
+ private:
+  int saved_ = -1;
+  std::FILE* file_ = nullptr;
+  std::string text_;
+};
+
+// Without a sound card, opening the ALSA device fails step by step inside the library, which by
+// default tells of each step on stderr. Only our warning may reach the console; the library's
+// account goes to the log as information.
+TEST_F(AudioOutput, AnAlsaDeviceThatWillNotOpenLeavesOnlyOurWarningOnTheConsole) {
+  bool opened = false;
+  std::string console;
+  {
+    ScopedEnv driver("SDL_AUDIODRIVER", "alsa");
+    // The console of a window run.
+    const LogLevel before = Debug::ConsoleMinimumLevel();
+    Debug::SetConsoleMinimumLevel(LogLevel::Warning);
+    StderrCapture capture;
+    opened = Audio::OpenDevice();
+    console = capture.Finish();
+    Debug::SetConsoleMinimumLevel(before);
+  }
+  EXPECT_EQ(console.find("ALSA lib"), std::string::npos) << console;
+  if (opened) GTEST_SKIP() << "this machine has a sound device";
+  EXPECT_EQ(log_->CountLevel(LogLevel::Warning), 1);
+  EXPECT_EQ(std::count(console.begin(), console.end(), '\n'), 1) << console;
+  EXPECT_EQ(console.rfind("[warning] [Audio] no sound device (", 0), 0u) << console;
+  if (log_->Contains("(mixer: ALSA")) {
+    EXPECT_TRUE(log_->Contains("[Audio] ALSA ")) << "the library's account is logged";
+  }
 }
 
 TEST_F(AudioOutput, PlayingSourcesMoveToANewOutputAtTheirTime) {
