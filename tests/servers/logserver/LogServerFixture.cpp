@@ -7,16 +7,23 @@
 #include <pwd.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <future>
+#include <mutex>
+#include <queue>
 #include <stdexcept>
+#include <thread>
 
 extern char** environ;
 
@@ -62,6 +69,66 @@ std::string TempDir(const char* stem) {
   return pattern;
 }
 
+// Server processes are started from this one thread, which lives as long as the test program:
+// each server is told to die with the thread that made it (PR_SET_PDEATHSIG), so a test program
+// that is killed (a time-out), aborts or crashes takes its servers with it. A server left behind
+// would also keep the test runner's output pipe open, and the runner would wait for it forever.
+class Spawner {
+ public:
+  static Spawner& Get() {
+    static Spawner* spawner = new Spawner();  // never destroyed: its thread must outlive every server
+    return *spawner;
+  }
+  pid_t Spawn(std::function<pid_t()> start) {
+    std::packaged_task<pid_t()> task(std::move(start));
+    std::future<pid_t> pid = task.get_future();
+    {
+      std::lock_guard lock(mutex_);
+      tasks_.push(std::move(task));
+    }
+    ready_.notify_one();
+    return pid.get();
+  }
+
+ private:
+  Spawner() {
+    std::thread([this] { Run(); }).detach();
+  }
+  [[noreturn]] void Run() {
+    for (;;) {
+      std::unique_lock lock(mutex_);
+      ready_.wait(lock, [this] { return !tasks_.empty(); });
+      std::packaged_task<pid_t()> task = std::move(tasks_.front());
+      tasks_.pop();
+      lock.unlock();
+      task();
+    }
+  }
+  std::mutex mutex_;
+  std::condition_variable ready_;
+  std::queue<std::packaged_task<pid_t()>> tasks_;
+};
+
+// Starts argv with stdout on outFd, in a process group of its own (so that stopping it reaches
+// anything it starts), dying with the spawner thread. Only async-signal-safe calls between fork
+// and exec: the test program has other threads.
+pid_t StartServer(char* const* argv, char* const* envp, int outFd) {
+  return Spawner::Get().Spawn([=] {
+    const pid_t parent = getpid();
+    const pid_t pid = fork();
+    if (pid == 0) {
+      setpgid(0, 0);
+      prctl(PR_SET_PDEATHSIG, SIGKILL);
+      if (getppid() != parent) _exit(127);  // the parent is already gone
+      dup2(outFd, 1);
+      execve(argv[0], argv, envp);
+      _exit(127);
+    }
+    if (pid > 0) setpgid(pid, pid);  // also here, so the group exists once Spawn returns
+    return pid;
+  });
+}
+
 }  // namespace
 
 ServerProcess::ServerProcess(const std::string& db, std::vector<std::string> extraArgs, const std::string& token) {
@@ -82,13 +149,10 @@ ServerProcess::ServerProcess(const std::string& db, std::vector<std::string> ext
 
   int out[2];
   if (pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-  const int rc = posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), envp.data());
-  posix_spawn_file_actions_destroy(&actions);
+  pid_ = StartServer(argv.data(), envp.data(), out[1]);
   close(out[1]);
-  if (rc != 0) {
+  if (pid_ <= 0) {
+    pid_ = -1;
     close(out[0]);
     throw std::runtime_error("cannot start " + args[0]);
   }
@@ -118,10 +182,22 @@ ServerProcess::~ServerProcess() { Stop(); }
 
 int ServerProcess::Stop() {
   if (pid_ <= 0) return -1;
-  kill(pid_, SIGTERM);
+  // A clean stop first; a server that has not ended after a while is killed, so a hung server
+  // fails its test instead of stalling it. The group is killed while the ended server is still
+  // unreaped, so its id cannot have passed to another process yet.
+  kill(-pid_, SIGTERM);
+  auto ended = [this] {
+    siginfo_t info{};
+    return waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT) != 0 || info.si_pid == pid_;
+  };
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!ended() && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  kill(-pid_, SIGKILL);  // a hung server, and anything it started
   int status = 0;
-  waitpid(pid_, &status, 0);
+  const pid_t reaped = waitpid(pid_, &status, 0);
   pid_ = -1;
+  if (reaped < 0) return -1;
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 

@@ -15,7 +15,8 @@
 
 namespace pel::logserver::test {
 
-// One server process; stopped (SIGTERM, then waited for) when the object goes.
+// One server process; stopped (SIGTERM, then waited for) when the object goes. It also ends
+// when the test program does, however that ends (a crash, an abort, a kill at a time-out).
 class ServerProcess {
  public:
   ServerProcess(const std::string& db, std::vector<std::string> extraArgs = {},
@@ -25,6 +26,7 @@ class ServerProcess {
   ServerProcess& operator=(const ServerProcess&) = delete;
 
   int port() const { return port_; }
+  pid_t pid() const { return pid_; }
   std::unique_ptr<httplib::Client> Client() const;
   // Stops the process and returns its exit status.
   int Stop();

@@ -4,6 +4,8 @@
 
 #include <atomic>
 #include <set>
+#include <stdexcept>
+#include <string>
 #include <thread>
 
 #include "LogServerFixture.h"
@@ -18,11 +20,21 @@ TEST_P(MultiServer, TwoProcessesOnOneDatabaseLoseAndDoubleNothing) {
   PEL_STORE_OR_SKIP(db, GetParam());
   // Both start at once on the empty database: one migrates, the other waits for it.
   std::unique_ptr<ServerProcess> a, b;
-  std::thread startA([&] { a = std::make_unique<ServerProcess>(db, std::vector<std::string>{"--rate", "0"}); });
-  std::thread startB([&] { b = std::make_unique<ServerProcess>(db, std::vector<std::string>{"--rate", "0"}); });
+  std::string whyNotA, whyNotB;
+  // A start that fails is reported, not thrown out of its thread (which would end the program
+  // with the other server still running).
+  auto start = [&db](std::unique_ptr<ServerProcess>& server, std::string& whyNot) {
+    try {
+      server = std::make_unique<ServerProcess>(db, std::vector<std::string>{"--rate", "0"});
+    } catch (const std::exception& e) {
+      whyNot = e.what();
+    }
+  };
+  std::thread startA([&] { start(a, whyNotA); });
+  std::thread startB([&] { start(b, whyNotB); });
   startA.join();
   startB.join();
-  ASSERT_TRUE(a && b);
+  ASSERT_TRUE(a && b) << whyNotA << whyNotB;
 
   // Four streams of 500 records. Every record goes to both processes at about the same moment,
   // as when a client repeats a record whose answer it lost and the balancer picks the other
