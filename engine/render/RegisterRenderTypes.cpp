@@ -7,6 +7,8 @@
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/ParticleSystem.h"
 #include "engine/render/SpriteRenderer.h"
+#include "engine/render/ViewStretch.h"
+#include "engine/render/ViewTile.h"
 
 namespace pel {
 
@@ -17,6 +19,8 @@ void RegisterRenderTypes(ComponentRegistry& registry) {
   registry.Register<MeshRenderer>("MeshRenderer");
   registry.Register<ParticleSystem>("ParticleSystem");
   registry.Register<SpriteRenderer>("SpriteRenderer");
+  registry.Register<ViewStretch>("ViewStretch");
+  registry.Register<ViewTile>("ViewTile");
 }
 
 }  // namespace pel

@@ -1,6 +1,10 @@
 #include "engine/ui/Canvas.h"
 
+#include <algorithm>
 #include <cmath>
+#include <string>
+
+#include <nlohmann/json.hpp>
 
 #include "engine/core/ComponentRegistry.h"
 #include "engine/core/GameObject.h"
@@ -11,8 +15,33 @@
 
 namespace pel {
 
+namespace {
+constexpr const char* kModeNames[] = {"MatchWidthOrHeight", "Expand", "Shrink"};
+}
+
+void FieldCodec<ScreenMatchMode>::Load(ScreenMatchMode& v, const Json& j, LoadContext& ctx) {
+  if (j.is_string()) {
+    const auto s = j.get<std::string>();
+    for (int i = 0; i < 3; ++i)
+      if (s == kModeNames[i]) {
+        v = static_cast<ScreenMatchMode>(i);
+        return;
+      }
+    ctx.Error("unknown screen match mode \"" + s + "\" (MatchWidthOrHeight, Expand, Shrink)");
+    return;
+  }
+  int n = static_cast<int>(v);
+  if (!json::Read(j, n, ctx)) return;
+  if (n < 0 || n > 2) {
+    ctx.Error("screen match mode " + std::to_string(n) + " out of range 0..2");
+    return;
+  }
+  v = static_cast<ScreenMatchMode>(n);
+}
+
 void Canvas::Reflect(Fields<Canvas>& f) {
   f.Add("referenceResolution", &Canvas::referenceResolution)
+      .Add("screenMatchMode", &Canvas::screenMatchMode)
       .Add("matchWidthOrHeight", &Canvas::matchWidthOrHeight)
       .Add("sortingOrder", &Canvas::sortingOrder)
       .Add("ignoreScreenInsets", &Canvas::ignoreScreenInsets);
@@ -27,8 +56,22 @@ float Canvas::ScaleFor(Vec2 reference, float match, int screenWidth, int screenH
   return s > 1e-6f ? s : 1e-6f;
 }
 
+float Canvas::ScaleFor(Vec2 reference, ScreenMatchMode mode, float match, int screenWidth, int screenHeight) {
+  if (mode == ScreenMatchMode::MatchWidthOrHeight || reference.x <= 0 || reference.y <= 0 || screenWidth <= 0 ||
+      screenHeight <= 0)
+    return ScaleFor(reference, match, screenWidth, screenHeight);
+  const float w = screenWidth / reference.x, h = screenHeight / reference.y;
+  const float s = mode == ScreenMatchMode::Expand ? std::min(w, h) : std::max(w, h);
+  return s > 1e-6f ? s : 1e-6f;
+}
+
 float Canvas::scaleFactor() const {
-  return ScaleFor(referenceResolution, matchWidthOrHeight, Screen::width(), Screen::height());
+  // Expand and Shrink fit the reference into the rows the canvas lays out in: a banner's rows
+  // are not the canvas's.
+  int rows = Screen::height();
+  if (screenMatchMode != ScreenMatchMode::MatchWidthOrHeight && !ignoreScreenInsets)
+    rows = std::max(1, rows - Screen::insetTop() - Screen::insetBottom());
+  return ScaleFor(referenceResolution, screenMatchMode, matchWidthOrHeight, Screen::width(), rows);
 }
 
 Vec2 Canvas::size() const {

@@ -166,6 +166,11 @@ def mesh_obj(name, mesh, order, z=0.0, pos=(0, 0), **extra):
     return o
 
 
+def view_stretch(**sides):
+    """Stretches the object's mesh to the camera's view on the sides named true."""
+    return dict({"type": "ViewStretch"}, **{k: v for k, v in sides.items() if v})
+
+
 def sample_polyline(corners, step):
     """Points along the closed polygon through corners, about step apart, starting at corner 0."""
     pts = []
@@ -333,6 +338,13 @@ class Level:
         # Solid ground rejects a shape finished inside it, as a grey obstacle does: otherwise
         # the physics pushes such a shape out on top, wherever it was drawn.
         o = mesh_obj("Ground", layers(body, lip, grass), -5, pos=(cx, cy), tag="obstaculo")
+        # Drawn down to the window's bottom whatever its shape, and out to its side where the
+        # piece is at the level's edge; the collider stays as laid out.
+        left, right = x0 <= -WALL_X - 0.5 + 1e-6, x1 >= WALL_X + 0.5 - 1e-6
+        o["components"].append(view_stretch(left=left, right=right, bottom=True))
+        for kid in o["children"]:
+            if left or right:
+                kid["components"].append(view_stretch(left=left, right=right))
         o["components"].append({"type": "BoxCollider2D", "size": [r3(w), r3(h)], "friction": 0.6})
         return self.add(o)
 
@@ -549,7 +561,7 @@ class Level:
 def tip_canvas(phrase):
     """A one-line tip at the top of the screen, on a canvas of its own that takes no presses."""
     return {"name": "Tip", "components": [
-        {"type": "Canvas", "referenceResolution": [720, 1280], "matchWidthOrHeight": 0.5, "sortingOrder": 5}],
+        {"type": "Canvas", "referenceResolution": [720, 1280], "screenMatchMode": "Expand", "sortingOrder": 5}],
         "children": [{"name": "Hint", "components": [
             {"type": "RectTransform", "anchorMin": [0.5, 1], "anchorMax": [0.5, 1], "pivot": [0.5, 1],
              "anchoredPosition": [0, -170], "sizeDelta": [620, 100]},
@@ -823,12 +835,21 @@ def write_hint_settings(levels):
 
 # ---- worlds, confetti, materials ----
 
+# The clouds of a world repeat this often along x when the window is wider than the level.
+CLOUD_PERIOD = 11.0
+
+
 def world(n, top, bottom, hills, clouds, cloud):
     kids = []
+    # The row of hills repeats along x, each copy overlapping the last a little, so a wide
+    # window sees rolling hills from edge to edge.
+    hill_period = r3(max(cx + rx for cx, _, rx, _, _ in hills) - min(cx - rx for cx, _, rx, _, _ in hills) - 0.6)
     for i, (cx, cy, rx, ry, col) in enumerate(hills):
         seg = 40
         pts = [(rx * math.cos(math.pi * j / seg), ry * math.sin(math.pi * j / seg)) for j in range(seg + 1)]
-        kids.append(mesh_obj("Hill", fan_mesh(pts, col), -90 + i, z=4.0, pos=(cx, cy)))
+        hill = mesh_obj("Hill", fan_mesh(pts, col), -90 + i, z=4.0, pos=(cx, cy))
+        hill["components"].append({"type": "ViewTile", "period": hill_period})
+        kids.append(hill)
     for cx, cy, s in clouds:
         puffs = []
         for dx, dy, r in ((-0.5, 0, 0.45), (0, 0.18, 0.6), (0.55, 0.02, 0.42), (0.05, -0.12, 0.5)):
@@ -836,12 +857,16 @@ def world(n, top, bottom, hills, clouds, cloud):
             pts = [(dx * s + r * s * math.cos(2 * math.pi * j / seg), dy * s + r * s * math.sin(2 * math.pi * j / seg))
                    for j in range(seg)]
             puffs.append(fan_mesh(pts, cloud))
-        kids.append(mesh_obj("Cloud", layers(*puffs), -95, z=4.5, pos=(cx, cy)))
+        o = mesh_obj("Cloud", layers(*puffs), -95, z=4.5, pos=(cx, cy))
+        for part in [o] + o["children"]:
+            part["components"].append({"type": "ViewTile", "period": CLOUD_PERIOD})
+        kids.append(o)
     quad = {"vertices": [[-12, -9, 0], [12, -9, 0], [12, 9, 0], [-12, 9, 0]], "triangles": [0, 1, 2, 0, 2, 3],
             "colors": [[1, 1, 1, 1]] * 4}
     return {"name": "World%d" % n, "position": [0, 0, 5],
             "components": [{"type": "MeshFilter", "mesh": quad},
                            {"type": "MeshRenderer", "material": "Materials/Level/Gradient", "sortingOrder": -100},
+                           view_stretch(left=True, right=True, top=True, bottom=True),
                            {"type": "OneWorld", "bgTopColor": top, "bgBottomColor": bottom,
                             "bgGradientMat": "Materials/Level/Gradient"}],
             "children": kids}

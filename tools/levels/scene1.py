@@ -145,8 +145,10 @@ def write_scene(write, palette, world_objects=()):
             "scorePanel": "#score", "score2Panel": "#score2"}]},
         {"name": "DrawLines", "components": [{"type": "DrawLines", "linePrefab": "Prefabs/Line",
                                               "possibleColorsOfShapeList": palette}]},
+        # Expand: the layout authored for 720x1280 keeps its size against the level (which the
+        # camera fits the same way) and its corner buttons go out to the window's corners.
         {"name": "Canvas", "components": [{"type": "Canvas", "referenceResolution": [720, 1280],
-                                           "matchWidthOrHeight": 0.5, "sortingOrder": 0}],
+                                           "screenMatchMode": "Expand", "sortingOrder": 0}],
          "children": canvas_children},
     ] + list(world_objects)}
     for child in canvas_children:

@@ -263,7 +263,9 @@ def menu_root():
 def scene(count):
     pages = max(1, math.ceil(count / PER_PAGE))
     page_nodes = [level_page(p, pages, count) for p in range(pages)]
-    canvas = node("Canvas", [{"type": "Canvas", "referenceResolution": [720, 1280], "matchWidthOrHeight": 0.75}],
+    # Expand: every panel authored for 720x1280 fits whole on any window, the corner buttons
+    # go out to its corners.
+    canvas = node("Canvas", [{"type": "Canvas", "referenceResolution": [720, 1280], "screenMatchMode": "Expand"}],
                   [menu_root()] + page_nodes + [setting_panel(), privacy_panel(), health_panel()])
     manager = node("LevelManager", [{
         "type": "LevelManager",
@@ -295,6 +297,8 @@ def ground_node():
     n = node("Ground", [
         {"type": "MeshFilter", "mesh": quad_mesh(-16, -0.6, 16, 0.6, [0.36, 0.66, 0.33, 1], [0.52, 0.80, 0.42, 1])},
         {"type": "MeshRenderer", "material": "Materials/Menu/Block", "sortingOrder": -3},
+        # Out to the window's sides and down to its bottom on any shape.
+        {"type": "ViewStretch", "left": True, "right": True, "bottom": True},
         {"type": "BoxCollider2D", "size": [32, 1.2], "friction": 0.7}])
     n["position"] = [0, -5.6, 0]
     return n
@@ -312,7 +316,8 @@ def hills_node():
             a = 2 * (k - 1)
             tris += [a, a + 2, a + 3, a, a + 3, a + 1]
     n = node("Hills", [{"type": "MeshFilter", "mesh": {"vertices": pts, "triangles": tris, "colors": cols}},
-                       {"type": "MeshRenderer", "material": "Materials/Menu/Block", "sortingOrder": -4}])
+                       {"type": "MeshRenderer", "material": "Materials/Menu/Block", "sortingOrder": -4},
+                       {"type": "ViewStretch", "left": True, "right": True, "border": 4}])
     n["position"] = [0, 0, 2]
     return n
 
@@ -405,7 +410,7 @@ def tutorial_line():
         {"type": "OnlickLine", "tutorial_Text": "#text", "lineMesh": "#line"}],
         "children": [
             {"name": "TutorialCanvas", "id": "text", "components": [
-                {"type": "Canvas", "referenceResolution": [720, 1280], "matchWidthOrHeight": 0.5, "sortingOrder": 5}],
+                {"type": "Canvas", "referenceResolution": [720, 1280], "screenMatchMode": "Expand", "sortingOrder": 5}],
              "children": [node("Hint", [rect((0, -170), (620, 100), (0.5, 1), pivot=(0.5, 1)), image([1, 1, 1, 0.88], 30, raycast=False)], [
                  node("Text", [stretch()] + text(size=32, colour=INK, bold=True, phrase="TutorialTapToRemove"))])]}]}
 

@@ -1,6 +1,8 @@
 // Screen insets (the platform's banner along an edge) and input taken by the platform.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "engine/core/Input.h"
 #include "engine/core/Screen.h"
 #include "engine/ui/Canvas.h"
@@ -39,6 +41,29 @@ TEST_F(ScreenInsets, CanvasesLayOutClearOfTheInsetsUnlessTheyIgnoreThem) {
   Screen::SetInsets(0, 50);
   Restart();
   EXPECT_EQ(Screen::insetBottom(), 0) << "a new run starts without insets";
+}
+
+TEST_F(ScreenInsets, AnExpandingCanvasFitsTheWholeReferenceIntoTheRowsLeftOpen) {
+  RectTransform* button = BottomElement(false);
+  Canvas* canvas = button->gameObject()->transform().parent()->gameObject()->GetComponent<Canvas>();
+  canvas->screenMatchMode = ScreenMatchMode::Expand;
+  struct Case {
+    int w, h, banner;
+    float scale;
+  };
+  for (const Case& c : {Case{720, 1280, 0, 1.0f}, Case{1280, 480, 0, 0.375f}, Case{400, 1000, 0, 400 / 720.0f},
+                        Case{1280, 720, 200, 520 / 1280.0f}, Case{720, 1280, 112, 1168 / 1280.0f}}) {
+    SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h) + " banner " + std::to_string(c.banner));
+    Screen::SetSize(c.w, c.h);
+    Screen::SetInsets(0, c.banner);
+    EXPECT_NEAR(canvas->scaleFactor(), c.scale, 1e-4f);
+    EXPECT_NEAR(button->ScreenRect().height, 80 * c.scale, 1e-3f);
+    EXPECT_NEAR(button->ScreenRect().yMax(), c.h - c.banner - 20 * c.scale, 1e-3f) << "anchored at the open bottom";
+  }
+  canvas->screenMatchMode = ScreenMatchMode::Shrink;
+  Screen::SetInsets(0, 0);
+  Screen::SetSize(1280, 480);
+  EXPECT_NEAR(canvas->scaleFactor(), 1280 / 720.0f, 1e-4f) << "the smallest scale that fills the screen";
 }
 
 TEST_F(ScreenInsets, SwallowedInputIsHiddenUntilTheNextFrameSamples) {
