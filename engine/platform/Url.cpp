@@ -7,7 +7,9 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "engine/core/Debug.h"
@@ -28,22 +30,45 @@ void ReapInBackground(pid_t pid) {
   }).detach();
 }
 
-// Launchers started in this runtime, reaped once a frame so none is left a zombie.
+// Launchers started in this runtime, reaped once a frame so none is left a zombie; and the
+// addresses that could not be opened, until the game takes them to tell the player.
 struct UrlLaunches : FrameSystem {
-  std::vector<pid_t> children;
+  struct Child {
+    pid_t pid;
+    std::string url;
+  };
+  std::vector<Child> children;
+  std::vector<std::string> failed;
   void SampleInput() override { Reap(); }
   void Reap() {
-    std::erase_if(children, [](pid_t pid) {
+    std::erase_if(children, [this](const Child& child) {
       int status = 0;
-      pid_t r = waitpid(pid, &status, WNOHANG);
-      return r == pid || (r < 0 && errno != EINTR);
+      pid_t r = waitpid(child.pid, &status, WNOHANG);
+      if (r == child.pid) {
+        // The launcher says by its status whether it found a program for the page: xdg-open
+        // ends with 3 when there is no browser at all.
+        if (WIFEXITED(status) && WEXITSTATUS(status) != 0) {
+          Debug::LogWarning("[Url] xdg-open could not open " + child.url + " (exit status " +
+                            std::to_string(WEXITSTATUS(status)) + ")");
+          failed.push_back(child.url);
+        } else if (WIFSIGNALED(status)) {
+          Debug::LogWarning("[Url] xdg-open ended by signal " + std::to_string(WTERMSIG(status)) + " before opening " +
+                            child.url);
+          failed.push_back(child.url);
+        }
+      }
+      return r == child.pid || (r < 0 && errno != EINTR);
     });
   }
   ~UrlLaunches() override {
     Reap();
-    for (pid_t pid : children) ReapInBackground(pid);
+    for (const Child& child : children) ReapInBackground(child.pid);
   }
 };
+
+void Failed(const std::string& url) {
+  if (auto* rt = Runtime::CurrentOrNull()) rt->Service<UrlLaunches>().failed.push_back(url);
+}
 
 bool StartsWithNoCase(const std::string& s, const char* prefix) {
   std::size_t n = std::strlen(prefix);
@@ -97,6 +122,7 @@ int Spawn(const std::string& url, pid_t& pid) {
 bool OpenUrl(const std::string& url) {
   if (!IsOpenable(url)) {
     Debug::LogWarning("[Url] refused '" + url + "': only http and https addresses with a host are opened");
+    Failed(url);
     return false;
   }
   if (BrowserSuppressed()) {
@@ -108,13 +134,21 @@ bool OpenUrl(const std::string& url) {
   if (int rc = Spawn(url, pid); rc != 0) {
     Debug::LogWarning("[Url] could not start xdg-open for " + url + ": " + std::strerror(rc));
     TraceUrl(url, false);
+    Failed(url);
     return false;
   }
   Debug::Log("[Url] opening " + url);
   TraceUrl(url, true);
-  if (auto* rt = Runtime::CurrentOrNull()) rt->Service<UrlLaunches>().children.push_back(pid);
+  if (auto* rt = Runtime::CurrentOrNull()) rt->Service<UrlLaunches>().children.push_back({pid, url});
   else ReapInBackground(pid);
   return true;
+}
+
+std::vector<std::string> TakeUrlFailures() {
+  auto* rt = Runtime::CurrentOrNull();
+  auto* launches = rt ? rt->FindService<UrlLaunches>() : nullptr;
+  if (!launches) return {};
+  return std::exchange(launches->failed, {});
 }
 
 }  // namespace pel

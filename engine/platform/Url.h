@@ -1,5 +1,6 @@
 #pragma once
 #include <string>
+#include <vector>
 
 namespace pel {
 
@@ -10,5 +11,11 @@ namespace pel {
 // or no launcher could be started. With PELMORA_NO_BROWSER set (not "0") nothing is started:
 // the url is only logged and traced, and true is returned. Main thread.
 bool OpenUrl(const std::string& url);
+
+// The addresses of this runtime that could not be opened since the last call, oldest first: each
+// refused url, each one whose launcher could not be started, and each one whose launcher ended
+// with a failure (xdg-open without any browser), which is known only a frame or more after
+// OpenUrl returned true. Whoever tells the player takes them once a frame. Main thread.
+std::vector<std::string> TakeUrlFailures();
 
 }  // namespace pel

@@ -251,6 +251,8 @@ pel::Routine Autoplay::Play() {
     }
     if (last) {
       pel::Debug::Log("[Autoplay] every level completed");
+      // Next shows the world-complete moment first; the run is over once the menu is back.
+      co_await pel::WaitUntil([this] { return !current_; });
       finished_ = true;
       // A headless run has nothing more to show: it ends once the menu is back.
       if (pel::Runtime::Current().options().headless) {

@@ -9,6 +9,7 @@
 #include "game/flow/Autoplay.h"
 #include "game/flow/GameEntry.h"
 #include "game/flow/LaunchRequest.h"
+#include "game/flow/PageNotice.h"
 #include "game/flow/StoreNotice.h"
 #include "monetization/AdsManager.h"
 #include "monetization/Vendor.h"
@@ -56,6 +57,7 @@ void Globals::Awake() {
   Vendor::SetLevelIndexSource([] { return instance ? instance->levelIndex : 0; });
   Pelmora::GameEntry::Init();
   StoreNotice::Create();
+  PageNotice::Create();
   // The haptics back end has no debug output to switch off.
 
   pel::Runtime& rt = pel::Runtime::Current();

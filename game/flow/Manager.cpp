@@ -1,5 +1,7 @@
 #include "game/flow/Manager.h"
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "engine/core/ComponentRegistry.h"
@@ -11,10 +13,12 @@
 #include "engine/platform/Haptics.h"
 #include "engine/platform/Prefs.h"
 #include "engine/platform/Url.h"
+#include "engine/render/Camera.h"
 #include "engine/ui/Animation.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/LocalizedText.h"
+#include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
 #include "game/flow/FinishTrigger.h"
 #include "game/flow/GameEntry.h"
@@ -56,6 +60,7 @@ void Manager::Reflect(pel::Fields<Manager>& f) {
       .Add("barFill", &Manager::barFill)
       .Add("afterGameUI", &Manager::afterGameUI)
       .Add("winDim", &Manager::winDim)
+      .Add("winCard", &Manager::winCard)
       .Add("celebrationParticlesPrefab", &Manager::celebrationParticlesPrefab)
       .Add("worldList", &Manager::worldList)
       .Add("levelNumberToken", &Manager::levelNumberToken)
@@ -71,7 +76,13 @@ void Manager::Reflect(pel::Fields<Manager>& f) {
       .Add("hintCountDownTxt", &Manager::hintCountDownTxt)
       .Add("promptPanel", &Manager::promptPanel)
       .Add("scorePanel", &Manager::scorePanel)
-      .Add("score2Panel", &Manager::score2Panel);
+      .Add("score2Panel", &Manager::score2Panel)
+      .Add("worldCompletePanel", &Manager::worldCompletePanel)
+      .Add("worldCompleteNextLine", &Manager::worldCompleteNextLine)
+      .Add("worldCompleteLastLine", &Manager::worldCompleteLastLine)
+      .Add("worldNumberToken", &Manager::worldNumberToken)
+      .Add("nextWorldNumberToken", &Manager::nextWorldNumberToken)
+      .Add("worldCompleteSeconds", &Manager::worldCompleteSeconds);
   f.Method("GoToNextLevel", &Manager::GoToNextLevel)
       .Method("Restart", &Manager::Restart)
       .Method("Reset", &Manager::Reset)
@@ -108,6 +119,7 @@ void Manager::Start() {
   SetActive(barGroup, false);
   SetActive(afterGameUI, false);
   SetActive(winDim, false);
+  SetActive(worldCompletePanel, false);
   levelCounter = globals->levelIndex;
   levelNumberToken.SetValue(std::to_string(globals->levelIndex + 1));
   SetHintCountDown(0);
@@ -150,7 +162,7 @@ void Manager::FindALlFinalTriggers() {
 }
 
 void Manager::SetTheWorld() {
-  int worldIndex = globals->levelIndex / 16;
+  int worldIndex = globals->levelIndex / kLevelsPerWorld;
   pel::Debug::Log("World index: " + std::to_string(worldIndex));
   const int count = static_cast<int>(worldList.size());
   if (count == 0) {
@@ -207,11 +219,39 @@ pel::Routine Manager::CreateConfettiCelebration() {
       // x is drawn before y: arguments of one call are evaluated in an order the compiler picks.
       const float x = pel::Random::Range(-1.0f, 1.0f);
       const float y = pel::Random::Range(-5.0f, -2.0f);
-      burst->transform().SetLocalPosition(pel::Vec3(x, y, 0));
+      const pel::Vec2 at = ConfettiPlace(x, y);
+      burst->transform().SetLocalPosition(pel::Vec3(at.x, at.y, 0));
       burst->transform().SetLocalRotation(0);
     }
     pel::Haptics::Impact(pel::HapticImpact::Light);
   }
+}
+
+pel::Vec2 Manager::ConfettiPlace(float x, float y) const {
+  // The drawn places lie under the middle of a tall screen. In a wide window the card covers the
+  // middle from top to bottom and would hide whole bursts there; a burst that starts this far
+  // inside the card moves under it where the view has room, else beside it on the side of x.
+  constexpr float kClear = 1.0f;
+  const pel::Camera* camera = pel::Camera::main();
+  const pel::RectTransform* card = winCard.get();
+  if (!camera || !card || !card->gameObject()->activeInHierarchy()) return {x, y};
+  const pel::Rect r = card->ScreenRect();
+  const pel::Vec2 a = camera->ScreenToWorldPoint(pel::Vec2(r.x, r.y + r.height));
+  const pel::Vec2 b = camera->ScreenToWorldPoint(pel::Vec2(r.x + r.width, r.y));
+  const pel::RectF c = pel::RectF::MinMax({std::min(a.x, b.x), std::min(a.y, b.y)},
+                                          {std::max(a.x, b.x), std::max(a.y, b.y)});
+  const pel::RectF view = camera->ViewRect();
+  const pel::Vec2 deep{std::clamp(x, c.xMin() + kClear, c.xMax() - kClear),
+                       std::clamp(y, c.yMin() + kClear, c.yMax() - kClear)};
+  if (c.width <= 2 * kClear || c.height <= 2 * kClear || deep.x != x || deep.y != y) return {x, y};
+  const float t = (y + 5.0f) / 3.0f;  // 0 at the bottom of the drawn range, 1 at its top
+  const float below = c.yMin() - view.yMin();
+  if (below >= 2 * kClear) return {x, c.yMin() - 0.5f * kClear - (1 - t) * (below - 1.5f * kClear)};
+  const bool left = x < 0;
+  const float gap = left ? c.xMin() - view.xMin() : view.xMax() - c.xMax();
+  if (gap < kClear) return {x, y};
+  const float out = gap * (0.25f + 0.5f * std::abs(x));
+  return {left ? c.xMin() - out : c.xMax() + out, view.yMin() + (0.15f + 0.35f * t) * view.height};
 }
 
 void Manager::ShowBar(pel::Color newColor) {
@@ -238,7 +278,33 @@ void Manager::ShowANotificationMessage(const pel::LocalizationPhrase& message) {
 }
 
 void Manager::GoToNextLevel() {
-  if (!globals) return;
+  if (!globals || leaving_) return;
+  const int level = globals->levelIndex;
+  const int count = static_cast<int>(globals->levelsList.size());
+  const bool lastOfWorld = (level + 1) % kLevelsPerWorld == 0 || level + 1 >= count;
+  if (!lastOfWorld || !worldCompletePanel) {
+    LeaveForNextLevel();
+    return;
+  }
+  // The last level of a world: a moment to say so, then on as Next always goes.
+  leaving_ = true;
+  pel::Haptics::Impact(pel::HapticImpact::Light);
+  worldNumberToken.SetValue(std::to_string(level / kLevelsPerWorld + 1));
+  nextWorldNumberToken.SetValue(std::to_string(level / kLevelsPerWorld + 2));
+  const bool more = level + 1 < count;
+  SetActive(worldCompleteNextLine, more);
+  SetActive(worldCompleteLastLine, !more);
+  SetActive(worldCompletePanel, true);
+  StartRoutine(WorldCompleteThenNext());
+}
+
+pel::Routine Manager::WorldCompleteThenNext() {
+  co_await pel::WaitSeconds(worldCompleteSeconds);
+  LeaveForNextLevel();
+}
+
+void Manager::LeaveForNextLevel() {
+  leaving_ = true;
   pel::Haptics::Impact(pel::HapticImpact::Light);
   AdsManager* ads = AdsManager::instance();
   if (ads) ads->HideFeedVideo();

@@ -18,6 +18,7 @@
 #include "game/hints/HintHost.h"
 
 namespace pel {
+class RectTransform;
 class Text;
 class Image;
 class LocalizedText;
@@ -37,6 +38,7 @@ class Manager : public pel::Component, public HintHost {
   pel::Handle<pel::Image> barFill;           // authored: its fill, 0..1
   pel::Handle<pel::GameObject> afterGameUI;  // authored: the level-complete panel
   pel::Handle<pel::GameObject> winDim;       // authored; may be absent: the world dim under the confetti
+  pel::Handle<pel::RectTransform> winCard;   // authored; may be absent: the card the bursts keep clear of
   std::vector<pel::Handle<FinishTrigger>> finalTriggersList;  // collected at start
   bool gamesHasFinished = false;
   pel::Prefab celebrationParticlesPrefab;            // authored: one confetti burst
@@ -55,6 +57,15 @@ class Manager : public pel::Component, public HintHost {
   pel::Handle<pel::GameObject> promptPanel;          // authored; may be absent
   pel::Handle<pel::GameObject> scorePanel;           // authored
   pel::Handle<pel::GameObject> score2Panel;          // authored
+  // Shown for worldCompleteSeconds when Next leaves the last level of a world; may be absent.
+  pel::Handle<pel::GameObject> worldCompletePanel;     // authored
+  pel::Handle<pel::GameObject> worldCompleteNextLine;  // authored: names the world that follows
+  pel::Handle<pel::GameObject> worldCompleteLastLine;  // authored: after the very last level
+  pel::LocalizationToken worldNumberToken;             // authored: the world just completed
+  pel::LocalizationToken nextWorldNumberToken;         // authored
+  float worldCompleteSeconds = 1.8f;                   // authored
+
+  static constexpr int kLevelsPerWorld = 16;
 
   static void Reflect(pel::Fields<Manager>& f);
 
@@ -103,6 +114,12 @@ class Manager : public pel::Component, public HintHost {
   void SetTheWorld();
   void CheckIfNewProgressObtained();
   pel::Routine CreateConfettiCelebration();
+  // What Next does once any world-complete moment is over.
+  void LeaveForNextLevel();
+  pel::Routine WorldCompleteThenNext();
+  // Where a burst drawn at (x, y) is seen: there, unless the level-complete card would hide it.
+  pel::Vec2 ConfettiPlace(float x, float y) const;
 
+  bool leaving_ = false;  // Next was pressed: a second press (or key) does nothing
   static inline pel::Handle<Manager> instance;
 };

@@ -11,6 +11,7 @@
 #include "game/flow/Globals.h"
 #include "game/flow/Manager.h"
 #include "game/flow/OneWorld.h"
+#include "game/flow/PageNotice.h"
 #include "game/flow/StoreNotice.h"
 #include "game/shapes/Appearance.h"
 #include "game/shapes/BlockItem.h"
@@ -31,6 +32,7 @@ void RegisterGameTypes(pel::ComponentRegistry& registry) {
   registry.Register<Manager>("Manager");
   registry.Register<OneWorld>("OneWorld");
   registry.Register<StoreNotice>("StoreNotice");
+  registry.Register<PageNotice>("PageNotice");
   registry.Register<Appearance>("Appearance");
   registry.Register<Pelmora::BlockItem>("BlockItem");
   registry.Register<CameraSize>("CameraSize");

@@ -67,10 +67,13 @@ def button(name, amin, amax, pos, size, color, calls, caption=None, icon=None, c
             "children": kids}
 
 
-def panel(name, card_size, title, buttons, active=False, id=None, dim=DIM):
+def panel(name, card_size, title, buttons, active=False, id=None, dim=DIM, card_id=None):
+    card = {"name": "Card", "components": [rect((0.5, 0.5), (0.5, 0.5), (0, 0), card_size), image(CARD, 36)]}
+    if card_id:
+        card["id"] = card_id
     o = {"name": name, "active": active,
          "components": [rect(*STRETCH, size=(0, 0)), image(dim)],
-         "children": [{"name": "Card", "components": [rect((0.5, 0.5), (0.5, 0.5), (0, 0), card_size), image(CARD, 36)]},
+         "children": [card,
                       text_obj("Title", title, 46, (0.5, 0.5), (0.5, 0.5), (0, card_size[1] / 2 - 90),
                                (card_size[0] - 60, 90), INK)] + buttons}
     if id:
@@ -120,7 +123,8 @@ def write_scene(write, palette, world_objects=()):
             button("Home", C, C, (-110, -170), (190, 88), BLUE, [call("Restart")], caption="Home", caption_size=32),
             button("Retry", C, C, (110, -170), (190, 88), ORANGE, [call("Reset")], caption="Retry", caption_size=32),
             button("Rate", (0.5, 0.5), (0.5, 0.5), (250, 240), (72, 72), YELLOW, [call("OpenScorePanel", True)],
-                   icon="\u2665", caption_color=[0.95, 0.3, 0.4, 1], corner=36)], id="aftergame", dim=NO_DIM),
+                   icon="\u2665", caption_color=[0.95, 0.3, 0.4, 1], corner=36)], id="aftergame", dim=NO_DIM,
+              card_id="wincard"),
         panel("ScorePanel", (580, 420), "RateTitle", [
             button("Like", C, C, (0, -10), (400, 100), GREEN, [call("LikeOnClick")], caption="Like"),
             button("Close", C, C, (0, -130), (240, 76), [0.85, 0.87, 0.92, 1], [call("OpenScorePanel", False)],
@@ -129,6 +133,12 @@ def write_scene(write, palette, world_objects=()):
             button("RateNow", C, C, (0, -10), (400, 100), BLUE, [call("OpenScoreURL")], caption="RateNow"),
             button("Close", C, C, (0, -130), (240, 76), [0.85, 0.87, 0.92, 1], [call("OpenScore2Panel", False)],
                    caption="Later", caption_color=INK, caption_size=30)], id="score2", dim=DIM_OVER_CARD),
+        # Next on the last level of a world shows this a moment before going on.
+        panel("WorldComplete", (600, 420), "WorldComplete", [
+            text_obj("Stars", None, 72, C, C, (0, 10), (400, 100), YELLOW, text="\u2605 \u2605 \u2605"),
+            text_obj("NextWorld", "WorldCompleteNext", 34, C, C, (0, -110), (540, 60), INK, id="worldnext"),
+            text_obj("AllDone", "WorldCompleteAll", 34, C, C, (0, -110), (540, 60), INK, id="worldlast",
+                     active=False)], id="worldcomplete", dim=DIM_OVER_CARD),
     ]
     scene = {"objects": [
         {"name": "Main Camera", "tag": "MainCamera", "position": [0, 0, -10],
@@ -136,19 +146,22 @@ def write_scene(write, palette, world_objects=()):
                         {"type": "CameraFit", "viewWidth": 9.2, "viewHeight": 16}]},
         {"name": "Manager", "id": "manager", "components": [{
             "type": "Manager", "notificationText": "#notif", "barGroup": "#inkbar", "barFill": "#inkfill",
-            "afterGameUI": "#aftergame", "winDim": "#windim", "celebrationParticlesPrefab": "Prefabs/Confetti",
+            "afterGameUI": "#aftergame", "winDim": "#windim", "winCard": "#wincard",
+            "celebrationParticlesPrefab": "Prefabs/Confetti",
             "worldList": ["Worlds/World1", "Worlds/World2"], "levelNumberToken": "LEVEL",
             "cantCollidePhrase": "CantCollide", "redZonePhrase": "RedZone",
             "tooShortPhrase": "TooShort", "outOfInkPhrase": "OutOfInk", "hintPanel": "#hintpanel",
             "hintbarGroup": "#hintbar", "hintBarFill": "#hintfill", "hintItem": "#hintbutton",
             "hintCountDown": "HINTCOUNT", "hintCountDownTxt": "#hintcount", "promptPanel": "#prompt",
-            "scorePanel": "#score", "score2Panel": "#score2"}]},
+            "scorePanel": "#score", "score2Panel": "#score2", "worldCompletePanel": "#worldcomplete",
+            "worldCompleteNextLine": "#worldnext", "worldCompleteLastLine": "#worldlast",
+            "worldNumberToken": "WORLD", "nextWorldNumberToken": "NEXTWORLD", "worldCompleteSeconds": 1.8}]},
         {"name": "DrawLines", "components": [{"type": "DrawLines", "linePrefab": "Prefabs/Line",
                                               "possibleColorsOfShapeList": palette}]},
         # Expand: the layout authored for 720x1280 keeps its size against the level (which the
         # camera fits the same way) and its corner buttons go out to the window's corners.
         {"name": "Canvas", "components": [{"type": "Canvas", "referenceResolution": [720, 1280],
-                                           "screenMatchMode": "Expand", "sortingOrder": 0}],
+                                           "screenMatchMode": "Expand", "sortingOrder": 10}],
          "children": canvas_children},
     ] + list(world_objects)}
     for child in canvas_children:
@@ -177,6 +190,8 @@ def write_scene(write, palette, world_objects=()):
         "HintPrompt": "Watch closely!", "HintCountDown": "{[HINTCOUNT]}", "Close": "Close",
         "RateTitle": "Enjoying Pelmora?", "Like": "I love it!", "Rate2": "Would you rate us?",
         "RateNow": "Rate now", "Later": "Later",
+        "WorldComplete": "World {[WORLD]} complete!", "WorldCompleteNext": "On to World {[NEXTWORLD]}!",
+        "WorldCompleteAll": "You have finished every level!",
     }
     zh = {
         "LevelTitle": "第 {[LEVEL]} 关",
@@ -192,6 +207,8 @@ def write_scene(write, palette, world_objects=()):
         "HintPrompt": "看仔细哦！", "HintCountDown": "{[HINTCOUNT]}", "Close": "关闭",
         "RateTitle": "喜欢 Pelmora 吗？", "Like": "超喜欢！", "Rate2": "给我们评个分吧？",
         "RateNow": "去评分", "Later": "以后再说",
+        "WorldComplete": "第{[WORLD]}世界完成！", "WorldCompleteNext": "前往第{[NEXTWORLD]}世界！",
+        "WorldCompleteAll": "你已完成全部关卡！",
     }
     # The tables are shared with the menu (tools/menu/make_menu.py): keep the phrases of others.
     import json

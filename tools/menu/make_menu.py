@@ -6,6 +6,7 @@ with the level list and a designer edits numbers here instead of a 3000-line JSO
   resources/Prefabs/Blocks/Block*.json    the falling blocks behind the menu
   resources/Prefabs/BlockVanish.json      the burst a block (or the tutorial line) vanishes into
   resources/Prefabs/TutorialLine.json     the tap-to-remove tutorial line with its text
+  resources/Prefabs/PageNotice.json       the notice that a page could not be opened (no browser)
   resources/Vantu/Main/MainBlock.json     the block table (key "0": the block templates in turn)
   resources/Materials/Menu/Block.json     the blocks' body material (colours are per vertex)
   tools/menu/phrases.json                 the menu's phrases in English and Simplified Chinese,
@@ -286,6 +287,22 @@ def scene(count):
                         {"template": "Prefabs/DebugEntry"}]}
 
 
+# ---- the notice of a page that could not be opened, over every scene ----
+
+def page_notice():
+    label = node("Text", [rect((0, 0), (-48, -24), (0, 0), (1, 1))]
+                 + [dict(text(size=28, colour=WHITE, phrase="PageNotOpened")[0], bestFit=True, minFontSize=14),
+                    text(phrase="PageNotOpened")[1]], oid="label")
+    panel = node("Panel", [rect((0, -24), (660, 170), (0.5, 1), pivot=(0.5, 1)),
+                           image([0.2, 0.16, 0.33, 0.94], 24, raycast=False)], [label], active=False, oid="panel")
+    # Above the compliance panels (200 to 230): the real-name page is one of the pages.
+    return {"name": "PageNotice",
+            "components": [{"type": "Canvas", "referenceResolution": [720, 1280], "matchWidthOrHeight": 0.75,
+                            "sortingOrder": 240},
+                           {"type": "PageNotice", "panel": "#panel", "label": "#label", "showSeconds": 8}],
+            "children": [panel]}
+
+
 # ---- world dressing: the ground the blocks land on ----
 
 def quad_mesh(x0, y0, x1, y1, bottom, top):
@@ -442,6 +459,9 @@ PHRASES = {
                        "合理安排时间，享受健康生活。"),
     "MenuHealthFooter": ("Take a break every hour.", "每游戏一小时，请休息一下。"),
     "TutorialTapToRemove": ("Tap the purple line to remove it!", "点击紫色的线条，把它移除！"),
+    "PageNotOpened": ("This page could not be opened (no browser was found). Open it in a browser yourself:\n"
+                      "{[PAGEURL]}",
+                      "无法打开该网页（未找到浏览器）。请自行在浏览器中打开：\n{[PAGEURL]}"),
 }
 
 
@@ -471,6 +491,7 @@ def main():
         write("resources/Prefabs/Blocks/Block%s.json" % name, block(name, spec))
     write("resources/Prefabs/BlockVanish.json", vanish_effect())
     write("resources/Prefabs/TutorialLine.json", tutorial_line())
+    write("resources/Prefabs/PageNotice.json", page_notice())
     write("resources/Materials/Menu/Block.json", {"color": [1, 1, 1, 1]})
     paths = ["Prefabs/Blocks/Block%s" % n for n in BLOCKS]
     write("resources/Vantu/Main/MainBlock.json", {"configs": {"0": {"stageId": "0", "prefabPathList": paths}}})

@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -15,6 +16,12 @@
 namespace pel::test {
 namespace {
 namespace fs = std::filesystem;
+
+// True once this process has no child at all, running or not reaped.
+bool NoChildLeft() {
+  siginfo_t info{};
+  return waitid(P_ALL, 0, &info, WEXITED | WNOHANG | WNOWAIT) < 0 && errno == ECHILD;
+}
 
 // True while this process has a child that has not been reaped (WNOWAIT leaves it as it is).
 bool HasUnreapedChild() {
@@ -119,6 +126,35 @@ TEST_F(UrlTest, WithNoBrowserSetTheUrlIsOnlyLoggedAndTraced) {
   EXPECT_EQ(records[0].Text("url"), "https://pelmora.example/privacy");
   EXPECT_EQ(records[0].Text("launched"), "false");
   EXPECT_TRUE(log_->Contains("https://pelmora.example/privacy"));
+}
+
+// What the game tells the player: every address that could not be opened, once, whether the
+// launcher could not start or ended with a failure (xdg-open's 3: no browser at all).
+TEST_F(UrlTest, AddressesThatCouldNotBeOpenedAreHandedOnceToWhoeverTellsThePlayer) {
+  struct Case {
+    const char* launcher;  // the launcher's script body; null: none on the PATH
+    bool fails;
+  };
+  const Case cases[] = {{nullptr, true}, {"exit 3", true}, {"kill -9 $$", true}, {"exit 0", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.launcher ? c.launcher : "no launcher");
+    fs::remove(bin_ / "xdg-open");
+    if (c.launcher) {
+      std::ofstream(bin_ / "xdg-open") << "#!/bin/sh\n" << c.launcher << "\n";
+      fs::permissions(bin_ / "xdg-open", fs::perms::owner_all);
+    }
+    ScopedEnv path("PATH", bin_.c_str());
+    const std::string url = "https://pelmora.example/privacy";
+    EXPECT_EQ(OpenUrl(url), c.launcher != nullptr);
+    std::vector<std::string> failed;
+    ASSERT_TRUE(FramesUntil([&] {
+      for (auto& u : TakeUrlFailures()) failed.push_back(u);
+      return NoChildLeft();
+    })) << "the launcher is reaped";
+    EXPECT_EQ(failed, c.fails ? std::vector<std::string>{url} : std::vector<std::string>{});
+  }
+  EXPECT_TRUE(TakeUrlFailures().empty());
+  EXPECT_TRUE(log_->Contains("[Url] xdg-open could not open https://pelmora.example/privacy (exit status 3)"));
 }
 
 }  // namespace

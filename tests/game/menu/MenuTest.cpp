@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -11,7 +13,12 @@
 #include "engine/core/Trace.h"
 #include "engine/platform/Haptics.h"
 #include "engine/platform/Prefs.h"
+#include "engine/platform/ScopedEnv.h"
+#include "engine/render/RenderSystem.h"
+#include "engine/ui/Button.h"
 #include "engine/ui/EventSystem.h"
+#include "engine/ui/Localization.h"
+#include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
 #include "game/flow/Globals.h"
 #include "game/menu/LevelManager.h"
@@ -331,6 +338,79 @@ TEST_F(MenuTest, PageArrowsAndCloseMoveBetweenPages) {
   Press(last + "/Card/Close");
   EXPECT_FALSE(Shown(last));
   EXPECT_TRUE(Shown("Canvas/Menu/PlayButton"));
+}
+
+// Where there is no page to go to, the arrow looks disabled: drawn in the pale disabled tint
+// where an arrow that pages shows its full colour; each page shows its own pair as the player
+// pages on.
+TEST_F(MenuTest, PageArrowsLookDisabledWhereThereIsNoPageToGoTo) {
+  BootToReadyMenu();
+  const int pages = static_cast<int>(Manager()->levelPanelsList.size());
+  ASSERT_GE(pages, 2);
+  Press("Canvas/Menu/LevelsButton");
+  const pel::Color purple{0.49f, 0.42f, 0.94f, 1};
+  auto distance = [](pel::Color a, pel::Color b) {
+    return std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b);
+  };
+  for (int p = 1; p <= pages; ++p) {
+    SCOPED_TRACE(p);
+    const std::string card = "Canvas/LevelPage" + std::to_string(p) + "/Card";
+    Frames(30);  // the card's pop-in is over
+    pel::RenderSystem::Get().RequestCapture(dataDir_ + "/page.png");
+    Frames(1);
+    const pel::Surface& picture = pel::RenderSystem::Get().frame();
+    for (const char* arrow : {"PrevPage", "NextPage"}) {
+      SCOPED_TRACE(arrow);
+      const bool pages_on = std::string(arrow) == "PrevPage" ? p > 1 : p < pages;
+      pel::GameObject* o = Obj(card + "/" + arrow);
+      ASSERT_NE(o, nullptr);
+      EXPECT_EQ(o->GetComponent<pel::Button>()->interactable, pages_on);
+      // Inside the round button, clear of the white arrow on it.
+      const pel::Rect r = o->GetComponent<pel::RectTransform>()->ScreenRect();
+      const pel::Color seen = picture.GetPixel(static_cast<int>(r.x + r.width * 0.88f),
+                                               static_cast<int>(r.y + r.height * 0.5f));
+      if (pages_on) {
+        EXPECT_LT(distance(seen, purple), 0.08f) << seen.r << " " << seen.g << " " << seen.b;
+      } else {
+        EXPECT_GT(distance(seen, purple), 0.4f) << "paler than an arrow that pages";
+        EXPECT_GT(seen.r + seen.g + seen.b, purple.r + purple.g + purple.b + 0.3f);
+      }
+    }
+    if (p < pages) Press(card + "/NextPage");
+  }
+}
+
+// Without any program to open pages with (no xdg-open on the PATH), a link says so on screen,
+// with its address, in the player's language, and the notice goes after a while.
+TEST_F(MenuTest, APageThatCannotBeOpenedIsToldOnScreenWithItsAddress) {
+  const std::string bin = dataDir_ + "/bin";
+  std::filesystem::create_directories(bin);
+  pel::test::ScopedEnv browser("PELMORA_NO_BROWSER", nullptr);
+  pel::test::ScopedEnv path("PATH", bin.c_str());
+  struct Case {
+    const char* language;
+    const char* says;
+  };
+  for (const Case c : {Case{"en", "This page could not be opened"}, Case{"zh-Hans", "无法打开该网页"}}) {
+    SCOPED_TRACE(c.language);
+    NewRun();
+    pel::Localization::Get().SetLanguage(c.language);
+    Frames(kHealthFrames);
+    if (Shown("Canvas/PrivacyPanel")) Press("Canvas/PrivacyPanel/Card/Continue");
+    Press("Canvas/Menu/SettingsButton");
+    EXPECT_FALSE(Shown("PageNotice/Panel"));
+    pel::ScopedTraceCapture trace;
+    Press("Canvas/SettingPanel/Card/PrivacyLink");
+    const auto urls = trace.OfKind("url");
+    ASSERT_EQ(urls.size(), 1u);
+    EXPECT_EQ(urls[0].Text("launched"), "false");
+    ASSERT_TRUE(Shown("PageNotice/Panel"));
+    const std::string said = Obj("PageNotice/Panel/Text")->GetComponent<pel::Text>()->text;
+    EXPECT_NE(said.find(c.says), std::string::npos) << said;
+    EXPECT_NE(said.find(urls[0].Text("url")), std::string::npos) << said;
+    Frames(9 * 60);
+    EXPECT_FALSE(Shown("PageNotice/Panel")) << "the notice goes after its time";
+  }
 }
 
 }  // namespace

@@ -1,0 +1,31 @@
+#pragma once
+// Tells the player on screen when a page the game opens (privacy, terms, rating, the real-name
+// registration) could not be opened, as on a desktop without any browser: the message names the
+// address, so it can be typed into a browser elsewhere. Lives on the "PageNotice" overlay
+// (Prefabs/PageNotice), which Globals creates and keeps across scene loads; takes the failures
+// of pel::OpenUrl once a frame. Main thread only.
+#include "engine/core/Component.h"
+#include "engine/core/Fields.h"
+#include "engine/core/Object.h"
+
+class PageNotice : public pel::Component {
+ public:
+  static constexpr const char* kTemplate = "Prefabs/PageNotice";
+  static constexpr const char* kPhrase = "PageNotOpened";
+  static constexpr const char* kUrlToken = "PAGEURL";
+
+  pel::Handle<pel::GameObject> panel;  // authored: shown while a notice is up
+  pel::Handle<pel::GameObject> label;  // authored: the text (a LocalizedText)
+  float showSeconds = 8;               // authored
+
+  static void Reflect(pel::Fields<PageNotice>& f);
+
+  // Makes the overlay once per run; later calls do nothing.
+  static void Create();
+
+  void Awake() override;
+  void Update() override;
+
+ private:
+  float hideAt_ = -1;
+};
