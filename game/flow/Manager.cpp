@@ -279,6 +279,7 @@ void Manager::ShowANotificationMessage(const pel::LocalizationPhrase& message) {
 
 void Manager::GoToNextLevel() {
   if (!globals || leaving_) return;
+  pel::Haptics::Impact(pel::HapticImpact::Light);
   const int level = globals->levelIndex;
   const int count = static_cast<int>(globals->levelsList.size());
   const bool lastOfWorld = (level + 1) % kLevelsPerWorld == 0 || level + 1 >= count;
@@ -288,7 +289,6 @@ void Manager::GoToNextLevel() {
   }
   // The last level of a world: a moment to say so, then on as Next always goes.
   leaving_ = true;
-  pel::Haptics::Impact(pel::HapticImpact::Light);
   worldNumberToken.SetValue(std::to_string(level / kLevelsPerWorld + 1));
   nextWorldNumberToken.SetValue(std::to_string(level / kLevelsPerWorld + 2));
   const bool more = level + 1 < count;
@@ -305,7 +305,6 @@ pel::Routine Manager::WorldCompleteThenNext() {
 
 void Manager::LeaveForNextLevel() {
   leaving_ = true;
-  pel::Haptics::Impact(pel::HapticImpact::Light);
   AdsManager* ads = AdsManager::instance();
   if (ads) ads->HideFeedVideo();
   globals->levelIndex = globals->levelIndex + 1;

@@ -13,6 +13,12 @@
 
 void PageNotice::Reflect(pel::Fields<PageNotice>& f) {
   f.Add("panel", &PageNotice::panel).Add("label", &PageNotice::label).Add("showSeconds", &PageNotice::showSeconds);
+  f.Method("Hide", &PageNotice::Hide);
+}
+
+void PageNotice::Hide() {
+  hideAt_ = -1;
+  if (panel) panel->SetActive(false);
 }
 
 void PageNotice::Create() {
@@ -34,10 +40,7 @@ void PageNotice::Awake() {
 void PageNotice::Update() {
   // Unscaled: the notice also goes while an ad holds the game still.
   const float now = pel::Time::unscaledTime();
-  if (hideAt_ >= 0 && now >= hideAt_) {
-    hideAt_ = -1;
-    if (panel) panel->SetActive(false);
-  }
+  if (hideAt_ >= 0 && now >= hideAt_) Hide();
   const std::vector<std::string> failed = pel::TakeUrlFailures();
   if (failed.empty()) return;
   // Several at once (a double tap on a link): the last address is the one the player wants.

@@ -16,12 +16,15 @@ class PageNotice : public pel::Component {
 
   pel::Handle<pel::GameObject> panel;  // authored: shown while a notice is up
   pel::Handle<pel::GameObject> label;  // authored: the text (a LocalizedText)
-  float showSeconds = 8;               // authored
+  float showSeconds = 15;              // authored
 
   static void Reflect(pel::Fields<PageNotice>& f);
 
   // Makes the overlay once per run; later calls do nothing.
   static void Create();
+
+  // Bound to a tap on the notice.
+  void Hide();
 
   void Awake() override;
   void Update() override;

@@ -293,14 +293,17 @@ def page_notice():
     label = node("Text", [rect((0, 0), (-48, -24), (0, 0), (1, 1))]
                  + [dict(text(size=28, colour=WHITE, phrase="PageNotOpened")[0], bestFit=True, minFontSize=14),
                     text(phrase="PageNotOpened")[1]], oid="label")
+    # Long enough to copy the address; a tap puts it away sooner.
     panel = node("Panel", [rect((0, -24), (660, 170), (0.5, 1), pivot=(0.5, 1)),
-                           image([0.2, 0.16, 0.33, 0.94], 24, raycast=False)], [label], active=False, oid="panel")
+                           image([0.2, 0.16, 0.33, 0.94], 24),
+                           {"type": "Button", "onClick": [call("Hide", target="#pagenotice", component="PageNotice")],
+                            "pressedColor": [0.85, 0.85, 0.85, 1]}], [label], active=False, oid="panel")
     # Above the compliance panels (200 to 230): the real-name page is one of the pages.
     return {"name": "PageNotice",
             "components": [{"type": "Canvas", "referenceResolution": [720, 1280], "matchWidthOrHeight": 0.75,
                             "sortingOrder": 240},
-                           {"type": "PageNotice", "panel": "#panel", "label": "#label", "showSeconds": 8}],
-            "children": [panel]}
+                           {"type": "PageNotice", "panel": "#panel", "label": "#label", "showSeconds": 15}],
+            "children": [panel], "id": "pagenotice"}
 
 
 # ---- world dressing: the ground the blocks land on ----

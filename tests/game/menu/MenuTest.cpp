@@ -381,7 +381,7 @@ TEST_F(MenuTest, PageArrowsLookDisabledWhereThereIsNoPageToGoTo) {
 }
 
 // Without any program to open pages with (no xdg-open on the PATH), a link says so on screen,
-// with its address, in the player's language, and the notice goes after a while.
+// with its address, in the player's language; the notice goes after a while or at a tap.
 TEST_F(MenuTest, APageThatCannotBeOpenedIsToldOnScreenWithItsAddress) {
   const std::string bin = dataDir_ + "/bin";
   std::filesystem::create_directories(bin);
@@ -408,8 +408,15 @@ TEST_F(MenuTest, APageThatCannotBeOpenedIsToldOnScreenWithItsAddress) {
     const std::string said = Obj("PageNotice/Panel/Text")->GetComponent<pel::Text>()->text;
     EXPECT_NE(said.find(c.says), std::string::npos) << said;
     EXPECT_NE(said.find(urls[0].Text("url")), std::string::npos) << said;
-    Frames(9 * 60);
-    EXPECT_FALSE(Shown("PageNotice/Panel")) << "the notice goes after its time";
+    Frames(14 * 60);
+    ASSERT_TRUE(Shown("PageNotice/Panel")) << "long enough to copy the address";
+    if (std::string(c.language) == "en") {
+      Press("PageNotice/Panel");
+      EXPECT_FALSE(Shown("PageNotice/Panel")) << "a tap puts it away";
+    } else {
+      Frames(2 * 60);
+      EXPECT_FALSE(Shown("PageNotice/Panel")) << "the notice goes after its time";
+    }
   }
 }
 
