@@ -7,6 +7,7 @@
 #include "game/flow/Autoplay.h"
 #include "game/flow/CameraFit.h"
 #include "game/flow/FinishTrigger.h"
+#include "game/flow/FitBoxToMesh.h"
 #include "game/flow/GameEntry.h"
 #include "game/flow/Globals.h"
 #include "game/flow/Manager.h"
@@ -27,6 +28,7 @@ void RegisterGameTypes(pel::ComponentRegistry& registry) {
   registry.Register<Autoplay>("Autoplay");
   registry.Register<CameraFit>("CameraFit");
   registry.Register<FinishTrigger>("FinishTrigger");
+  registry.Register<FitBoxToMesh>("FitBoxToMesh");
   registry.Register<Pelmora::GameEntry>("GameEntry");
   registry.Register<Globals>("Globals");
   registry.Register<Manager>("Manager");

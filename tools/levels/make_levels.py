@@ -339,13 +339,15 @@ class Level:
         # the physics pushes such a shape out on top, wherever it was drawn.
         o = mesh_obj("Ground", layers(body, lip, grass), -5, pos=(cx, cy), tag="obstaculo")
         # Drawn down to the window's bottom whatever its shape, and out to its side where the
-        # piece is at the level's edge; the collider stays as laid out.
+        # piece is at the level's edge, where it is solid as far as it is drawn.
         left, right = x0 <= -WALL_X - 0.5 + 1e-6, x1 >= WALL_X + 0.5 - 1e-6
         o["components"].append(view_stretch(left=left, right=right, bottom=True))
         for kid in o["children"]:
             if left or right:
                 kid["components"].append(view_stretch(left=left, right=right))
         o["components"].append({"type": "BoxCollider2D", "size": [r3(w), r3(h)], "friction": 0.6})
+        if left or right:
+            o["components"].append({"type": "FitBoxToMesh"})
         return self.add(o)
 
     def walls(self):

@@ -9,9 +9,12 @@
 #include <cmath>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "engine/core/Input.h"
 #include "engine/core/Runtime.h"
 #include "engine/core/Screen.h"
+#include "engine/physics/Collider2D.h"
 #include "engine/render/Camera.h"
 #include "engine/render/HeadlessWindowBackend.h"
 #include "engine/render/RenderSystem.h"
@@ -19,6 +22,7 @@
 #include "engine/ui/RectTransform.h"
 #include "game/flow/LaunchRequest.h"
 #include "game/flow/OneWorld.h"
+#include "game/shapes/DrawLines.h"
 #include "support/EngineTest.h"
 
 namespace pel::test {
@@ -184,6 +188,38 @@ TEST_F(WindowShape, AResizedWindowOrABannerIsFollowedAtOnce) {
     Frames(1);
     ExpectLevelFillsTheWindow();
   }
+}
+
+TEST_F(WindowShape, AShapeDrawnBesideTheLevelRestsOnTheGroundDrawnThere) {
+  Run({1280, 720}, 1);
+  const Camera* camera = Camera::main();
+  ASSERT_NE(camera, nullptr);
+  ASSERT_GT(camera->ViewRect().xMax(), 11) << "the window shows ground beyond the level's wall at x 5";
+  auto* drawLines = rt().FindObjectOfType<DrawLines>();
+  ASSERT_NE(drawLines, nullptr);
+  auto screen = [&](Vec2 world) { return camera->WorldToScreenPoint(world); };
+  // A square outline at x 9..10.5, drawn one point a frame.
+  std::vector<Vec2> outline;
+  const Vec2 corners[] = {{9, -2}, {10.5f, -2}, {10.5f, -3.5f}, {9, -3.5f}, {9, -2.1f}};
+  for (int c = 0; c + 1 < 5; ++c)
+    for (int i = 0; i < 6; ++i) outline.push_back(corners[c] + (corners[c + 1] - corners[c]) * (i / 6.0f));
+  outline.push_back(corners[4]);
+  Input::Press(screen(outline.front()));
+  Frames(1);
+  Handle<GameObject> shape = drawLines->activeShape;
+  ASSERT_TRUE(shape);
+  for (std::size_t i = 1; i < outline.size(); ++i) {
+    Input::Move(screen(outline[i]));
+    Frames(1);
+  }
+  Input::Release(screen(outline.back()));
+  Frames(180);
+  ASSERT_TRUE(shape) << "the shape was kept";
+  auto* collider = shape->GetComponent<Collider2D>();
+  ASSERT_NE(collider, nullptr);
+  const Bounds2D b = collider->bounds();
+  EXPECT_NEAR(b.min.y, -6.0f, 0.1f) << "resting on the ground's top";
+  EXPECT_GT(b.min.x, 8.0f) << "where it was drawn, beside the level";
 }
 
 TEST_F(WindowShape, TheMenuGroundReachesTheBottomAndItsButtonsTheCorners) {
