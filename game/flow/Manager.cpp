@@ -1,7 +1,5 @@
 #include "game/flow/Manager.h"
 
-#include <algorithm>
-#include <cmath>
 #include <string>
 
 #include "engine/core/ComponentRegistry.h"
@@ -13,12 +11,10 @@
 #include "engine/platform/Haptics.h"
 #include "engine/platform/Prefs.h"
 #include "engine/platform/Url.h"
-#include "engine/render/Camera.h"
 #include "engine/ui/Animation.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/LocalizedText.h"
-#include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
 #include "game/flow/FinishTrigger.h"
 #include "game/flow/GameEntry.h"
@@ -60,7 +56,6 @@ void Manager::Reflect(pel::Fields<Manager>& f) {
       .Add("barFill", &Manager::barFill)
       .Add("afterGameUI", &Manager::afterGameUI)
       .Add("winDim", &Manager::winDim)
-      .Add("winCard", &Manager::winCard)
       .Add("celebrationParticlesPrefab", &Manager::celebrationParticlesPrefab)
       .Add("worldList", &Manager::worldList)
       .Add("levelNumberToken", &Manager::levelNumberToken)
@@ -219,39 +214,11 @@ pel::Routine Manager::CreateConfettiCelebration() {
       // x is drawn before y: arguments of one call are evaluated in an order the compiler picks.
       const float x = pel::Random::Range(-1.0f, 1.0f);
       const float y = pel::Random::Range(-5.0f, -2.0f);
-      const pel::Vec2 at = ConfettiPlace(x, y);
-      burst->transform().SetLocalPosition(pel::Vec3(at.x, at.y, 0));
+      burst->transform().SetLocalPosition(pel::Vec3(x, y, 0));
       burst->transform().SetLocalRotation(0);
     }
     pel::Haptics::Impact(pel::HapticImpact::Light);
   }
-}
-
-pel::Vec2 Manager::ConfettiPlace(float x, float y) const {
-  // The drawn places lie under the middle of a tall screen. In a wide window the card covers the
-  // middle from top to bottom and would hide whole bursts there; a burst that starts this far
-  // inside the card moves under it where the view has room, else beside it on the side of x.
-  constexpr float kClear = 1.0f;
-  const pel::Camera* camera = pel::Camera::main();
-  const pel::RectTransform* card = winCard.get();
-  if (!camera || !card || !card->gameObject()->activeInHierarchy()) return {x, y};
-  const pel::Rect r = card->ScreenRect();
-  const pel::Vec2 a = camera->ScreenToWorldPoint(pel::Vec2(r.x, r.y + r.height));
-  const pel::Vec2 b = camera->ScreenToWorldPoint(pel::Vec2(r.x + r.width, r.y));
-  const pel::RectF c = pel::RectF::MinMax({std::min(a.x, b.x), std::min(a.y, b.y)},
-                                          {std::max(a.x, b.x), std::max(a.y, b.y)});
-  const pel::RectF view = camera->ViewRect();
-  const pel::Vec2 deep{std::clamp(x, c.xMin() + kClear, c.xMax() - kClear),
-                       std::clamp(y, c.yMin() + kClear, c.yMax() - kClear)};
-  if (c.width <= 2 * kClear || c.height <= 2 * kClear || deep.x != x || deep.y != y) return {x, y};
-  const float t = (y + 5.0f) / 3.0f;  // 0 at the bottom of the drawn range, 1 at its top
-  const float below = c.yMin() - view.yMin();
-  if (below >= 2 * kClear) return {x, c.yMin() - 0.5f * kClear - (1 - t) * (below - 1.5f * kClear)};
-  const bool left = x < 0;
-  const float gap = left ? c.xMin() - view.xMin() : view.xMax() - c.xMax();
-  if (gap < kClear) return {x, y};
-  const float out = gap * (0.25f + 0.5f * std::abs(x));
-  return {left ? c.xMin() - out : c.xMax() + out, view.yMin() + (0.15f + 0.35f * t) * view.height};
 }
 
 void Manager::ShowBar(pel::Color newColor) {

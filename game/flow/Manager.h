@@ -18,7 +18,6 @@
 #include "game/hints/HintHost.h"
 
 namespace pel {
-class RectTransform;
 class Text;
 class Image;
 class LocalizedText;
@@ -38,7 +37,6 @@ class Manager : public pel::Component, public HintHost {
   pel::Handle<pel::Image> barFill;           // authored: its fill, 0..1
   pel::Handle<pel::GameObject> afterGameUI;  // authored: the level-complete panel
   pel::Handle<pel::GameObject> winDim;       // authored; may be absent: the world dim under the confetti
-  pel::Handle<pel::RectTransform> winCard;   // authored; may be absent: the card the bursts keep clear of
   std::vector<pel::Handle<FinishTrigger>> finalTriggersList;  // collected at start
   bool gamesHasFinished = false;
   pel::Prefab celebrationParticlesPrefab;            // authored: one confetti burst
@@ -117,8 +115,6 @@ class Manager : public pel::Component, public HintHost {
   // What Next does once any world-complete moment is over.
   void LeaveForNextLevel();
   pel::Routine WorldCompleteThenNext();
-  // Where a burst drawn at (x, y) is seen: there, unless the level-complete card would hide it.
-  pel::Vec2 ConfettiPlace(float x, float y) const;
 
   bool leaving_ = false;  // Next was pressed: a second press (or key) does nothing
   static inline pel::Handle<Manager> instance;

@@ -67,13 +67,10 @@ def button(name, amin, amax, pos, size, color, calls, caption=None, icon=None, c
             "children": kids}
 
 
-def panel(name, card_size, title, buttons, active=False, id=None, dim=DIM, card_id=None):
-    card = {"name": "Card", "components": [rect((0.5, 0.5), (0.5, 0.5), (0, 0), card_size), image(CARD, 36)]}
-    if card_id:
-        card["id"] = card_id
+def panel(name, card_size, title, buttons, active=False, id=None, dim=DIM):
     o = {"name": name, "active": active,
          "components": [rect(*STRETCH, size=(0, 0)), image(dim)],
-         "children": [card,
+         "children": [{"name": "Card", "components": [rect((0.5, 0.5), (0.5, 0.5), (0, 0), card_size), image(CARD, 36)]},
                       text_obj("Title", title, 46, (0.5, 0.5), (0.5, 0.5), (0, card_size[1] / 2 - 90),
                                (card_size[0] - 60, 90), INK)] + buttons}
     if id:
@@ -123,8 +120,7 @@ def write_scene(write, palette, world_objects=()):
             button("Home", C, C, (-110, -170), (190, 88), BLUE, [call("Restart")], caption="Home", caption_size=32),
             button("Retry", C, C, (110, -170), (190, 88), ORANGE, [call("Reset")], caption="Retry", caption_size=32),
             button("Rate", (0.5, 0.5), (0.5, 0.5), (250, 240), (72, 72), YELLOW, [call("OpenScorePanel", True)],
-                   icon="\u2665", caption_color=[0.95, 0.3, 0.4, 1], corner=36)], id="aftergame", dim=NO_DIM,
-              card_id="wincard"),
+                   icon="\u2665", caption_color=[0.95, 0.3, 0.4, 1], corner=36)], id="aftergame", dim=NO_DIM),
         panel("ScorePanel", (580, 420), "RateTitle", [
             button("Like", C, C, (0, -10), (400, 100), GREEN, [call("LikeOnClick")], caption="Like"),
             button("Close", C, C, (0, -130), (240, 76), [0.85, 0.87, 0.92, 1], [call("OpenScorePanel", False)],
@@ -146,8 +142,7 @@ def write_scene(write, palette, world_objects=()):
                         {"type": "CameraFit", "viewWidth": 9.2, "viewHeight": 16}]},
         {"name": "Manager", "id": "manager", "components": [{
             "type": "Manager", "notificationText": "#notif", "barGroup": "#inkbar", "barFill": "#inkfill",
-            "afterGameUI": "#aftergame", "winDim": "#windim", "winCard": "#wincard",
-            "celebrationParticlesPrefab": "Prefabs/Confetti",
+            "afterGameUI": "#aftergame", "winDim": "#windim", "celebrationParticlesPrefab": "Prefabs/Confetti",
             "worldList": ["Worlds/World1", "Worlds/World2"], "levelNumberToken": "LEVEL",
             "cantCollidePhrase": "CantCollide", "redZonePhrase": "RedZone",
             "tooShortPhrase": "TooShort", "outOfInkPhrase": "OutOfInk", "hintPanel": "#hintpanel",

@@ -1,6 +1,7 @@
 // What a win shows in the game's own play scene, through the frame loop: the confetti of a first
-// win is seen on screen whatever the window's shape, and Next on the last level of a world
-// shows a short world-complete card before it goes on as it always does.
+// win is seen on screen whatever the window's shape (in a wide window the card once covered the
+// bursts' places from top to bottom), and Next on the last level of a world shows a short
+// world-complete card before it goes on as it always does.
 #include <gtest/gtest.h>
 
 #include <cmath>
