@@ -300,7 +300,7 @@ def page_notice():
                             "pressedColor": [0.85, 0.85, 0.85, 1]}], [label], active=False, oid="panel")
     # Above the compliance panels (200 to 230): the real-name page is one of the pages.
     return {"name": "PageNotice",
-            "components": [{"type": "Canvas", "referenceResolution": [720, 1280], "matchWidthOrHeight": 0.75,
+            "components": [{"type": "Canvas", "referenceResolution": [720, 1280], "screenMatchMode": "Expand",
                             "sortingOrder": 240},
                            {"type": "PageNotice", "panel": "#panel", "label": "#label", "showSeconds": 15}],
             "children": [panel], "id": "pagenotice"}
