@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -63,17 +64,21 @@ class WindowShape : public EngineTest {
   void Run(Size size, int level) {
     size_ = size;
     level_ = level;
+    std::error_code ec;  // a first run each time
+    std::filesystem::remove_all(dataDir_, ec);
+    std::filesystem::create_directories(dataDir_, ec);
     Restart();
     auto backend = std::make_shared<HeadlessWindowBackend>(true);
     backend->Open(size.w, size.h, "window shape");
     RenderSystem::Get().SetBackend(backend);
     ASSERT_TRUE(rt().LoadSceneNow(0));
     if (level == 0) {
-      Frames(95);  // the health notice
-      if (GameObject* p = rt().FindByPath("Canvas/PrivacyPanel"); p && p->activeInHierarchy()) {
-        ASSERT_TRUE(EventSystem::current()->PressPath("Canvas/PrivacyPanel/Card/Continue"));
-      }
-      Frames(30);
+      // The health notice, then the privacy panel of a first run.
+      for (int f = 0; f < 240 && !(rt().FindByPath("Canvas/PrivacyPanel") &&
+                                   rt().FindByPath("Canvas/PrivacyPanel")->activeInHierarchy());
+           ++f)
+        Frames(1);
+      Frames(30);  // the card's pop-in
       return;
     }
     Frames(2);
@@ -222,10 +227,18 @@ TEST_F(WindowShape, AShapeDrawnBesideTheLevelRestsOnTheGroundDrawnThere) {
   EXPECT_GT(b.min.x, 8.0f) << "where it was drawn, beside the level";
 }
 
-TEST_F(WindowShape, TheMenuGroundReachesTheBottomAndItsButtonsTheCorners) {
+TEST_F(WindowShape, TheMenuFitsItsPanelsWholeItsGroundToTheBottomAndItsButtonsToTheCorners) {
   for (const Size& size : kSizes) {
     SCOPED_TRACE(std::to_string(size.w) + "x" + std::to_string(size.h));
     Run(size, 0);
+    GameObject* card = rt().FindByPath("Canvas/PrivacyPanel/Card");
+    ASSERT_TRUE(card && card->activeInHierarchy());
+    const Rect r = card->GetComponent<RectTransform>()->ScreenRect();
+    EXPECT_TRUE(r.x >= 0 && r.y >= 0 && r.xMax() <= size.w && r.yMax() <= size.h)
+        << "the privacy card lies whole in the window: " << r.x << ", " << r.y << " to " << r.xMax() << ", "
+        << r.yMax();
+    ASSERT_TRUE(EventSystem::current()->PressPath("Canvas/PrivacyPanel/Card/Continue"));
+    Frames(30);
     const Surface& s = Picture();
     ASSERT_EQ(s.width(), size.w);
     const Color sky = Camera::main()->backgroundColor;
