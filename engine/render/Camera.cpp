@@ -1,5 +1,7 @@
 #include "engine/render/Camera.h"
 
+#include <algorithm>
+
 #include "engine/core/ComponentRegistry.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Screen.h"
@@ -8,7 +10,9 @@
 namespace pel {
 
 void Camera::Reflect(Fields<Camera>& f) {
-  f.Add("orthographicSize", &Camera::orthographicSize).Add("backgroundColor", &Camera::backgroundColor);
+  f.Add("orthographicSize", &Camera::orthographicSize)
+      .Add("backgroundColor", &Camera::backgroundColor)
+      .Add("fitScreenInsets", &Camera::fitScreenInsets);
 }
 
 Camera* Camera::main() {
@@ -20,33 +24,48 @@ Camera* Camera::main() {
   return cams.empty() ? nullptr : cams.front();
 }
 
-float Camera::aspect() const { return static_cast<float>(Screen::width()) / static_cast<float>(Screen::height()); }
-
-float Camera::pixelsPerUnit() const {
-  float size = orthographicSize > 1e-6f ? orthographicSize : 1e-6f;
-  return static_cast<float>(Screen::height()) / (2 * size);
+Camera::Frame Camera::Fitted() const {
+  Frame f;
+  f.width = static_cast<float>(Screen::width());
+  f.height = static_cast<float>(Screen::height());
+  float top = 0, bottom = 0;
+  if (fitScreenInsets) {
+    top = static_cast<float>(Screen::insetTop());
+    bottom = static_cast<float>(Screen::insetBottom());
+  }
+  f.rows = std::max(1.0f, f.height - top - bottom);
+  f.cx = f.width * 0.5f;
+  f.cy = top + f.rows * 0.5f;
+  const float size = orthographicSize > 1e-6f ? orthographicSize : 1e-6f;
+  f.ppu = f.rows / (2 * size);
+  return f;
 }
 
+float Camera::aspect() const {
+  const Frame f = Fitted();
+  return f.width / f.rows;
+}
+
+float Camera::pixelsPerUnit() const { return Fitted().ppu; }
+
 RectF Camera::ViewRect() const {
-  Vec3 p = transform().position();
-  float h = 2 * orthographicSize, w = h * aspect();
-  return {p.x - w * 0.5f, p.y - orthographicSize, w, h};
+  const Vec3 p = transform().position();
+  const Frame f = Fitted();
+  return {p.x - f.cx / f.ppu, p.y - (f.height - f.cy) / f.ppu, f.width / f.ppu, f.height / f.ppu};
 }
 
 Vec3 Camera::ScreenToWorldPoint(Vec3 s) const {
-  Vec3 p = transform().position();
-  float ppu = pixelsPerUnit();
-  float w = static_cast<float>(Screen::width()), h = static_cast<float>(Screen::height());
-  return {p.x + (s.x - w * 0.5f) / ppu, p.y + (h * 0.5f - s.y) / ppu, p.z + s.z};
+  const Vec3 p = transform().position();
+  const Frame f = Fitted();
+  return {p.x + (s.x - f.cx) / f.ppu, p.y + (f.cy - s.y) / f.ppu, p.z + s.z};
 }
 
 Vec2 Camera::ScreenToWorldPoint(Vec2 s) const { return ScreenToWorldPoint(Vec3(s)).xy(); }
 
 Vec3 Camera::WorldToScreenPoint(Vec3 world) const {
-  Vec3 p = transform().position();
-  float ppu = pixelsPerUnit();
-  float w = static_cast<float>(Screen::width()), h = static_cast<float>(Screen::height());
-  return {w * 0.5f + (world.x - p.x) * ppu, h * 0.5f - (world.y - p.y) * ppu, world.z - p.z};
+  const Vec3 p = transform().position();
+  const Frame f = Fitted();
+  return {f.cx + (world.x - p.x) * f.ppu, f.cy - (world.y - p.y) * f.ppu, world.z - p.z};
 }
 
 Vec2 Camera::WorldToScreenPoint(Vec2 world) const {
@@ -55,10 +74,9 @@ Vec2 Camera::WorldToScreenPoint(Vec2 world) const {
 }
 
 Affine2 Camera::WorldToPixel() const {
-  Vec3 p = transform().position();
-  float ppu = pixelsPerUnit();
-  float w = static_cast<float>(Screen::width()), h = static_cast<float>(Screen::height());
-  return {ppu, 0, 0, -ppu, w * 0.5f - p.x * ppu, h * 0.5f + p.y * ppu};
+  const Vec3 p = transform().position();
+  const Frame f = Fitted();
+  return {f.ppu, 0, 0, -f.ppu, f.cx - p.x * f.ppu, f.cy + p.y * f.ppu};
 }
 
 void Camera::OnEnable() { RenderSystem::Get().Register(this); }

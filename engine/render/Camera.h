@@ -15,6 +15,11 @@ class Camera : public Component {
  public:
   float orthographicSize = 5;  // half the view height, world units
   Color backgroundColor{0.19f, 0.30f, 0.47f, 1};
+  // The view is fitted to the screen less its insets (Screen::insetTop, insetBottom: a banner's
+  // rows), as canvases lay their UI out clear of them: orthographicSize is half the height of the
+  // rows left open, the camera's position shows at their middle and aspect() is theirs. The
+  // rows under the insets still show the world beyond, and ViewRect() takes them in.
+  bool fitScreenInsets = false;
 
   static void Reflect(Fields<Camera>& f);
 
@@ -22,7 +27,7 @@ class Camera : public Component {
   // camera; null when there is none. Valid until cameras are disabled or destroyed.
   static Camera* main();
 
-  float aspect() const;         // screen width / height
+  float aspect() const;         // screen width / height (of the open rows when fitting insets)
   float pixelsPerUnit() const;  // screen pixels per world unit
   // The world rectangle the camera sees.
   RectF ViewRect() const;
@@ -37,6 +42,14 @@ class Camera : public Component {
 
   void OnEnable() override;
   void OnDisable() override;
+
+ private:
+  // Where the view lies on the screen: its size, the rows it is fitted to, the pixel the
+  // camera's position shows at and the pixels per world unit.
+  struct Frame {
+    float width, height, rows, cx, cy, ppu;
+  };
+  Frame Fitted() const;
 };
 
 }  // namespace pel

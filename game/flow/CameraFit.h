@@ -1,14 +1,11 @@
 #pragma once
 // Keeps a level whole and centred whatever the window's shape: the camera on the same object
-// sees at least viewWidth x viewHeight world units around the object's authored position,
-// growing its view on the side the screen is longer. The rows a platform banner covers
-// (Screen::insetTop, insetBottom) do not count as seen: the view is fitted into the rows left
-// open and the authored centre is moved to their middle, as the canvases lay their UI out
-// clear of the banner. Checked every frame, so a resized window or a banner that comes or goes
-// is followed at once.
+// sees at least viewWidth x viewHeight world units around its centre, growing its view on the
+// side the screen is longer. With the camera's fitScreenInsets on, that is the rows a banner
+// leaves open. Checked every frame, so a resized window or a banner that comes or goes is
+// followed at once.
 #include "engine/core/Component.h"
 #include "engine/core/Fields.h"
-#include "engine/core/Math.h"
 
 class CameraFit : public pel::Component {
  public:
@@ -22,5 +19,4 @@ class CameraFit : public pel::Component {
 
  private:
   void Fit();
-  pel::Vec3 centre_;
 };

@@ -138,7 +138,9 @@ def write_scene(write, palette, world_objects=()):
     ]
     scene = {"objects": [
         {"name": "Main Camera", "tag": "MainCamera", "position": [0, 0, -10],
-         "components": [{"type": "Camera", "orthographicSize": 8, "backgroundColor": [0.49, 0.78, 0.98, 1]},
+         # The level is fitted into the rows a banner leaves open, as the buttons are.
+         "components": [{"type": "Camera", "orthographicSize": 8, "backgroundColor": [0.49, 0.78, 0.98, 1],
+                         "fitScreenInsets": True},
                         {"type": "CameraFit", "viewWidth": 9.2, "viewHeight": 16}]},
         {"name": "Manager", "id": "manager", "components": [{
             "type": "Manager", "notificationText": "#notif", "barGroup": "#inkbar", "barFill": "#inkfill",

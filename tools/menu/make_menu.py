@@ -276,7 +276,9 @@ def scene(count):
         "removeAdsButton": None, "restrePurchasesButton": None,
         "settingPanel": "#settings", "scoreBtn": "#score", "isPlayMusic": "#musicoff", "isPlaySound": "#soundoff",
         "_healthPanel": "#health", "_privacyPanel": "#privacy"}], oid="levelmanager")
-    camera = node("Main Camera", [{"type": "Camera", "orthographicSize": 5.5, "backgroundColor": SKY},
+    # The ground and the blocks stay above a banner, as the buttons do.
+    camera = node("Main Camera", [{"type": "Camera", "orthographicSize": 5.5, "backgroundColor": SKY,
+                                   "fitScreenInsets": True},
                                   {"type": "CameraSize"}])
     camera["tag"] = "MainCamera"
     camera["position"] = [0, 0, -10]

@@ -69,6 +69,34 @@ TEST_P(CameraAtScreen, AQuadPlacedAtAScreenPointIsDrawnUnderThatPixel) {
   EXPECT_THAT(png.At(w / 5 + 40, 2 * h / 3), IsNear(ToRgba(kBackground), 1));
 }
 
+TEST_P(CameraAtScreen, ACameraFittedToTheInsetsSeesItsViewInTheRowsLeftOpen) {
+  const float w = static_cast<float>(GetParam().width), h = static_cast<float>(GetParam().height);
+  Camera* cam = MakeCamera(4, {2, -1});
+  Screen::SetInsets(30, 200);
+  EXPECT_FLOAT_EQ(cam->pixelsPerUnit(), h / 8) << "a camera that does not fit them ignores the insets";
+  cam->fitScreenInsets = true;
+  const float rows = h - 230;
+  EXPECT_FLOAT_EQ(cam->aspect(), w / rows);
+  EXPECT_FLOAT_EQ(cam->pixelsPerUnit(), rows / 8);
+  // The open rows show orthographicSize above and below the camera's position.
+  EXPECT_NEAR(cam->ScreenToWorldPoint(Vec2{w / 2, 30}).y, 3, 1e-3);
+  EXPECT_NEAR(cam->ScreenToWorldPoint(Vec2{w / 2, h - 200}).y, -5, 1e-3);
+  const Vec2 centre = cam->WorldToScreenPoint(Vec2{2, -1});
+  EXPECT_NEAR(centre.x, w / 2, 1e-3);
+  EXPECT_NEAR(centre.y, 30 + rows / 2, 1e-3);
+  // The whole screen, banner rows included, is the view.
+  const RectF view = cam->ViewRect();
+  EXPECT_NEAR(view.yMax(), cam->ScreenToWorldPoint(Vec2{0, 0}).y, 1e-3);
+  EXPECT_NEAR(view.yMin(), cam->ScreenToWorldPoint(Vec2{0, h}).y, 1e-3);
+  EXPECT_NEAR(view.xMax(), cam->ScreenToWorldPoint(Vec2{w, 0}).x, 1e-3);
+  // Drawing uses the same map: a marker at a screen point lands under that pixel.
+  const Vec2 target = cam->ScreenToWorldPoint(Vec2{w / 3 + 0.5f, h - 260 + 0.5f});
+  MakeQuad("Marker", target, {0.05f, 0.05f}, {1, 1, 0, 1});
+  Png png = CaptureNextFrame();
+  ASSERT_TRUE(png.ok());
+  EXPECT_THAT(png.At(static_cast<int>(w / 3), static_cast<int>(h - 260)), IsNear(Rgba{255, 255, 0, 255}, 1));
+}
+
 INSTANTIATE_TEST_SUITE_P(Aspects, CameraAtScreen, ::testing::Values(ScreenCase{720, 1280}, ScreenCase{1280, 720}),
                          [](const auto& p) {
                            return std::to_string(p.param.width) + "x" + std::to_string(p.param.height);
