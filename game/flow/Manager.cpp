@@ -56,6 +56,8 @@ void Manager::Reflect(pel::Fields<Manager>& f) {
       .Add("barFill", &Manager::barFill)
       .Add("afterGameUI", &Manager::afterGameUI)
       .Add("winDim", &Manager::winDim)
+      .Add("cardShield", &Manager::cardShield)
+      .Add("cardShieldSeconds", &Manager::cardShieldSeconds)
       .Add("celebrationParticlesPrefab", &Manager::celebrationParticlesPrefab)
       .Add("worldList", &Manager::worldList)
       .Add("levelNumberToken", &Manager::levelNumberToken)
@@ -114,6 +116,7 @@ void Manager::Start() {
   SetActive(barGroup, false);
   SetActive(afterGameUI, false);
   SetActive(winDim, false);
+  SetActive(cardShield, false);
   SetActive(worldCompletePanel, false);
   levelCounter = globals->levelIndex;
   levelNumberToken.SetValue(std::to_string(globals->levelIndex + 1));
@@ -189,8 +192,10 @@ void Manager::LevelComplete() {
   SoundManager::instance().PlaySound(SoundType::SOUND_PassStage, 1.0f, false);
   SetActive(afterGameUI, true);
   SetActive(winDim, true);
+  SetActive(cardShield, true);
   CheckIfNewProgressObtained();
   StartRoutine(CreateConfettiCelebration());
+  StartRoutine(LowerCardShield());
   Vendor::PassCheckPointTime(Vendor::GetTimeStamp());
   const int levelIndex = globals ? globals->levelIndex : levelCounter;
   TimeManager* tm = TimeManager::instance();
@@ -204,6 +209,11 @@ void Manager::LevelComplete() {
 void Manager::CheckIfNewProgressObtained() {
   const int reached = (globals ? globals->levelIndex : levelCounter) + 1;
   if (pel::Prefs::GetInt("game01", 0) < reached) pel::Prefs::SetInt("game01", reached);
+}
+
+pel::Routine Manager::LowerCardShield() {
+  co_await pel::WaitSeconds(cardShieldSeconds);
+  SetActive(cardShield, false);
 }
 
 pel::Routine Manager::CreateConfettiCelebration() {

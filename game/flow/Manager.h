@@ -37,6 +37,10 @@ class Manager : public pel::Component, public HintHost {
   pel::Handle<pel::Image> barFill;           // authored: its fill, 0..1
   pel::Handle<pel::GameObject> afterGameUI;  // authored: the level-complete panel
   pel::Handle<pel::GameObject> winDim;       // authored; may be absent: the world dim under the confetti
+  // Over the level-complete card for cardShieldSeconds after the win, so a finger still drawing
+  // where Next pops up does not leave the level before the win is seen.
+  pel::Handle<pel::GameObject> cardShield;                    // authored; may be absent
+  float cardShieldSeconds = 0.8f;                             // authored
   std::vector<pel::Handle<FinishTrigger>> finalTriggersList;  // collected at start
   bool gamesHasFinished = false;
   pel::Prefab celebrationParticlesPrefab;            // authored: one confetti burst
@@ -112,6 +116,7 @@ class Manager : public pel::Component, public HintHost {
   void SetTheWorld();
   void CheckIfNewProgressObtained();
   pel::Routine CreateConfettiCelebration();
+  pel::Routine LowerCardShield();
   // What Next does once any world-complete moment is over.
   void LeaveForNextLevel();
   pel::Routine WorldCompleteThenNext();

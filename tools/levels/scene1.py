@@ -120,7 +120,11 @@ def write_scene(write, palette, world_objects=()):
             button("Home", C, C, (-110, -170), (190, 88), BLUE, [call("Restart")], caption="Home", caption_size=32),
             button("Retry", C, C, (110, -170), (190, 88), ORANGE, [call("Reset")], caption="Retry", caption_size=32),
             button("Rate", (0.5, 0.5), (0.5, 0.5), (250, 240), (72, 72), YELLOW, [call("OpenScorePanel", True)],
-                   icon="\u2665", caption_color=[0.95, 0.3, 0.4, 1], corner=36)], id="aftergame", dim=NO_DIM),
+                   icon="\u2665", caption_color=[0.95, 0.3, 0.4, 1], corner=36),
+            # Takes the presses of the card's first moment: a finger still drawing where Next pops
+            # up would otherwise leave the level before the win is seen.
+            {"name": "Shield", "id": "cardshield", "active": False,
+             "components": [rect(*STRETCH, size=(0, 0)), image(NO_DIM)]}], id="aftergame", dim=NO_DIM),
         panel("ScorePanel", (580, 420), "RateTitle", [
             button("Like", C, C, (0, -10), (400, 100), GREEN, [call("LikeOnClick")], caption="Like"),
             button("Close", C, C, (0, -130), (240, 76), [0.85, 0.87, 0.92, 1], [call("OpenScorePanel", False)],
@@ -144,7 +148,8 @@ def write_scene(write, palette, world_objects=()):
                         {"type": "CameraFit", "viewWidth": 9.2, "viewHeight": 16}]},
         {"name": "Manager", "id": "manager", "components": [{
             "type": "Manager", "notificationText": "#notif", "barGroup": "#inkbar", "barFill": "#inkfill",
-            "afterGameUI": "#aftergame", "winDim": "#windim", "celebrationParticlesPrefab": "Prefabs/Confetti",
+            "afterGameUI": "#aftergame", "winDim": "#windim", "cardShield": "#cardshield",
+            "cardShieldSeconds": 0.8, "celebrationParticlesPrefab": "Prefabs/Confetti",
             "worldList": ["Worlds/World1", "Worlds/World2"], "levelNumberToken": "LEVEL",
             "cantCollidePhrase": "CantCollide", "redZonePhrase": "RedZone",
             "tooShortPhrase": "TooShort", "outOfInkPhrase": "OutOfInk", "hintPanel": "#hintpanel",

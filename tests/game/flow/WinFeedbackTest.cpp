@@ -1,14 +1,17 @@
 // What a win shows in the game's own play scene, through the frame loop: the confetti of a first
 // win is seen on screen whatever the window's shape (in a wide window the card once covered the
-// bursts' places from top to bottom), and Next on the last level of a world shows a short
-// world-complete card before it goes on as it always does.
+// bursts' places from top to bottom) and even by a player still tapping where Next pops up, and
+// Next on the last level of a world shows a short world-complete card before it goes on as it
+// always does.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "engine/core/Input.h"
 #include "engine/core/Runtime.h"
 #include "engine/core/Trace.h"
 #include "engine/platform/Prefs.h"
@@ -18,6 +21,7 @@
 #include "engine/render/RenderSystem.h"
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/Localization.h"
+#include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
 #include "game/flow/Globals.h"
 #include "game/flow/LaunchRequest.h"
@@ -112,6 +116,40 @@ TEST_F(WinFeedback, TheConfettiOfAFirstWinOfLevelOneIsSeenInAnyWindowShape) {
   }
 }
 
+// A new player who does not yet know the zone's hold keeps drawing in the middle of level 1,
+// just where Next pops up with the card: those taps must not leave the level before the win
+// (its confetti) is seen. Once the card has settled, a tap there is Next.
+TEST_F(WinFeedback, AFingerStillDrawingWhereNextPopsUpStaysUntilTheWinIsSeen) {
+  StartAt(1, false);
+  ASSERT_TRUE(Press("Canvas/SkipButton"));
+  Frames(1);
+  ASSERT_TRUE(Manager::Instance()->gamesHasFinished);
+  GameObject* next = rt().FindByPath("Canvas/AfterGameUI/Next");
+  ASSERT_NE(next, nullptr);
+  const Rect r = next->GetComponent<RectTransform>()->ScreenRect();
+  const Vec2 at{r.x + r.width * 0.5f, r.y + r.height * 0.5f};
+  auto tap = [&] {
+    Input::Press(at);
+    Frames(2);
+    Input::Release(at + Vec2(6, 4));
+    Frames(2);
+  };
+  int frames = 5;
+  int mostParticles = 0;
+  for (; frames < 44; frames += 4) {  // taps through the first 0.75 s
+    tap();
+    ASSERT_EQ(Globals::Instance()->levelIndex, 0) << "left the level " << frames << " frames after the win";
+    int particles = 0;
+    for (ParticleSystem* burst : rt().FindObjectsOfType<ParticleSystem>()) particles += burst->particleCount();
+    mostParticles = std::max(mostParticles, particles);
+  }
+  EXPECT_GE(mostParticles, 70) << "a burst is out while the card settles";
+  Frames(10);
+  tap();
+  Frames(2);
+  EXPECT_EQ(Globals::Instance()->levelIndex, 1) << "after the moment the tap is Next";
+}
+
 TEST_F(WinFeedback, NextOnTheLastLevelOfAWorldShowsWorldCompleteThenGoesOn) {
   struct Case {
     int level;
@@ -128,7 +166,7 @@ TEST_F(WinFeedback, NextOnTheLastLevelOfAWorldShowsWorldCompleteThenGoesOn) {
     StartAt(c.level, false);
     EXPECT_FALSE(Shown(panel));
     ASSERT_TRUE(Press("Canvas/SkipButton"));
-    Frames(30);
+    Frames(60);
     EXPECT_FALSE(Shown(panel)) << "the win itself shows the level-complete card only";
     ScopedTraceCapture trace;
     ASSERT_TRUE(Press("Canvas/AfterGameUI/Next"));
@@ -162,7 +200,7 @@ TEST_F(WinFeedback, NextOnTheLastLevelOfAWorldShowsWorldCompleteThenGoesOn) {
 TEST_F(WinFeedback, NextInsideAWorldGoesOnAtOnce) {
   StartAt(15, false);
   ASSERT_TRUE(Press("Canvas/SkipButton"));
-  Frames(30);
+  Frames(60);
   ASSERT_TRUE(Press("Canvas/AfterGameUI/Next"));
   Frames(2);
   EXPECT_FALSE(Shown("Canvas/WorldComplete"));

@@ -61,6 +61,7 @@ TEST_F(PlayEventsTest, ALevelPlayedFromTheMenuTracesItsStartEndAndTheNextLevel) 
   EXPECT_LE(seconds, 6);
   EXPECT_EQ(Vendor::PassCheckPointTime(), Vendor::GetTimeStamp());
 
+  Frames(60);  // the card takes presses once it has settled
   Press("Canvas/AfterGameUI/Next");
   const auto starts = Events(trace, "start_stage");
   ASSERT_EQ(starts.size(), 1u);
