@@ -32,6 +32,8 @@ AdOverlay* AdOverlay::Create() {
   auto* canvas = root->AddComponent<pel::Canvas>();
   canvas->sortingOrder = kSortingOrder;
   canvas->ignoreScreenInsets = true;
+  // The creative is laid out for a portrait screen: it fits whole on any window.
+  canvas->screenMatchMode = pel::ScreenMatchMode::Expand;
   auto* self = root->AddComponent<AdOverlay>();
 
   // The backdrop takes every press that misses the close button: the creative's click-through.
