@@ -317,6 +317,7 @@ class Level:
         self.solution = []   # outlines in world units, in drawing order: the stage hint entry
         self.steps = []      # the solution as played: ("draw", k), ("tap", (x, y)), ("wait", s)
         self.zone_info = []  # per zone: box (x0, y0, x1, y1), guarded, hold time
+        self.failing = []    # plays that look close to the solution and must not win: (name, steps)
         self.zones = 0
         self.ids = 0
 
@@ -544,17 +545,28 @@ class Level:
     def wait(self, seconds):
         self.steps.append(("wait", seconds))
 
-    def solution_entry(self):
+    def must_fail(self, name, steps):
+        """A play that must not win, shown by the check: what the level's idea rules out."""
+        self.failing.append((name, steps))
+
+    @staticmethod
+    def _steps_json(raw):
         steps = []
-        for kind, v in self.steps:
+        for kind, v in raw:
             if kind == "draw":
                 steps.append({"draw": v})
             elif kind == "tap":
                 steps.append({"tap": [r3(v[0]), r3(v[1])]})
             else:
                 steps.append({"wait": v})
-        return {"level": self.number, "name": self.title, "tutorial": self.tutorial, "idea": self.idea,
-                "zones": self.zone_info, "steps": steps}
+        return steps
+
+    def solution_entry(self):
+        entry = {"level": self.number, "name": self.title, "tutorial": self.tutorial, "idea": self.idea,
+                 "zones": self.zone_info, "steps": self._steps_json(self.steps)}
+        if self.failing:
+            entry["mustFail"] = [{"name": n, "steps": self._steps_json(st)} for n, st in self.failing]
+        return entry
 
     def template(self):
         return {"name": "Level%02d" % self.number, "tag": "level", "children": self.children}

@@ -2,14 +2,36 @@
 built around one idea or one combination; the difficulty (2 to 5) is in its comment."""
 import math
 
-from make_levels import (GROUND_TOP, WALL_X, Level, box_outline, circle_outline, hook_outline,
-                         polygon_outline, standard, wedge_outline)
+from make_levels import (C_SPIKE, C_SPIKE_TIP, GROUND_TOP, WALL_X, Level, box_outline, circle_outline, fan_mesh,
+                         hook_outline, layers, merge, mesh_obj, polygon_outline, standard, wedge_outline)
 
 
 def peg(level, cx, cy, r=0.22):
     n = 20
     pts = [(r * math.cos(2 * math.pi * i / n), r * math.sin(2 * math.pi * i / n)) for i in range(n)]
     return level.prop(pts, (cx, cy), loose=False, friction=0.6, name="Peg")
+
+
+def spiked_ball(level, cx, cy, r, velocity):
+    """A loose ball with teeth, tagged as a spike: a drawn shape it touches is destroyed. It
+    rolls without drag, so it keeps the speed it starts with on flat ground: a clock."""
+    n = 12
+    teeth = []
+    for i in range(n):
+        a0, a1 = 2 * math.pi * (i - 0.5) / n, 2 * math.pi * (i + 0.5) / n
+        am = 2 * math.pi * i / n
+        teeth.append([(0.9 * r * math.cos(a0), 0.9 * r * math.sin(a0)), (0.9 * r * math.cos(a1), 0.9 * r * math.sin(a1)),
+                      ((r + 0.1) * math.cos(am), (r + 0.1) * math.sin(am))])
+    circ = [(0.92 * r * math.cos(2 * math.pi * i / 28), 0.92 * r * math.sin(2 * math.pi * i / 28)) for i in range(28)]
+    core = [(0.5 * x, 0.5 * y) for x, y in circ]
+    o = mesh_obj("SpikedBall", layers(merge(*[fan_mesh(t, C_SPIKE) for t in teeth]), fan_mesh(circ, C_SPIKE),
+                                      fan_mesh(core, C_SPIKE_TIP)), -3, pos=(cx, cy), tag="spike")
+    # Spun to match its speed, so it rolls from the first frame instead of slipping.
+    o["components"] += [{"type": "Rigidbody2D", "bodyType": 0, "useAutoMass": True, "angularDrag": 0.0,
+                         "velocity": [round(velocity[0], 4), round(velocity[1], 4)],
+                         "angularVelocity": round(-math.degrees(velocity[0] / r), 3)},
+                        {"type": "CircleCollider2D", "radius": r, "friction": 0.8, "density": 1.0}]
+    return level.add(o)
 
 
 def build_levels():
@@ -209,21 +231,30 @@ def build_levels():
     l.draw(hook_outline(1.2, 0.15, 1.65, 2.9, t=0.3, lip=0.75, step=0.1))
     L.append(l)
 
-    # 31 (3). A funnel with a zone in its neck and one at its foot: the small shape must go
-    # through first, or the big one corks the neck.
-    l = Level(31, "Order matters", idea="the small shape through the neck first, then the big one")
-    standard(l)
-    l.ramp(-4.6, 3.0, -0.75, 0.0, friction=0.1)
-    l.ramp(4.6, 3.0, 0.75, 0.0, friction=0.1)
-    l.obstacle(-2.6, -1.6, 3.9, 2.6)
-    l.obstacle(2.6, -1.6, 3.9, 2.6)
-    l.spikes(-4.5, -0.7)
-    l.spikes(0.7, 4.5)
-    l.redzone(-0.65, -3.0, 0.65, 0.5)
-    l.zone(-0.65, 0.65, GROUND_TOP, h=1.2, guarded=True)
-    l.zone(-1.4, 1.4, 0.2, h=1.0, time=2)
-    l.draw_box(0.0, 2.2, 0.6, 0.6)
-    l.draw_box(0.0, 2.6, 2.2, 0.7)
+    # 31 (5). Any shape leaving a zone starts it over, also one tapped away. The bridge that
+    # carries the shape over the pit lies in the zone; a slow spiked ball drops on the bridge
+    # at about eight seconds and another reaches the shape at about fifteen. Tapped away as
+    # soon as the shape is across, the bridge restarts the eight-second hold early enough;
+    # left for the ball, it restarts it too late.
+    l = Level(31, "Burn the bridge", idea="cross, then tap the bridge away at once: when it goes, the zone starts over")
+    l.walls()
+    l.ground(-5.0, -1.2, top=-1.6)
+    l.ground(-1.2, 0.05)
+    l.spikes(-1.2, 0.05)
+    l.ground(0.05, 5.0, top=-1.6)
+    l.ramp(-4.6, 1.6, -1.7, -0.9, friction=0.1)
+    l.shelf(-1.45, 0.4, 0.6, h=0.3)
+    spiked_ball(l, -1.7, 0.4 + 0.32, 0.32, velocity=(0.079, 0))
+    l.obstacle(3.25, -0.7, 2.5, 1.8)
+    spiked_ball(l, 4.0, 0.2 + 0.32, 0.32, velocity=(-0.143, 0))
+    l.redzone(0.3, -1.6, 2.0, 6.2)
+    l.zone(-0.4, 2.0, -1.6, h=1.1, time=8, guarded=True)
+    l.draw_box(-0.77, -1.3, 1.9, 0.3)
+    l.draw_box(-3.9, 2.5, 0.6, 0.6)
+    l.wait(1.0)
+    l.tap(-1.4, -1.45)
+    # The same moves with the tap left until just before the ball: the restart comes too late.
+    l.must_fail("late tap", l.steps[:3] + [("wait", 3.0)] + l.steps[3:])
     L.append(l)
 
     # 32 (5). The finale: a plank over the pit stops the slow ball, is tapped away once the ball
