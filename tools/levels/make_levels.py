@@ -330,7 +330,7 @@ class Level:
         return obj
 
     # Solid, untagged ground with a grassy top, from x0 to x1, top at y.
-    def ground(self, x0, x1, top=GROUND_TOP, bottom=-8.6):
+    def ground(self, x0, x1, top=GROUND_TOP, bottom=-8.6, friction=0.6):
         w, h = x1 - x0, top - bottom
         cx, cy = (x0 + x1) / 2, (top + bottom) / 2
         body = rect_mesh(w, h, 0.0, C_DIRT)
@@ -346,7 +346,7 @@ class Level:
         for kid in o["children"]:
             if left or right:
                 kid["components"].append(view_stretch(left=left, right=right))
-        o["components"].append({"type": "BoxCollider2D", "size": [r3(w), r3(h)], "friction": 0.6})
+        o["components"].append({"type": "BoxCollider2D", "size": [r3(w), r3(h)], "friction": friction})
         if left or right:
             o["components"].append({"type": "FitBoxToMesh"})
         return self.add(o)

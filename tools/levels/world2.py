@@ -128,17 +128,26 @@ def build_levels():
     l.draw_box(1.35, -1.85, 0.8, 0.8)
     L.append(l)
 
-    # 24 (2). A breather after the lever: a pocket under a grey cap, held for eight seconds.
-    l = Level(24, "Patience", idea="slip a small shape into the pocket and wait eight seconds")
-    standard(l)
-    l.spikes(-4.5, 4.5)
-    l.obstacle(-2.55, -0.6, 3.9, 1.2)
-    l.obstacle(2.55, -0.6, 3.9, 1.2)
-    l.shelf(0.0, -1.2, 1.2, h=0.4)
-    l.obstacle(0.0, 1.8, 3.0, 0.6)
-    l.redzone(-0.6, -1.2, 0.6, 0.0)
-    l.zone(-0.6, 0.6, -1.2, h=0.9, time=8, guarded=True)
-    l.draw_box(0.0, 0.75, 0.8, 0.6)
+    # 24 (2). A breather after the lever: a spiked pit with the zone in it, a crate at its edge: a shape sliding down the
+    # ramp shoves the crate in and lands on it, safe from the spikes. Drawn straight in, or
+    # falling in first, the shape meets the spikes. A grey roof over the ramp leaves a pocket
+    # at its top to draw in.
+    l = Level(24, "Crate first", idea="push the crate into the spiked pit and land on it")
+    l.walls()
+    # Slippery up to the pit, so the shape slides on after the shove and follows the crate in.
+    l.ground(-5.0, 0.0, top=-1.6, friction=0.05)
+    # Wider than the crate's diagonal, so the crate turns freely as it falls and lands flat,
+    # narrower than a shape beside it.
+    l.ground(0.0, 1.2, top=-3.6)
+    l.spikes(0.0, 1.2, base=-3.6)
+    l.ground(1.2, 5.0, top=-1.6)
+    l.ramp(-4.6, 1.2, -0.8, -1.6, friction=0.02)
+    l.crate(-0.35, -1.6 + 0.4, 0.8)
+    l.obstacle(-0.6, 2.65, 4.0, 3.5)
+    l.obstacle(-3.55, 3.45, 1.9, 1.9)
+    l.redzone(0.0, -3.6, 1.2, 6.2)
+    l.zone(0.0, 1.2, -3.2, h=1.6, guarded=True)
+    l.draw_box(-3.85, 1.6, 0.7, 0.6)
     L.append(l)
 
     # 25 (3). A crate corks the shaft; a shape sliding down the ramp knocks it away and drops in.
@@ -231,7 +240,7 @@ def build_levels():
     l.draw(hook_outline(1.2, 0.15, 1.65, 2.9, t=0.3, lip=0.75, step=0.1))
     L.append(l)
 
-    # 31 (5). Any shape leaving a zone starts it over, also one tapped away. The bridge that
+    # 31 (4). Any shape leaving a zone starts it over, also one tapped away. The bridge that
     # carries the shape over the pit lies in the zone; a slow spiked ball drops on the bridge
     # at about eight seconds and another reaches the shape at about fifteen. Tapped away as
     # soon as the shape is across, the bridge restarts the eight-second hold early enough;
