@@ -241,29 +241,32 @@ def build_levels():
     L.append(l)
 
     # 31 (4). Any shape leaving a zone starts it over, also one tapped away. The bridge that
-    # carries the shape over the pit lies in the zone; a slow spiked ball drops on the bridge
-    # at about eight seconds and another reaches the shape at about fifteen. Tapped away as
-    # soon as the shape is across, the bridge restarts the eight-second hold early enough;
-    # left for the ball, it restarts it too late.
-    l = Level(31, "Burn the bridge", idea="cross, then tap the bridge away at once: when it goes, the zone starts over")
+    # carries a wheel over the wide pit lies in the zone; a slow spiked ball drops on the
+    # bridge at about eight seconds and another reaches the wheel at about fifteen. Tapped
+    # away as soon as the wheel is across, the bridge restarts the eight-second hold early
+    # enough; left for the ball, it restarts it too late. The ledge tilts a little toward the
+    # grey block, so the wheel comes to rest against it.
+    l = Level(31, "Burn the bridge", idea="roll across, then tap the bridge away at once: when it goes, the zone starts over")
     l.walls()
     l.ground(-5.0, -1.2, top=-1.6)
-    l.ground(-1.2, 0.05)
-    l.spikes(-1.2, 0.05)
-    l.ground(0.05, 5.0, top=-1.6)
-    l.ramp(-4.6, 1.6, -1.7, -0.9, friction=0.1)
+    l.ground(-1.2, 0.8)
+    l.spikes(-1.2, 0.8)
+    l.ground(0.8, 5.0, top=-1.6)
+    l.ramp(0.8, -1.5, 2.62, -1.6, h=0.1, friction=0.6)
+    l.ramp(-4.6, 1.6, -1.75, -1.05, friction=0.1)
     l.shelf(-1.45, 0.4, 0.6, h=0.3)
     spiked_ball(l, -1.7, 0.4 + 0.32, 0.32, velocity=(0.079, 0))
-    l.obstacle(3.25, -0.7, 2.5, 1.8)
-    spiked_ball(l, 4.0, 0.2 + 0.32, 0.32, velocity=(-0.143, 0))
-    l.redzone(0.3, -1.6, 2.0, 6.2)
-    l.zone(-0.4, 2.0, -1.6, h=1.1, time=8, guarded=True)
-    l.draw_box(-0.77, -1.3, 1.9, 0.3)
-    l.draw_box(-3.9, 2.5, 0.6, 0.6)
-    l.wait(1.0)
-    l.tap(-1.4, -1.45)
+    l.obstacle(3.55, -0.7, 1.9, 1.8)
+    spiked_ball(l, 4.0, 0.2 + 0.32, 0.32, velocity=(-0.099, 0))
+    l.redzone(1.05, -1.6, 2.6, 6.2)
+    l.zone(-0.4, 2.6, -1.6, h=1.1, time=8, guarded=True)
+    l.draw_box(-0.36, -1.25, 2.58, 0.3)
+    l.draw(circle_outline(-3.9, 1.55, 0.35))
+    # Time for the wheel to get across before the bridge goes.
+    l.wait(1.8)
+    l.tap(-1.45, -1.4)
     # The same moves with the tap left until just before the ball: the restart comes too late.
-    l.must_fail("late tap", l.steps[:3] + [("wait", 3.0)] + l.steps[3:])
+    l.must_fail("late tap", l.steps[:3] + [("wait", 2.0)] + l.steps[3:])
     L.append(l)
 
     # 32 (5). The finale: a plank over the pit stops the slow ball, is tapped away once the ball
