@@ -2,7 +2,7 @@
 built around one idea or one combination; the difficulty (2 to 5) is in its comment."""
 import math
 
-from make_levels import (C_SPIKE, C_SPIKE_TIP, GROUND_TOP, WALL_X, Level, box_outline, circle_outline, fan_mesh,
+from make_levels import (C_SHELF, C_SPIKE, C_SPIKE_TIP, GROUND_TOP, WALL_X, Level, box_outline, circle_outline, fan_mesh,
                          hook_outline, layers, merge, mesh_obj, polygon_outline, standard, wedge_outline)
 
 
@@ -251,14 +251,18 @@ def build_levels():
     l.ground(-5.0, -1.2, top=-1.6)
     l.ground(-1.2, 0.8)
     l.spikes(-1.2, 0.8)
-    l.ground(0.8, 5.0, top=-1.6)
-    l.ramp(0.8, -1.5, 2.62, -1.6, h=0.1, friction=0.6)
+    l.ground(0.8, 5.0, top=-1.9)
+    # The bridge lands on a slope too steep for anything small to stand on, then the ledge
+    # tilts a little toward the grey block.
+    l.prop([(0.0, 0.0), (0.3, 0.0), (0.3, 0.4)], (0.8, -1.9), loose=False, friction=0.6, tag="obstaculo",
+           color=C_SHELF, name="Landing")
+    l.ramp(1.1, -1.5, 2.62, -1.6, h=0.3, friction=0.6)
     l.ramp(-4.6, 1.6, -1.75, -1.05, friction=0.1)
     l.shelf(-1.45, 0.4, 0.6, h=0.3)
     spiked_ball(l, -1.7, 0.4 + 0.32, 0.32, velocity=(0.079, 0))
     l.obstacle(3.55, -0.7, 1.9, 1.8)
     spiked_ball(l, 4.0, 0.2 + 0.32, 0.32, velocity=(-0.099, 0))
-    l.redzone(1.05, -1.6, 2.6, 6.2)
+    l.redzone(1.1, -1.6, 2.6, 6.2)
     l.zone(-0.4, 2.6, -1.6, h=1.1, time=8, guarded=True)
     l.draw_box(-0.36, -1.25, 2.58, 0.3)
     l.draw(circle_outline(-3.9, 1.55, 0.35))
