@@ -320,6 +320,7 @@ class Level:
         self.failing = []    # plays that look close to the solution and must not win: (name, steps)
         self.zones = 0
         self.ids = 0
+        self.grounds = []    # (x0, x1, top, bottom) of each ground piece
 
     def nid(self, stem):
         self.ids += 1
@@ -333,6 +334,7 @@ class Level:
     def ground(self, x0, x1, top=GROUND_TOP, bottom=-8.6, friction=0.6):
         w, h = x1 - x0, top - bottom
         cx, cy = (x0 + x1) / 2, (top + bottom) / 2
+        self.grounds.append((x0, x1, top, bottom))
         body = rect_mesh(w, h, 0.0, C_DIRT)
         grass = rect_mesh(w, 0.34, 0.12, C_GROUND, offset=(0, h / 2 - 0.17))
         lip = rect_mesh(w, 0.12, 0.05, C_GROUND_DARK, offset=(0, h / 2 - 0.36))
@@ -569,7 +571,23 @@ class Level:
         return entry
 
     def template(self):
-        return {"name": "Level%02d" % self.number, "tag": "level", "children": self.children}
+        return {"name": "Level%02d" % self.number, "tag": "level", "children": self.children + self.join_fillers()}
+
+    def join_fillers(self):
+        """A strip of dirt behind each place two ground pieces meet: each piece's antialiased edge
+        covers half of the pixels along the join, and without something of the ground's colour
+        behind them the sky shows through as a faint line down to the window's bottom."""
+        out = []
+        for a in self.grounds:
+            for b in self.grounds:
+                if abs(a[1] - b[0]) > 1e-6:
+                    continue
+                top, bottom = min(a[2], b[2]) - 0.05, max(a[3], b[3])
+                strip = rect_mesh(0.1, top - bottom, 0.0, C_DIRT)
+                o = mesh_obj("GroundJoin", strip, -8, pos=(a[1], (top + bottom) / 2))
+                o["components"].append(view_stretch(bottom=True))
+                out.append(o)
+        return out
 
 
 def tip_canvas(phrase):
