@@ -65,6 +65,7 @@ void Manager::Reflect(pel::Fields<Manager>& f) {
       .Add("redZonePhrase", &Manager::redZonePhrase)
       .Add("tooShortPhrase", &Manager::tooShortPhrase)
       .Add("outOfInkPhrase", &Manager::outOfInkPhrase)
+      .Add("flatLinePhrase", &Manager::flatLinePhrase)
       .Add("hintPanel", &Manager::hintPanel)
       .Add("hintbarGroup", &Manager::hintbarGroup)
       .Add("hintBarFill", &Manager::hintBarFill)

@@ -50,6 +50,7 @@ class Manager : public pel::Component, public HintHost {
   pel::LocalizationPhrase redZonePhrase;             // authored
   pel::LocalizationPhrase tooShortPhrase;            // authored: a stroke too short to keep
   pel::LocalizationPhrase outOfInkPhrase;            // authored: the ink ran out mid-stroke
+  pel::LocalizationPhrase flatLinePhrase;            // authored: a stroke that encloses no area
   pel::Handle<pel::GameObject> hintPanel;            // authored
   pel::Handle<pel::GameObject> hintbarGroup;         // authored; may be absent
   pel::Handle<pel::Image> hintBarFill;               // authored

@@ -9,6 +9,7 @@
 #include "engine/core/Transform.h"
 #include "engine/physics/Physics2D.h"
 #include "engine/physics/PolygonCollider2D.h"
+#include "engine/physics/PolygonGuard.h"
 #include "engine/physics/Rigidbody2D.h"
 #include "engine/platform/Haptics.h"
 #include "engine/render/Camera.h"
@@ -33,6 +34,15 @@ constexpr std::size_t kMinPoints = 6;  // fewer make no shape
 constexpr float kDrawDepth = -3;       // the body's z; its dressing sits behind at 0
 
 pel::Rigidbody2D* BodyOf(const pel::Component& c) { return c.GetComponent<pel::Rigidbody2D>(); }
+
+// Whether the physics can make a solid piece of the outline (as it will once it is enabled).
+bool EnclosesArea(const pel::PolygonCollider2D& outline) {
+  for (const auto& piece : outline.LocalShapes()) {
+    std::vector<pel::Vec2> corners = piece.polygon;
+    if (pel::PolygonGuard::Prepare(corners)) return true;
+  }
+  return false;
+}
 
 void Unregister(pel::GameObject* shape) {
   if (auto* entry = Pelmora::GameEntry::Instance()) entry->RemoveLineObject(shape);
@@ -226,7 +236,15 @@ void Line::UpdateDrawCounter() {
 }
 
 void Line::CheckIfShapeHasLittlePointsAndRemove() {
-  if (points && points->size() >= kMinPoints) return;
+  if (points && points->size() >= kMinPoints) {
+    // An outline along one line encloses nothing: its body would be invisible and would fall
+    // through everything, so it goes like a short one, with a word on why.
+    auto* outline = GetComponent<pel::PolygonCollider2D>();
+    if (!outline || EnclosesArea(*outline)) return;
+    if (manager) manager->ShowANotificationMessage(manager->flatLinePhrase);
+    pel::Destroy(gameObject());
+    return;
+  }
   // A stroke that moved tells the player why it went; a mere tap (to remove a shape, or on
   // nothing) stays quiet.
   if (points && points->size() >= 2 && manager) manager->ShowANotificationMessage(manager->tooShortPhrase);

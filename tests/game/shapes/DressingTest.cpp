@@ -330,14 +330,8 @@ std::vector<Vec2> Sliver() {
   // Upright and 0.06 wide: the two eyes, at least 0.36 apart side by side, never both fit.
   return {{0, -1.5f}, {0, -0.5f}, {0, 0.5f}, {0, 1.5f}, {0.06f, 1.5f}, {0.06f, 0.5f}, {0.06f, -0.5f}, {0.06f, -1.5f}};
 }
-std::vector<Vec2> OnALine() {
-  std::vector<Vec2> pts;
-  for (int i = 0; i < 9; ++i) pts.push_back({-1.0f + 0.25f * static_cast<float>(i), 0.5f});
-  return pts;
-}
 
-INSTANTIATE_TEST_SUITE_P(Shapes, FaceWithoutRoom,
-                         ::testing::Values(NoRoomCase{"sliver", Sliver()}, NoRoomCase{"degenerate", OnALine()}),
+INSTANTIATE_TEST_SUITE_P(Shapes, FaceWithoutRoom, ::testing::Values(NoRoomCase{"sliver", Sliver()}),
                          [](const ::testing::TestParamInfo<NoRoomCase>& p) { return std::string(p.param.what); });
 
 // ---- level sprite shadows ----

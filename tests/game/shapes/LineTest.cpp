@@ -86,6 +86,55 @@ INSTANTIATE_TEST_SUITE_P(Shapes, OutlineLength, ::testing::Values(LengthCase{5, 
                            return std::to_string(p.param.points) + "Points";
                          });
 
+// ---- outlines along one line ----
+
+struct FlatCase {
+  const char* name;
+  std::vector<Vec2> outline;
+  bool stays;
+};
+
+// 30 points from (-2, 0), `step` apart; `back` > 0 returns the second half that far above the
+// first, so the outline encloses a thin strip.
+std::vector<Vec2> Run(Vec2 step, float back) {
+  std::vector<Vec2> pts;
+  for (int i = 0; i < 30; ++i) {
+    const int along = back > 0 && i >= 15 ? 29 - i : i;
+    const float up = back > 0 && i >= 15 ? back : 0;
+    pts.push_back({-2.0f + step.x * static_cast<float>(along), step.y * static_cast<float>(along) + up});
+  }
+  return pts;
+}
+
+class FlatOutline : public LineLifecycle, public ::testing::WithParamInterface<FlatCase> {};
+
+TEST_P(FlatOutline, AStrokeThatEnclosesNoAreaGoesWithTheLineCueAndAThinOneStays) {
+  const FlatCase& c = GetParam();
+  Handle<GameObject> shape = Stroke(c.outline);
+  ASSERT_TRUE(shape);
+  ASSERT_EQ(LineOf(shape.get())->points->size(), c.outline.size());
+  Release(c.outline.back());
+  Frames(3);
+  if (c.stays) {
+    ASSERT_TRUE(shape);
+    EXPECT_TRUE(shape->activeInHierarchy());
+    EXPECT_FALSE(NoticeShown());
+    EXPECT_EQ(SoundManager::instance().EffectSources().size(), 1u) << "SOUND_Create";
+  } else {
+    EXPECT_FALSE(shape) << "removed with everything it made";
+    EXPECT_TRUE(NoticeShown()) << "the player is told why";
+    EXPECT_EQ(NoticePhrase(), "FlatLine");
+    EXPECT_TRUE(SoundManager::instance().EffectSources().empty()) << "no sound";
+  }
+  EXPECT_FALSE(manager()->barGroup->activeSelf());
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, FlatOutline,
+                         ::testing::Values(FlatCase{"Level", Run({0.12f, 0}, 0), false},
+                                           FlatCase{"Slanted", Run({0.1f, 0.07f}, 0), false},
+                                           FlatCase{"ThinStrip", Run({0.2f, 0}, 0.1f), true}),
+                         [](const ::testing::TestParamInfo<FlatCase>& p) { return std::string(p.param.name); });
+
 // ---- sampling and ink ----
 
 TEST_F(LineLifecycle, SamplesWithin005OfTheLastStoredPointAreDroppedAndFartherOnesCostInk) {
