@@ -5,6 +5,7 @@
 
 #include "compliance/AntiConst.h"
 #include "engine/core/Input.h"
+#include "engine/core/Math.h"
 #include "engine/core/Time.h"
 #include "engine/ui/Text.h"
 #include "monetization/Vendor.h"
@@ -174,13 +175,18 @@ TEST_F(PanelsOverPlay, AnOpenComplianceTipKeepsTheGameFromDrawingUntilAccepted) 
   Frames(60);
   auto shapes = [this] { return rt().FindGameObjectsWithTag("shape").size(); };
   auto stroke = [this] {
-    Input::Press({200, 700});
+    // A round outline of 20 points: one that encloses an area, so it makes a shape.
+    auto at = [](int i) {
+      const float a = 2 * kPi * static_cast<float>(i) / 20;
+      return Vec2{320 + 80 * std::cos(a), 700 + 80 * std::sin(a)};
+    };
+    Input::Press(at(0));
     Frames(1);
-    for (int i = 1; i <= 20; ++i) {
-      Input::Move({200.0f + 12 * i, 700.0f + (i % 2) * 30});
+    for (int i = 1; i < 20; ++i) {
+      Input::Move(at(i));
       Frames(1);
     }
-    Input::Release({440, 730});
+    Input::Release(at(19));
     Frames(10);
   };
   const std::size_t before = shapes();
