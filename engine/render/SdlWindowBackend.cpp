@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cstring>
 #include <filesystem>
+#include <string_view>
 
 #include "engine/render/Surface.h"
 
@@ -67,6 +68,11 @@ bool SdlWindowBackend::Open(int width, int height, const std::string& title) {
   }
   // Scaling the finished picture is all the GPU does here; linear filtering keeps it smooth.
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "1");
+  // SDL's software renderer draws onto the window's surface, which SDL would otherwise back with
+  // an accelerated renderer of its own: on a machine without a GPU, a CPU GL driver and its
+  // threads.
+  const char* asked = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
+  if (asked && std::string_view(asked) == "software") SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   if (MayHaveGpu()) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
   if (renderer_ && OnSoftwareGl(renderer_)) {
     // A GL driver that rasterises on the CPU costs a dozen threads and more time per frame than
