@@ -49,6 +49,29 @@ bool ReadFloats(const Json& j, float* out, std::size_t minCount, std::size_t max
 }
 }  // namespace
 
+bool ReadNamedEnum(int& value, std::span<const char* const> names, const char* what, const char* choices, const Json& j,
+                   LoadContext& ctx) {
+  const int count = static_cast<int>(names.size());
+  if (j.is_string()) {
+    const auto s = j.get<std::string>();
+    for (int i = 0; i < count; ++i)
+      if (s == names[static_cast<std::size_t>(i)]) {
+        value = i;
+        return true;
+      }
+    ctx.Error(std::string("unknown ") + what + " \"" + s + "\" (" + choices + ")");
+    return false;
+  }
+  int n = value;
+  if (!json::Read(j, n, ctx)) return false;
+  if (n < 0 || n >= count) {
+    ctx.Error(std::string(what) + " " + std::to_string(n) + " out of range 0.." + std::to_string(count - 1));
+    return false;
+  }
+  value = n;
+  return true;
+}
+
 void FieldCodec<bool>::Load(bool& v, const Json& j, LoadContext& ctx) { json::Read(j, v, ctx); }
 void FieldCodec<int>::Load(int& v, const Json& j, LoadContext& ctx) { json::Read(j, v, ctx); }
 void FieldCodec<long long>::Load(long long& v, const Json& j, LoadContext& ctx) { json::Read(j, v, ctx); }

@@ -14,6 +14,7 @@
 // LoadAsset(path, ctx)).
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <type_traits>
 #include <unordered_map>
@@ -153,6 +154,12 @@ PEL_SCALAR_CODEC(Vec2)
 PEL_SCALAR_CODEC(Vec3)
 PEL_SCALAR_CODEC(Color)
 #undef PEL_SCALAR_CODEC
+
+// An enum stored in files by name (its position in `names`) or by number. `what` names it in
+// error messages and `choices` lists the names there. False, with the error reported and the
+// value left as it was, for an unknown name or a number out of range.
+bool ReadNamedEnum(int& value, std::span<const char* const> names, const char* what, const char* choices, const Json& j,
+                   LoadContext& ctx);
 
 template <class E>
 struct FieldCodec<E, std::enable_if_t<std::is_enum_v<E>>> {

@@ -4,8 +4,6 @@
 #include <array>
 #include <cmath>
 
-#include <nlohmann/json.hpp>
-
 #include "engine/core/ComponentRegistry.h"
 #include "engine/core/Debug.h"
 #include "engine/core/GameObject.h"
@@ -57,23 +55,9 @@ bool SampleTrack(std::vector<Key> keys, float t, V& out) {
 }  // namespace
 
 void FieldCodec<AnimationEase>::Load(AnimationEase& v, const Json& j, LoadContext& ctx) {
-  if (j.is_string()) {
-    auto s = j.get<std::string>();
-    for (std::size_t i = 0; i < kEaseNames.size(); ++i)
-      if (s == kEaseNames[i]) {
-        v = static_cast<AnimationEase>(i);
-        return;
-      }
-    ctx.Error("unknown easing \"" + s + "\" (Linear, EaseIn, EaseOut, EaseInOut, Step)");
-    return;
-  }
   int n = static_cast<int>(v);
-  if (!json::Read(j, n, ctx)) return;
-  if (n < 0 || n >= static_cast<int>(kEaseNames.size())) {
-    ctx.Error("easing " + std::to_string(n) + " out of range 0..4");
-    return;
-  }
-  v = static_cast<AnimationEase>(n);
+  if (ReadNamedEnum(n, kEaseNames, "easing", "Linear, EaseIn, EaseOut, EaseInOut, Step", j, ctx))
+    v = static_cast<AnimationEase>(n);
 }
 
 void AnimationKey::Reflect(Fields<AnimationKey>& f) {

@@ -1,10 +1,8 @@
 #include "engine/ui/Canvas.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
-#include <string>
-
-#include <nlohmann/json.hpp>
 
 #include "engine/core/ComponentRegistry.h"
 #include "engine/core/GameObject.h"
@@ -16,27 +14,13 @@
 namespace pel {
 
 namespace {
-constexpr const char* kModeNames[] = {"MatchWidthOrHeight", "Expand", "Shrink"};
+constexpr std::array<const char*, 3> kModeNames = {"MatchWidthOrHeight", "Expand", "Shrink"};
 }
 
 void FieldCodec<ScreenMatchMode>::Load(ScreenMatchMode& v, const Json& j, LoadContext& ctx) {
-  if (j.is_string()) {
-    const auto s = j.get<std::string>();
-    for (int i = 0; i < 3; ++i)
-      if (s == kModeNames[i]) {
-        v = static_cast<ScreenMatchMode>(i);
-        return;
-      }
-    ctx.Error("unknown screen match mode \"" + s + "\" (MatchWidthOrHeight, Expand, Shrink)");
-    return;
-  }
   int n = static_cast<int>(v);
-  if (!json::Read(j, n, ctx)) return;
-  if (n < 0 || n > 2) {
-    ctx.Error("screen match mode " + std::to_string(n) + " out of range 0..2");
-    return;
-  }
-  v = static_cast<ScreenMatchMode>(n);
+  if (ReadNamedEnum(n, kModeNames, "screen match mode", "MatchWidthOrHeight, Expand, Shrink", j, ctx))
+    v = static_cast<ScreenMatchMode>(n);
 }
 
 void Canvas::Reflect(Fields<Canvas>& f) {

@@ -4,8 +4,6 @@
 #include <array>
 #include <cmath>
 
-#include <nlohmann/json.hpp>
-
 #include "engine/core/ComponentRegistry.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/FontLibrary.h"
@@ -51,23 +49,9 @@ std::shared_ptr<const TextBitmap> Dilate(const TextBitmap& src, int r) {
 }  // namespace
 
 void FieldCodec<TextAlignment>::Load(TextAlignment& v, const Json& j, LoadContext& ctx) {
-  if (j.is_string()) {
-    auto s = j.get<std::string>();
-    for (std::size_t i = 0; i < kAlignmentNames.size(); ++i)
-      if (s == kAlignmentNames[i]) {
-        v = static_cast<TextAlignment>(i);
-        return;
-      }
-    ctx.Error("unknown alignment \"" + s + "\" (UpperLeft ... MiddleCenter ... LowerRight)");
-    return;
-  }
   int n = static_cast<int>(v);
-  if (!json::Read(j, n, ctx)) return;
-  if (n < 0 || n >= static_cast<int>(kAlignmentNames.size())) {
-    ctx.Error("alignment " + std::to_string(n) + " out of range 0..8");
-    return;
-  }
-  v = static_cast<TextAlignment>(n);
+  if (ReadNamedEnum(n, kAlignmentNames, "alignment", "UpperLeft ... MiddleCenter ... LowerRight", j, ctx))
+    v = static_cast<TextAlignment>(n);
 }
 
 Text::Text() { raycastTarget = false; }
