@@ -4,31 +4,20 @@
 // address, so it can be typed into a browser elsewhere. Lives on the "PageNotice" overlay
 // (Prefabs/PageNotice), which Globals creates and keeps across scene loads; takes the failures
 // of pel::OpenUrl once a frame. Main thread only.
-#include "engine/core/Component.h"
-#include "engine/core/Fields.h"
-#include "engine/core/Object.h"
+#include "game/flow/ScreenNotice.h"
 
-class PageNotice : public pel::Component {
+class PageNotice : public ScreenNotice {
  public:
   static constexpr const char* kTemplate = "Prefabs/PageNotice";
   static constexpr const char* kPhrase = "PageNotOpened";
   static constexpr const char* kUrlToken = "PAGEURL";
 
-  pel::Handle<pel::GameObject> panel;  // authored: shown while a notice is up
-  pel::Handle<pel::GameObject> label;  // authored: the text (a LocalizedText)
-  float showSeconds = 15;              // authored
+  PageNotice() { showSeconds = 15; }
 
   static void Reflect(pel::Fields<PageNotice>& f);
 
   // Makes the overlay once per run; later calls do nothing.
   static void Create();
 
-  // Bound to a tap on the notice.
-  void Hide();
-
-  void Awake() override;
   void Update() override;
-
- private:
-  float hideAt_ = -1;
 };

@@ -3,31 +3,19 @@
 // progress: a data folder that cannot be written (this run's progress is not saved, and where),
 // or a save that failed (disk full, a read-only file). Lives on the "StoreNotice" overlay
 // (Prefabs/StoreNotice), which Globals creates and keeps across scene loads. Main thread only.
-#include <string>
+#include "game/flow/ScreenNotice.h"
 
-#include "engine/core/Component.h"
-#include "engine/core/Fields.h"
-#include "engine/core/Object.h"
-
-class StoreNotice : public pel::Component {
+class StoreNotice : public ScreenNotice {
  public:
   static constexpr const char* kTemplate = "Prefabs/StoreNotice";
   static constexpr const char* kReadOnlyPhrase = "StoreReadOnly";
   static constexpr const char* kSaveFailedPhrase = "StoreSaveFailed";
   static constexpr const char* kFolderToken = "STOREFOLDER";
 
-  pel::Handle<pel::GameObject> panel;  // authored: shown while a notice is up
-  pel::Handle<pel::GameObject> label;  // authored: the text (a LocalizedText)
-  float showSeconds = 6;               // authored
-
   static void Reflect(pel::Fields<StoreNotice>& f);
 
   // Makes the overlay once per run; later calls do nothing.
   static void Create();
 
-  void Awake() override;
   void Update() override;
-
- private:
-  float hideAt_ = -1;
 };
