@@ -3,6 +3,8 @@
 #include <sqlite3.h>
 
 #include <array>
+#include <chrono>
+#include <thread>
 
 namespace pel::logserver {
 
@@ -33,6 +35,20 @@ void Exec(sqlite3* db, const char* sql) {
     std::string message = err ? err : "unknown error";
     sqlite3_free(err);
     throw StoreError(std::string("SQLite: ") + message);
+  }
+}
+
+// A new file's switch to WAL takes the file's exclusive lock, and SQLite answers it at once with
+// "database is locked", without the busy timeout, while another connection reads the file (a
+// second server starting on it at the same moment, a report): it is tried again for as long as
+// the busy timeout would have waited.
+void SwitchToWal(sqlite3* db) {
+  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (true) {
+    const int rc = sqlite3_exec(db, "PRAGMA journal_mode=WAL;", nullptr, nullptr, nullptr);
+    if (rc == SQLITE_OK) return;
+    if (rc != SQLITE_BUSY || std::chrono::steady_clock::now() >= giveUp) Fail(db, "SQLite");
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
 }
 
@@ -92,7 +108,7 @@ sqlite3* Open(const std::string& path) {
 SqliteStore::SqliteStore(const std::string& path) : path_(path) {
   writer_ = Open(path);
   try {
-    Exec(writer_, "PRAGMA journal_mode=WAL;");
+    SwitchToWal(writer_);
     // In WAL mode a committed record survives a crash of the server; only a power loss can take
     // the last few commits, which is the usual trade for a log of this kind.
     Exec(writer_, "PRAGMA synchronous=NORMAL;");

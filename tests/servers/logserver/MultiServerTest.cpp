@@ -1,8 +1,10 @@
 // Several server processes in front of one database, as behind a load balancer: PostgreSQL, the
 // engine for that, and SQLite, whose file two processes on one machine may share too.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <atomic>
+#include <chrono>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -10,11 +12,41 @@
 
 #include "LogServerFixture.h"
 #include "servers/logserver/RecordStore.h"
+#include "servers/logserver/SqliteStore.h"
 
 namespace pel::logserver::test {
 namespace {
 
 class MultiServer : public ::testing::TestWithParam<std::string> {};
+
+// Two servers starting on one new file at the same moment both switch it to WAL, and SQLite
+// answers the one that loses that race with "database is locked" at once, without its busy
+// timeout: the loser waits and starts too. Many new files, two stores on each at once.
+TEST(SqliteStart, TwoStoresOpeningOneNewFileAtOnceBothStart) {
+  std::vector<std::string> failures;
+  for (int round = 0; round < 40; ++round) {
+    PEL_STORE_OR_SKIP(location, "sqlite");
+    const std::string path = location.substr(std::string("sqlite:").size());
+    std::atomic<int> ready{0};
+    std::string why[2];
+    auto open = [&](int k) {
+      ++ready;
+      while (ready < 2) {
+      }
+      try {
+        SqliteStore store(path);
+      } catch (const std::exception& e) {
+        why[k] = e.what();
+      }
+    };
+    std::thread a(open, 0), b(open, 1);
+    a.join();
+    b.join();
+    for (const std::string& w : why)
+      if (!w.empty()) failures.push_back(w);
+  }
+  EXPECT_TRUE(failures.empty()) << failures.size() << " of 80 starts failed, the first: " << failures.front();
+}
 
 TEST_P(MultiServer, TwoProcessesOnOneDatabaseLoseAndDoubleNothing) {
   PEL_STORE_OR_SKIP(db, GetParam());
