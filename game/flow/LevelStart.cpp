@@ -32,8 +32,7 @@ void LevelStart::Begin(LevelEntry entry, int levelIndex) {
   Globals* globals = Globals::Instance();
   const std::string way(NameOf(entry));
   if (!globals) {
-    pel::Debug::LogError("[Flow] no Globals: level " + std::to_string(levelIndex + 1) + " (" + way +
-                         ") cannot start");
+    pel::Debug::LogError("[Flow] no Globals: level " + std::to_string(levelIndex + 1) + " (" + way + ") cannot start");
     return;
   }
   const int count = static_cast<int>(globals->levelsList.size());

@@ -6,14 +6,10 @@
 #include <utility>
 #include <vector>
 
-#include "engine/audio/RegisterAudioTypes.h"
 #include "engine/core/Component.h"
 #include "engine/core/ComponentRegistry.h"
 #include "engine/core/Input.h"
 #include "engine/core/Time.h"
-#include "engine/physics/RegisterPhysicsTypes.h"
-#include "engine/render/RegisterRenderTypes.h"
-#include "engine/ui/RegisterUiTypes.h"
 #include "tests/engine/app/AppTest.h"
 
 namespace pel {
@@ -50,13 +46,7 @@ class AppProbe : public Component {
 
 namespace test {
 
-void RegisterTestTypes(ComponentRegistry& registry) {
-  RegisterPhysicsTypes(registry);
-  RegisterRenderTypes(registry);
-  RegisterAudioTypes(registry);
-  RegisterUiTypes(registry);
-  registry.Register<AppProbe>("AppProbe");
-}
+void RegisterTestTypes(ComponentRegistry& registry) { registry.Register<AppProbe>("AppProbe"); }
 
 namespace {
 

@@ -22,7 +22,7 @@
 
 namespace {
 
-constexpr int kHealthFrames = 95;  // the health notice stays 1.5 s
+constexpr int kHealthFrames = 95;        // the health notice stays 1.5 s
 constexpr std::int64_t kUntouched = 11;  // a time stamp no clock of this run reads
 
 class LevelStartTest : public pel::test::EngineTest {
@@ -76,14 +76,13 @@ TEST_F(LevelStartTest, EveryWayIntoALevelBeginsItAndDoesWhatOnlyThatWayDoes) {
     const char* name;
     std::function<void()> before;  // brings the game to where the way is taken
     std::function<void()> enter;   // takes it, through the frame loop
-    int level;                                    // the level index it opens
-    bool tracesStart;                             // "start_stage" with the level number
-    bool startsHomeClock;                         // the next-level/retry clock of the home rule
-    bool resetsHints;                             // a running hint ends
+    int level;                     // the level index it opens
+    bool tracesStart;              // "start_stage" with the level number
+    bool startsHomeClock;          // the next-level/retry clock of the home rule
+    bool resetsHints;              // a running hint ends
   };
   const Way ways[] = {
-      {"the menu's Play", [this] { ReadyMenu(2); },
-       [this] { Press("Canvas/Menu/PlayButton"); }, 2, true, false, false},
+      {"the menu's Play", [this] { ReadyMenu(2); }, [this] { Press("Canvas/Menu/PlayButton"); }, 2, true, false, false},
       {"a level button",
        [this] {
          ReadyMenu(5);
@@ -97,8 +96,7 @@ TEST_F(LevelStartTest, EveryWayIntoALevelBeginsItAndDoesWhatOnlyThatWayDoes) {
          Frames(60);  // the card takes presses once it has settled
        },
        [this] { Press("Canvas/AfterGameUI/Next"); }, 1, true, true, true},
-      {"retry", [this] { Playing(4); }, [this] { Press("Canvas/RetryButton"); }, 4,
-       false, true, true},
+      {"retry", [this] { Playing(4); }, [this] { Press("Canvas/RetryButton"); }, 4, false, true, true},
       {"--level 7",
        [this] {
          launch_.level = 7;
