@@ -3,6 +3,7 @@
 // the hint-authoring and data commands from the console's options tab.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -193,6 +194,20 @@ TEST_F(DebugTools, HintModeDrawsWithoutInkAndNoZoneCompletesTestHintShowsTheStor
   EXPECT_FLOAT_EQ(shape->GetComponent<Line>()->drawingCounter, 10) << "drawing costs no ink";
   Frames(60 * 6);
   EXPECT_FALSE(Manager::Instance()->gamesHasFinished) << "finish zones never complete in hint mode";
+}
+
+// Over the menu there is no play scene to ask: the stored hint shown is the current level's.
+TEST_F(DebugTools, TestHintFromTheMenuShowsTheCurrentLevelsStoredHint) {
+  BootMenu(true);
+  Globals::Instance()->levelIndex = 1;  // level 2, whose stored hint has two shapes (level 1's one)
+  ASSERT_TRUE(Tap(kButton));
+  ASSERT_TRUE(Tap(std::string(kOptions) + "TestHintMode"));
+  std::vector<std::string> names;
+  for (GameObject* o : rt().FindGameObjectsWithTag("hint"))
+    if (o->transform().parent() && o->transform().parent()->gameObject()->name() == "Hints") names.push_back(o->name());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"Hint02_1", "Hint02_2"}));
+  EXPECT_EQ(HintManager::instance().hintLinDictionary.count("0"), 0u) << "nothing made for level 1";
 }
 
 TEST_F(DebugTools, ClearAllDataEmptiesThePreferencesAndTheMenuShowsAFirstRunsProgress) {
