@@ -118,7 +118,7 @@ void AdsManager::OnAdPlayResult(const AdPlayResult& result) {
   SoundManager::instance().PlayBgMusic();
 }
 
-void AdsManager::OnSdkInitCallback(const SDKInitResult& result) {
+void AdsManager::OnSdkInitCallback(const VantuAdSDK::SDKInitResult& result) {
   if (result.success) pel::Debug::Log("--- UID: " + result.uid);
   else pel::Debug::Log("--- SDK Install Fail ---");
 }
