@@ -240,6 +240,7 @@ void Build(ConsoleState& s) {
   pel::Text* logText = Label(Element(log, "Lines", {0, 0}, {1, 1}, {-20, -80}, {0, -40}), "", 20, kInk,
                              pel::TextAlignment::UpperLeft);
   logText->wrap = false;
+  logText->richText = true;  // log lines' colour mark-up ("<color=blue>[Ad] ...</color>") is drawn
   view->logText = logText;
   view->logPage = log;
 

@@ -247,6 +247,10 @@ TEST_F(DebugTools, WhileTheConsoleIsOpenTheGameGetsNoPointerAndItsLogAndSystemTa
   std::vector<std::string> lines = kits::DebugConsole::LogLines();
   ASSERT_FALSE(lines.empty());
   EXPECT_NE(lines.back().find("the newest entry"), std::string::npos) << "newest last";
+  // The lines' colour mark-up is drawn as colour (engine/ui Text, richText), not shown.
+  GameObject* shown = rt().FindByPath("DebugConsole/Panel/Log/Lines");
+  ASSERT_NE(shown, nullptr);
+  EXPECT_TRUE(shown->GetComponent<Text>()->richText);
   ASSERT_TRUE(Tap("DebugConsole/Panel/Log/FilterWarnings"));
   lines = kits::DebugConsole::LogLines();
   ASSERT_FALSE(lines.empty());
