@@ -18,7 +18,7 @@ class AntiConst {
   static constexpr const char* kPwdKey = "AntiPwdID";
   static constexpr const char* kRealNameKey = "AntiIsRealName";
   static constexpr const char* kFirstLoginKey = "AntiIsFirstLogin";
-  // Seconds the probe may take.
+  // Milliseconds the connectivity probe may take (six seconds).
   static constexpr long kProbeTimeoutMs = 6000;
 
   static std::string EmailID();

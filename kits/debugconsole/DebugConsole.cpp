@@ -371,9 +371,4 @@ std::vector<std::string> DebugConsole::SystemLines() {
           "bodies  " + std::to_string(world ? world->bodyCount() : 0)};
 }
 
-pel::GameObject* DebugConsole::Root() {
-  ConsoleState* s = pel::Runtime::Current().FindService<ConsoleState>();
-  return s ? s->root.get() : nullptr;
-}
-
 }  // namespace kits

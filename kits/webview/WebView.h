@@ -27,7 +27,6 @@ class WebView : public pel::Component {
   // The user-interface rectangle the view covers.
   void SetReferenceArea(pel::RectTransform* area) { area_ = area; }
   void SetZoomEnabled(bool enabled) { zoom_ = enabled; }
-  bool zoomEnabled() const { return zoom_; }
   void Load(const std::string& url);
   void Show(bool fade, Edge edge, float duration);
   void Hide(bool fade, Edge edge, float duration);
@@ -45,7 +44,7 @@ class WebView : public pel::Component {
 
  private:
   pel::Handle<pel::RectTransform> area_;
-  bool zoom_ = true;
+  bool zoom_ = true;  // as set; the system browser the desktop opens has no such switch
   bool shown_ = false;
   std::string url_;
   int generation_ = 0;
