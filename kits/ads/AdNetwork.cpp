@@ -348,7 +348,6 @@ void AdNetwork::Init(const std::string& appId, const std::string& appKey) {
   if (s.debugLog) pel::Debug::Log("[AdNetwork] initialised for app " + appId);
 }
 
-
 const char* AdNetwork::CurrentOrientation() {
   return pel::Screen::width() > pel::Screen::height() ? kOrientationLandscape : kOrientationPortrait;
 }
