@@ -74,6 +74,7 @@ TEST_F(Account, TheEmailIsTheFileTimeAtTheConfiguredDomain) {
 }
 
 TEST_F(Account, APasswordFromThePreferencesMovesIntoProtectedStorage) {
+  AntiConst::EmailID("old@test.pelmora.game");
   Prefs::SetString(AntiConst::kPwdKey, "oldpwd");  // an older installation's six letters
   EXPECT_EQ(AntiConst::PwdID(), "oldpwd");
   EXPECT_FALSE(Prefs::HasKey(AntiConst::kPwdKey));
@@ -120,6 +121,7 @@ TEST_F(SecretService, KeepsThePasswordOutOfTheDataFolder) {
     if (std::getenv("PELMORA_REQUIRE_SECRET_SERVICE")) FAIL() << "no secret service on the session bus";
     GTEST_SKIP() << "no secret service on the session bus";
   }
+  AntiConst::EmailID("keyring@test.pelmora.game");
   Prefs::SetString(AntiConst::kPwdKey, "fromtheprefs");
   EXPECT_EQ(AntiConst::PwdID(), "fromtheprefs");
   EXPECT_FALSE(Prefs::HasKey(AntiConst::kPwdKey));
@@ -128,8 +130,9 @@ TEST_F(SecretService, KeepsThePasswordOutOfTheDataFolder) {
   EXPECT_EQ(AntiConst::PwdID(), "secretservicepwd");
   EXPECT_FALSE(std::filesystem::exists(kits::CredentialStore::FilePath()));
   EXPECT_EQ(AllFiles(dataDir_).find("secretservicepwd"), std::string::npos);
-  EXPECT_TRUE(kits::CredentialStore::Erase(AntiConst::kPwdKey));
-  EXPECT_FALSE(kits::CredentialStore::Read(AntiConst::kPwdKey).has_value());
+  const std::string key = AntiConst::PwdKeyFor("keyring@test.pelmora.game");
+  EXPECT_TRUE(kits::CredentialStore::Erase(key));
+  EXPECT_FALSE(kits::CredentialStore::Read(key).has_value());
 }
 
 struct NoopComponent : Component {};
