@@ -238,14 +238,18 @@ void Identity::Login(const std::string& email, const std::string& password, Comp
             if (page_) page_->Stop();
           }
           Record("login-result", {{"email", email}, {"status", std::string(StatusName(status_))}});
+          if (*found) {
+            // The device's play time today follows whichever account logs in on it, before
+            // anyone is told what is left of it.
+            const Account& a = **found;
+            const std::string day = DayKey(Today());
+            const double played = std::max(device_->On(day), a.usageDay == day ? a.usageSeconds : 0.0);
+            accounts_->TakeOverUsage(email, day, played);
+            if (device_->On(day) < played) device_->Add(day, played - device_->On(day));
+          }
           if (done) done(r);
           if (!*found) return;
           const Account& a = **found;
-          // The device's play time today follows whichever account logs in on it.
-          const std::string day = DayKey(Today());
-          const double played = std::max(device_->On(day), a.usageDay == day ? a.usageSeconds : 0.0);
-          accounts_->TakeOverUsage(email, day, played);
-          if (device_->On(day) < played) device_->Add(day, played - device_->On(day));
           RaisePayJudgement(AgeBand(a), a.realName ? 1 : 0);
           RaiseJudgeTime(static_cast<int>(UsedToday()));
           CheckAllowance();
