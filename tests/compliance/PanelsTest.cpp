@@ -3,9 +3,13 @@
 // does not answer, and the registration of a first run whose password cannot be stored.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 
 #include "compliance/AntiConst.h"
+#include "engine/render/RenderSystem.h"
+#include "engine/ui/Localization.h"
 #include "engine/ui/Text.h"
 #include "kits/compliance/ComplianceInfo.h"
 #include "kits/credentials/CredentialStore.h"
@@ -37,11 +41,26 @@ struct LanguageCase {
   const char* pageTitle;    // the page's heading
   const char* tipAccept;    // the compliance tip's button
   const char* noteMinutes;  // the allowance note after a page closed unregistered
+  const char* retry;        // the network panel's retry button
+  const char* netTitle;     // the connectivity check's message title
+  const char* ok;           // the message panel's button
 };
 
+// With PELMORA_COMPLIANCE_SHOTS=DIR set, the cases also write the pictures they look at (and
+// the page's HTML, for a browser to draw).
 class InLanguage : public ComplianceTest, public ::testing::WithParamInterface<LanguageCase> {
  protected:
   const char* Language() const override { return GetParam().language; }
+  void Shot(const std::string& name) {
+    const char* dir = std::getenv("PELMORA_COMPLIANCE_SHOTS");
+    if (!dir) return;
+    Frames(1);
+    EXPECT_TRUE(RenderSystem::Get().CaptureFrame(std::string(dir) + "/" + name + "-" + GetParam().language + ".png"));
+  }
+  void SavePage(const std::string& html) {
+    if (const char* dir = std::getenv("PELMORA_COMPLIANCE_SHOTS"))
+      std::ofstream(std::string(dir) + "/page-" + GetParam().language + ".html") << html;
+  }
 };
 
 TEST_P(InLanguage, ThePanelsThePageAndTheAllowanceNoteSpeakTheGamesLanguage) {
@@ -49,6 +68,7 @@ TEST_P(InLanguage, ThePanelsThePageAndTheAllowanceNoteSpeakTheGamesLanguage) {
   BootPastPrivacy();
   ASSERT_TRUE(Agent()->networkPanel()->isOpen());
   EXPECT_EQ(TextOf(rt(), "AntiAddictionAgent/AntiNetworkPanel/LoadTxt"), c.loading);
+  Shot("network");
   ASSERT_TRUE(RunUntil([this] { return Agent()->registerPanel()->isOpen(); }));
   EXPECT_EQ(TextOf(rt(), "AntiAddictionAgent/AntiRegisterPanel/Card/Title"), c.title);
   // A headless run hands the page to no browser: the hint gives the address instead of
@@ -56,7 +76,9 @@ TEST_P(InLanguage, ThePanelsThePageAndTheAllowanceNoteSpeakTheGamesLanguage) {
   const std::string hint = TextOf(rt(), "AntiAddictionAgent/AntiRegisterPanel/Card/WebArea/Hint");
   EXPECT_EQ(hint.rfind(c.hintStart, 0), 0u) << hint;
   EXPECT_NE(hint.find(PageUrl()), std::string::npos) << "the whole address, to open by hand";
+  Shot("register");
   const std::string page = Get(PageUrl());
+  SavePage(page);
   EXPECT_NE(page.find(std::string("lang=\"") + c.language + "\""), std::string::npos);
   EXPECT_NE(page.find(std::string("<h1>") + c.pageTitle + "</h1>"), std::string::npos) << page;
 
@@ -66,20 +88,35 @@ TEST_P(InLanguage, ThePanelsThePageAndTheAllowanceNoteSpeakTheGamesLanguage) {
   AntiMessageTipPanel* note = Agent()->messageTipPanel();
   ASSERT_TRUE(note->isOpen()) << "an unregistered player hears about the allowance";
   EXPECT_NE(note->messageTxt->text.find(c.noteMinutes), std::string::npos) << note->messageTxt->text;
+  Shot("allowance-note-over-tip");
   Press(kMessageAccept);
+  Shot("tip");
   EXPECT_FALSE(AntiAddictionSDK::GameEventEnabled()) << "the tip beneath still holds the game";
   Press(kTipAccept);
   EXPECT_TRUE(AntiAddictionSDK::GameEventEnabled());
   EXPECT_TRUE(AntiAddictionSDK::Instance().LoginFinished());
 
+  // The network panel's retry state and the connectivity check's message, in the same language.
+  Agent()->networkPanel()->ShowRetry(nullptr);
+  EXPECT_EQ(TextOf(rt(), "AntiAddictionAgent/AntiNetworkPanel/Retry/Label"), c.retry);
+  Shot("network-retry");
+  Agent()->networkPanel()->HidePanel();
+  Localization& words = Localization::Get();
+  AntiAddictionSDK::Instance().ShowMessageTip(words.GetTranslation("AntiNetTitle"), words.GetTranslation("AntiNetMessage"),
+                                              nullptr);
+  Frames(1);
+  EXPECT_EQ(note->titleTxt->text, c.netTitle);
+  EXPECT_EQ(TextOf(rt(), "AntiAddictionAgent/AntiMessageTipPanel/Card/Accept/Label"), c.ok);
+  Shot("message");
 }
 
 INSTANTIATE_TEST_SUITE_P(
     , InLanguage,
     ::testing::Values(LanguageCase{"en", "Loading.", "Real-name registration", "The registration page could not be opened",
-                                   "Real-name registration", "Got it", "60 minutes are left today"},
+                                   "Real-name registration", "Got it", "60 minutes are left today", "Try again",
+                                   "A note from the game", "OK"},
                       LanguageCase{"zh-Hans", "加载中.", "实名认证", "未能在浏览器中打开实名认证页面", "实名认证", "我知道了",
-                                   "今日还剩60分钟"}),
+                                   "今日还剩60分钟", "重试", "游戏温馨提示", "确定"}),
     [](const ::testing::TestParamInfo<LanguageCase>& param) {
       return std::string(param.param.language) == "en" ? std::string("English") : std::string("Chinese");
     });
