@@ -44,6 +44,7 @@ struct LanguageCase {
   const char* retry;        // the network panel's retry button
   const char* netTitle;     // the connectivity check's message title
   const char* ok;           // the message panel's button
+  const char* limitTitle;   // the service's message when today's allowance is used up
 };
 
 // With PELMORA_COMPLIANCE_SHOTS=DIR set, the cases also write the pictures they look at (and
@@ -108,15 +109,22 @@ TEST_P(InLanguage, ThePanelsThePageAndTheAllowanceNoteSpeakTheGamesLanguage) {
   EXPECT_EQ(note->titleTxt->text, c.netTitle);
   EXPECT_EQ(TextOf(rt(), "AntiAddictionAgent/AntiMessageTipPanel/Card/Accept/Label"), c.ok);
   Shot("message");
+  Press(kMessageAccept);
+
+  // The unverified allowance used up (the test rules: 3600 s): the service's message speaks too.
+  for (double t = 0; t < 3760; t += 2) rt().Frame(2);
+  ASSERT_TRUE(note->isOpen()) << "the limit message";
+  EXPECT_EQ(note->titleTxt->text, c.limitTitle);
+  Shot("limit");
 }
 
 INSTANTIATE_TEST_SUITE_P(
     , InLanguage,
     ::testing::Values(LanguageCase{"en", "Loading.", "Real-name registration", "The registration page could not be opened",
                                    "Real-name registration", "Got it", "60 minutes are left today", "Try again",
-                                   "A note from the game", "OK"},
+                                   "A note from the game", "OK", "Time for a break"},
                       LanguageCase{"zh-Hans", "加载中.", "实名认证", "未能在浏览器中打开实名认证页面", "实名认证", "我知道了",
-                                   "今日还剩60分钟", "重试", "游戏温馨提示", "确定"}),
+                                   "今日还剩60分钟", "重试", "游戏温馨提示", "确定", "健康游戏提示"}),
     [](const ::testing::TestParamInfo<LanguageCase>& param) {
       return std::string(param.param.language) == "en" ? std::string("English") : std::string("Chinese");
     });
