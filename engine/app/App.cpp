@@ -1,5 +1,9 @@
 #include "engine/app/App.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <SDL.h>
 
 #include <algorithm>
@@ -81,7 +85,14 @@ class RunLogFile : public LogSink {
   explicit RunLogFile(const fs::path& path) {
     std::error_code ec;
     if (fs::file_size(path, ec) > kLogFileMaxBytes && !ec) fs::rename(path, fs::path(path) += ".1", ec);
-    file_ = std::fopen(path.c_str(), "a");
+    // The log may name accounts and addresses: it is the user's alone from the first byte, and
+    // a file left readable by others by an older build is closed up too.
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+      ::fchmod(fd, 0600);
+      file_ = ::fdopen(fd, "a");
+      if (!file_) ::close(fd);
+    }
     if (file_) std::fprintf(file_, "---- pelmora run %s ----\n", LocalTime("%Y-%m-%d %H:%M:%S %z", false).c_str());
   }
   ~RunLogFile() override {

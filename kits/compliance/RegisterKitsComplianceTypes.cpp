@@ -2,7 +2,9 @@
 
 #include "engine/core/ComponentRegistry.h"
 #include "kits/compliance/ComplianceClient.h"
+#include "kits/compliance/ComplianceInfo.h"
 
 void RegisterKitsComplianceTypes(pel::ComponentRegistry& registry) {
   registry.Register<kits::ComplianceClient>("ComplianceClient");
+  registry.Register<kits::ComplianceInfo>("ComplianceInfo");
 }

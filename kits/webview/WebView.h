@@ -37,6 +37,8 @@ class WebView : public pel::Component {
   // Drops the load in progress: its page-finished event will not come.
   void Stop();
   const std::string& url() const { return url_; }
+  // Whether the last Load handed the page to a browser.
+  bool openedInBrowser() const { return opened_; }
   // The rectangle last taken from the reference area: x, y, width, height in screen pixels.
   const float* frame() const { return frame_; }
 
@@ -46,6 +48,7 @@ class WebView : public pel::Component {
   pel::Handle<pel::RectTransform> area_;
   bool zoom_ = true;  // as set; the system browser the desktop opens has no such switch
   bool shown_ = false;
+  bool opened_ = false;
   std::string url_;
   int generation_ = 0;
   float frame_[4] = {0, 0, 0, 0};

@@ -271,3 +271,54 @@ TEST_F(DebugTools, WhileTheConsoleIsOpenTheGameGetsNoPointerAndItsLogAndSystemTa
 
 }  // namespace
 }  // namespace pel::test
+
+#include "kits/compliance/ComplianceClient.h"
+#include "kits/compliance/ComplianceInfo.h"
+#include "kits/compliance/Identity.h"
+
+namespace pel::test {
+namespace {
+
+// The bare compliance test screen (scene 31) with the kit's events as a logged-in player's.
+TEST_F(DebugTools, TheComplianceTestScreenLogsPlayTimeAndPayJudgementsAndObeysAKickOffWithThePopUp) {
+  ASSERT_TRUE(rt().LoadSceneNow(31));
+  Frames(2);
+  EXPECT_TRUE(log_->Contains("======TestAntiAddiction======"));
+  kits::Identity& kit = kits::Identity::Current();
+  std::string why;
+  ASSERT_TRUE(kit.accounts().Add("screen@test.pelmora.game", "abcdefghijklmnop", why)) << why;
+  bool answered = false;
+  kit.Login("screen@test.pelmora.game", "abcdefghijklmnop", [&](const kits::IdentityResult& r) {
+    answered = true;
+    EXPECT_FALSE(r.error.has_value());
+  });
+  for (int i = 0; i < 600 && !answered; ++i) Frames(1);
+  ASSERT_TRUE(answered);
+  Frames(2);
+  EXPECT_TRUE(log_->Contains("OnJudgeTime"));
+  EXPECT_TRUE(log_->Contains("current play time: 0h0min0s")) << "the judgement after the login";
+  // The screen's own heartbeat, then the next one 250 s on: the kit judges 250 s of play.
+  for (double t = 0; t < 251; t += 0.5) rt().Frame(0.5);
+  EXPECT_TRUE(log_->Contains("current play time: 0h4min10s"));
+
+  ASSERT_TRUE(Tap("Canvas/JudgePay"));
+  for (int i = 0; i < 30; ++i) Frames(1);
+  EXPECT_TRUE(log_->Contains("OnPayAmount"));
+  EXPECT_TRUE(log_->Contains("age:-1"));
+  EXPECT_TRUE(log_->Contains("user's age is unknown.")) << "an account without real-name verification";
+
+  kits::ComplianceClient* client = rt().FindObjectOfType<kits::ComplianceClient>();
+  ASSERT_NE(client, nullptr);
+  ASSERT_TRUE(client->OnKickOff) << "the screen took the kick-off event";
+  client->OnKickOff("trace-9", "daily_limit_unverified");
+  Frames(1);
+  kits::ComplianceInfo* info = rt().FindObjectOfType<kits::ComplianceInfo>();
+  ASSERT_NE(info, nullptr) << "the kit's information pop-up";
+  EXPECT_TRUE(info->shown());
+  EXPECT_EQ(info->text(), "用户将被强制下线");
+  EXPECT_TRUE(rt().quitRequested());
+  EXPECT_TRUE(log_->Contains("traceId:trace-9"));
+}
+
+}  // namespace
+}  // namespace pel::test
