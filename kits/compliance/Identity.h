@@ -101,6 +101,8 @@ class Identity : public pel::FrameSystem {
   // ---- for the game's tools and tests ----
   const ComplianceKitConfig& config() const { return config_; }
   AccountStore& accounts() { return *accounts_; }
+  // The account of the session, empty when nobody is logged in.
+  const std::string& sessionEmail() const { return session_.email; }
   // Seconds the session's account has played today, as counted by the kit.
   double UsedToday() const;
   // Seconds played on this device today, whatever account played them.
