@@ -10,15 +10,15 @@
 #include "compliance/AntiMessageTipPanel.h"
 #include "compliance/AntiNetworkPanel.h"
 #include "compliance/AntiRegisterPanel.h"
+#include "engine/core/Debug.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Runtime.h"
 #include "engine/core/Time.h"
 #include "engine/core/Trace.h"
-#include "engine/core/Debug.h"
 #include "engine/ui/Localization.h"
+#include "kits/compliance/Identity.h"
 #include "kits/compliance/RealNamePage.h"
 #include "kits/credentials/CredentialStore.h"
-#include "kits/compliance/Identity.h"
 #include "sdk/core/Log.h"
 
 void AntiAddictionAgent::Reflect(pel::Fields<AntiAddictionAgent>& f) {
@@ -96,10 +96,9 @@ void AntiAddictionAgent::LoginWith(bool afterPage) {
   kits::Identity::Current().Login(email_, password_, [self, afterPage](const kits::IdentityResult& r) {
     if (!self) return;
     if (r.error) {
-      self->LoginFailed("the login of " + self->email_ + " failed: " + *r.error, r.refused,
-                        [self, afterPage] {
-                          if (self) self->LoginWith(afterPage);
-                        });
+      self->LoginFailed("the login of " + self->email_ + " failed: " + *r.error, r.refused, [self, afterPage] {
+        if (self) self->LoginWith(afterPage);
+      });
       return;
     }
     if (afterPage) {
@@ -131,7 +130,8 @@ void AntiAddictionAgent::NewAccount(const std::string& reason) {
     pel::Debug::LogError("[Anti] " + std::to_string(kNewAccountsPerRun) +
                          " new accounts were refused in this run; the player may try again");
     newAccounts_ = 0;
-    if (AntiNetworkPanel* p = networkPanel()) p->ShowRetry([self] {
+    if (AntiNetworkPanel* p = networkPanel())
+      p->ShowRetry([self] {
         if (self) self->NewAccount("");
       });
     return;
@@ -183,7 +183,8 @@ void AntiAddictionAgent::AfterPageLogin() {
   pel::Localization& words = pel::Localization::Get();
   words.SetToken("ANTIMINUTES", std::to_string(minutes));
   words.SetToken("ANTIDAILYMINUTES", std::to_string(static_cast<int>(std::ceil(allowance / 60.0))));
-  pel::Debug::Log("[Anti] the account is not verified: " + std::to_string(minutes) + " minutes of today's play are left");
+  pel::Debug::Log("[Anti] the account is not verified: " + std::to_string(minutes) +
+                  " minutes of today's play are left");
   ShowMessageTip(words.GetTranslation("AntiAllowanceTitle"), words.GetTranslation("AntiAllowanceMessage"), nullptr);
 }
 

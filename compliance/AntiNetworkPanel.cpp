@@ -2,9 +2,9 @@
 
 #include "compliance/PanelShow.h"
 #include "engine/core/Debug.h"
+#include "engine/core/GameObject.h"
 #include "engine/ui/Localization.h"
 #include "engine/ui/Text.h"
-#include "engine/core/GameObject.h"
 
 using namespace compliance_panels;
 

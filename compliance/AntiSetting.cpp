@@ -33,7 +33,8 @@ AntiSetting Load() {
       } else if (key == "emailDomain") {
         const std::string d = v.is_string() ? v.get<std::string>() : "";
         // A host name: letters, digits, dots and dashes, with a dot inside.
-        const bool host = !d.empty() && d.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789.-") == std::string::npos &&
+        const bool host = !d.empty() &&
+                          d.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789.-") == std::string::npos &&
                           d.find('.') != std::string::npos && d.front() != '.' && d.back() != '.';
         if (host) s.emailDomain = d;
         else bad(key, v, "a lower-case host name");

@@ -57,9 +57,7 @@ bool ValidDate(int y, int m, int d) {
   return d <= days[m - 1] + (m == 2 && LeapYear(y) ? 1 : 0);
 }
 
-bool AllDigits(const std::string& s) {
-  return !s.empty() && s.find_first_not_of("0123456789") == std::string::npos;
-}
+bool AllDigits(const std::string& s) { return !s.empty() && s.find_first_not_of("0123456789") == std::string::npos; }
 
 // "YYYYMMDD" (birthDate) or "YYYY-MM-DD" (usageDay).
 std::optional<BirthDate> ParseDate(const std::string& text, bool dashed) {
@@ -86,8 +84,8 @@ std::string AccountStore::Hash(const std::string& password, const std::string& s
   if (!salt || iterations <= 0) return {};
   unsigned char out[32];
   if (PKCS5_PBKDF2_HMAC(password.data(), static_cast<int>(password.size()),
-                        reinterpret_cast<const unsigned char*>(salt->data()), static_cast<int>(salt->size()), iterations,
-                        EVP_sha256(), sizeof out, out) != 1)
+                        reinterpret_cast<const unsigned char*>(salt->data()), static_cast<int>(salt->size()),
+                        iterations, EVP_sha256(), sizeof out, out) != 1)
     return {};
   return Hex(out, sizeof out);
 }
@@ -126,33 +124,31 @@ void AccountStore::Load() {
       };
       Account acc;
       bool usable = true;
-      if (auto* v = field("email", [](const nlohmann::json& x) { return x.is_string() && !x.get<std::string>().empty(); }))
+      if (auto* v = field("email",
+                          [](const nlohmann::json& x) { return x.is_string() && !x.get<std::string>().empty(); }))
         acc.email = v->get<std::string>();
-      else
-        usable = false;
+      else usable = false;
       if (auto it = a.find("kdf"); it != a.end() && *it != "pbkdf2-hmac-sha256") {
         wrong.push_back(at + "\"kdf\" is not pbkdf2-hmac-sha256");
         usable = false;
       }
       if (auto* v = field("salt", [](const nlohmann::json& x) { return x.is_string() && IsHex(x.get<std::string>()); }))
         acc.salt = v->get<std::string>();
-      else
-        usable = false;
+      else usable = false;
       if (auto* v = field("hash", [](const nlohmann::json& x) {
             return x.is_string() && x.get<std::string>().size() == 64 && IsHex(x.get<std::string>());
           }))
         acc.hash = v->get<std::string>();
-      else
-        usable = false;
+      else usable = false;
       if (auto* v = field("iterations", [](const nlohmann::json& x) {
             return x.is_number_integer() && x.get<long long>() >= 1 && x.get<long long>() <= kMaxIterations;
           }))
         acc.iterations = v->get<int>();
-      else
-        usable = false;
+      else usable = false;
       if (auto* v = field("anonymous", [](const nlohmann::json& x) { return x.is_boolean(); }))
         acc.anonymous = v->get<bool>();
-      if (auto* v = field("realName", [](const nlohmann::json& x) { return x.is_boolean(); })) acc.realName = v->get<bool>();
+      if (auto* v = field("realName", [](const nlohmann::json& x) { return x.is_boolean(); }))
+        acc.realName = v->get<bool>();
       if (auto* v = field("birthDate", [&acc](const nlohmann::json& x) {
             if (!x.is_string()) return false;
             const std::string t = x.get<std::string>();

@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <cmath>
 #include <ctime>
-#include <set>
 #include <nlohmann/json.hpp>
+#include <set>
 
 #include "engine/core/Debug.h"
 #include "engine/core/LoadContext.h"
@@ -131,7 +131,8 @@ ComplianceKitConfig ComplianceKitConfig::Load() {
         text("minorRule", c.minorRule, false);
         text("executionTitle", c.executionTitle, false);
         for (auto it = j.begin(); it != j.end(); ++it)
-          if (!known.count(it.key())) pel::Debug::LogWarning(where + ": the key \"" + it.key() + "\" is unknown and ignored");
+          if (!known.count(it.key()))
+            pel::Debug::LogWarning(where + ": the key \"" + it.key() + "\" is unknown and ignored");
       },
       true);
   if (c.pagePath[0] != '/') c.pagePath = "/" + c.pagePath;
@@ -189,28 +190,27 @@ void Identity::Register(const std::string& email, const std::string& password, C
   auto result = std::make_shared<Outcome>();
   std::weak_ptr<bool> alive = alive_;
   // The slow hash runs off the main thread; the answer comes back in a later frame.
-  pel::detail::SubmitWorkerJob([store, email, password, result] {
-                                 result->ok = store->Add(email, password, result->why);
-                                 // A taken or empty e-mail is a definite no; a file that cannot be
-                                 // written is the service failing to answer.
-                                 result->refused = !result->ok && (email.empty() || password.empty() ||
-                                                                   store->Find(email).has_value());
-                               },
-                               [this, alive, email, result, done = std::move(done)] {
-                                 if (alive.expired()) return;
-                                 After(config_.answerDelaySeconds, [this, email, result, done] {
-                                   IdentityResult r{this, std::nullopt};
-                                   if (!result->ok) {
-                                     r.error = result->why;
-                                     r.refused = result->refused;
-                                   }
-                                   Record("register-result", {{"email", email}, {"ok", result->ok}});
-                                   if (done) done(r);
-                                   // A new account is not verified: the service asks for the page.
-                                   if (result->ok)
-                                     After(config_.answerDelaySeconds, [this, email] { OfferRealNamePage(email); });
-                                 });
-                               });
+  pel::detail::SubmitWorkerJob(
+      [store, email, password, result] {
+        result->ok = store->Add(email, password, result->why);
+        // A taken or empty e-mail is a definite no; a file that cannot be
+        // written is the service failing to answer.
+        result->refused = !result->ok && (email.empty() || password.empty() || store->Find(email).has_value());
+      },
+      [this, alive, email, result, done = std::move(done)] {
+        if (alive.expired()) return;
+        After(config_.answerDelaySeconds, [this, email, result, done] {
+          IdentityResult r{this, std::nullopt};
+          if (!result->ok) {
+            r.error = result->why;
+            r.refused = result->refused;
+          }
+          Record("register-result", {{"email", email}, {"ok", result->ok}});
+          if (done) done(r);
+          // A new account is not verified: the service asks for the page.
+          if (result->ok) After(config_.answerDelaySeconds, [this, email] { OfferRealNamePage(email); });
+        });
+      });
 }
 
 void Identity::Login(const std::string& email, const std::string& password, Completion done) {
@@ -373,13 +373,14 @@ void Identity::OfferRealNamePage(const std::string& email) {
     const double lifetime = config_.pageTokenSeconds;
     page_ = std::make_unique<RealNamePage>(
         config_.pageHost, config_.pagePort, config_.pagePath,
-        [this, store = accounts_, now = now_, lifetime](const std::string& token, const BirthDate& birth,
-                                                        bool english, std::string& why) {
+        [this, store = accounts_, now = now_, lifetime](const std::string& token, const BirthDate& birth, bool english,
+                                                        std::string& why) {
           std::string owner;
           {
             std::lock_guard lock(tokensMutex_);
             auto it = tokens_.find(token);
-            if (it != tokens_.end() && now->load() - it->second.issued > lifetime) tokens_.erase(it), it = tokens_.end();
+            if (it != tokens_.end() && now->load() - it->second.issued > lifetime)
+              tokens_.erase(it), it = tokens_.end();
             if (it == tokens_.end()) {
               why = english ? "This link has expired. Please go back to the game and open the page again."
                             : "此认证链接已失效，请回到游戏重新打开";
@@ -388,7 +389,8 @@ void Identity::OfferRealNamePage(const std::string& email) {
             owner = it->second.email;
           }
           if (!store->MarkVerified(owner, birth)) {
-            why = english ? "The verification could not be saved. Please try again later." : "认证信息未能保存，请稍后再试";
+            why = english ? "The verification could not be saved. Please try again later."
+                          : "认证信息未能保存，请稍后再试";
             return false;
           }
           std::lock_guard lock(tokensMutex_);

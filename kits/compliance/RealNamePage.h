@@ -23,8 +23,7 @@ class RealNamePage {
   // Called on the server's thread for a well-formed form; returns false with why when the token
   // is unknown or the verification cannot be stored.
   // english: the page speaks English, and so should why.
-  using Verify =
-      std::function<bool(const std::string& token, const BirthDate& birth, bool english, std::string& why)>;
+  using Verify = std::function<bool(const std::string& token, const BirthDate& birth, bool english, std::string& why)>;
 
   RealNamePage(std::string host, int port, std::string path, Verify verify);
   ~RealNamePage();

@@ -28,13 +28,13 @@ void WebView::Load(const std::string& url) {
     opened_ = pel::OpenUrl(url) && !noBrowser;
   }
   pel::Handle<WebView> self = this;
-  pel::Http::Send(pel::HttpRequest("GET", url, "", kLoadTimeoutMs),
-                  [self, generation, url](const pel::HttpResponse& r) {
-                    WebView* view = self.get();
-                    if (!view || view->generation_ != generation) return;
-                    pel::Debug::Log("[WebView] page finished: " + std::to_string(r.statusCode) + " " + pel::UrlForLog(url));
-                    if (view->OnPageFinished) view->OnPageFinished(view, static_cast<int>(r.statusCode), url);
-                  });
+  pel::Http::Send(pel::HttpRequest("GET", url, "", kLoadTimeoutMs), [self, generation,
+                                                                     url](const pel::HttpResponse& r) {
+    WebView* view = self.get();
+    if (!view || view->generation_ != generation) return;
+    pel::Debug::Log("[WebView] page finished: " + std::to_string(r.statusCode) + " " + pel::UrlForLog(url));
+    if (view->OnPageFinished) view->OnPageFinished(view, static_cast<int>(r.statusCode), url);
+  });
 }
 
 void WebView::Show(bool, Edge, float) {

@@ -103,8 +103,8 @@ TEST_P(InLanguage, ThePanelsThePageAndTheAllowanceNoteSpeakTheGamesLanguage) {
   Shot("network-retry");
   Agent()->networkPanel()->HidePanel();
   Localization& words = Localization::Get();
-  AntiAddictionSDK::Instance().ShowMessageTip(words.GetTranslation("AntiNetTitle"), words.GetTranslation("AntiNetMessage"),
-                                              nullptr);
+  AntiAddictionSDK::Instance().ShowMessageTip(words.GetTranslation("AntiNetTitle"),
+                                              words.GetTranslation("AntiNetMessage"), nullptr);
   Frames(1);
   EXPECT_EQ(note->titleTxt->text, c.netTitle);
   EXPECT_EQ(TextOf(rt(), "AntiAddictionAgent/AntiMessageTipPanel/Card/Accept/Label"), c.ok);
@@ -120,11 +120,12 @@ TEST_P(InLanguage, ThePanelsThePageAndTheAllowanceNoteSpeakTheGamesLanguage) {
 
 INSTANTIATE_TEST_SUITE_P(
     , InLanguage,
-    ::testing::Values(LanguageCase{"en", "Loading.", "Real-name registration", "The registration page could not be opened",
-                                   "Real-name registration", "Got it", "60 minutes are left today", "Try again",
-                                   "A note from the game", "OK", "Time for a break"},
-                      LanguageCase{"zh-Hans", "加载中.", "实名认证", "未能在浏览器中打开实名认证页面", "实名认证", "我知道了",
-                                   "今日还剩60分钟", "重试", "游戏温馨提示", "确定", "健康游戏提示"}),
+    ::testing::Values(LanguageCase{"en", "Loading.", "Real-name registration",
+                                   "The registration page could not be opened", "Real-name registration", "Got it",
+                                   "60 minutes are left today", "Try again", "A note from the game", "OK",
+                                   "Time for a break"},
+                      LanguageCase{"zh-Hans", "加载中.", "实名认证", "未能在浏览器中打开实名认证页面", "实名认证",
+                                   "我知道了", "今日还剩60分钟", "重试", "游戏温馨提示", "确定", "健康游戏提示"}),
     [](const ::testing::TestParamInfo<LanguageCase>& param) {
       return std::string(param.param.language) == "en" ? std::string("English") : std::string("Chinese");
     });

@@ -69,14 +69,10 @@ class Recovery : public ComplianceTest {
         return true;
       if (GameObject* p = rt().FindByPath("Canvas/PrivacyPanel"); p && p->activeInHierarchy())
         Press("Canvas/PrivacyPanel/Card/Continue");
-      else if (agent && agent->messageTipPanel()->isOpen())
-        Press(kMessageAccept);
-      else if (agent && agent->tipPanel()->isOpen())
-        Press(kTipAccept);
-      else if (agent && agent->registerPanel()->isOpen())
-        Press(kRegisterClose);
-      else
-        Frames(1);
+      else if (agent && agent->messageTipPanel()->isOpen()) Press(kMessageAccept);
+      else if (agent && agent->tipPanel()->isOpen()) Press(kTipAccept);
+      else if (agent && agent->registerPanel()->isOpen()) Press(kRegisterClose);
+      else Frames(1);
     }
     return false;
   }
@@ -113,8 +109,8 @@ struct Case {
   const char* name;
   // Run on the closed folder; may move the test to another folder (the new one is returned).
   std::function<void(Recovery&)> damage;
-  bool newAccount;    // a fresh device account is made and registered
-  const char* logs;   // a line of the next run's log says so (empty: no warning needed)
+  bool newAccount;   // a fresh device account is made and registered
+  const char* logs;  // a line of the next run's log says so (empty: no warning needed)
 };
 
 TEST_F(Recovery, NoMovedCopiedDamagedOrRefusedFileLocksThePlayerOutOrGivesAllowanceBack) {
@@ -134,9 +130,8 @@ TEST_F(Recovery, NoMovedCopiedDamagedOrRefusedFileLocksThePlayerOutOrGivesAllowa
          t.dataDir_ = copy;
        },
        false, ""},
-      {"credentials.bin readable by others",
-       [](Recovery& t) { ::chmod(t.File("credentials.bin").c_str(), 0644); }, false,
-       "credentials.bin could be read by others (mode 644); it is set back to 0600"},
+      {"credentials.bin readable by others", [](Recovery& t) { ::chmod(t.File("credentials.bin").c_str(), 0644); },
+       false, "credentials.bin could be read by others (mode 644); it is set back to 0600"},
       {"deleted credentials.bin", [](Recovery& t) { fs::remove(t.File("credentials.bin")); }, true,
        "is missing or cannot be read"},
       {"truncated credentials.bin",
@@ -157,8 +152,8 @@ TEST_F(Recovery, NoMovedCopiedDamagedOrRefusedFileLocksThePlayerOutOrGivesAllowa
        "the file is empty"},
       {"tampered usage", [](Recovery& t) { t.EditAccountField("usageSeconds", "-5"); }, false,
        "\"usageSeconds\" is wrong"},
-      {"random device play time", [](Recovery& t) { Write(t.File("compliance-device.json"), RandomBytes(40)); },
-       false, "compliance-device.json is damaged"},
+      {"random device play time", [](Recovery& t) { Write(t.File("compliance-device.json"), RandomBytes(40)); }, false,
+       "compliance-device.json is damaged"},
       {"refused login (a password the service does not know)",
        [](Recovery& t) {
          // A wrong password in protected storage needs the runtime's folder: set on the next run.

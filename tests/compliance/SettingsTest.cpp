@@ -77,7 +77,8 @@ INSTANTIATE_TEST_SUITE_P(
                      EXPECT_EQ(s.loadLatencyMin, 0.5f);
                      EXPECT_EQ(s.locationCode, adnet::kLocationOutsideEU);
                    }},
-        BrokenFile{"Compliance/AntiSetting", R"({"enabled": "yes", "emailDomain": "", "probe": "x"})",
+        BrokenFile{"Compliance/AntiSetting",
+                   R"({"enabled": "yes", "emailDomain": "", "probe": "x"})",
                    {R"("enabled" is "yes", not true or false)", R"("emailDomain" is "", not a lower-case host name)",
                     R"(the key "probe" is unknown and ignored)"},
                    [] {
@@ -85,7 +86,8 @@ INSTANTIATE_TEST_SUITE_P(
                      EXPECT_EQ(AntiSetting::Get().enabled, defaults.enabled);
                      EXPECT_EQ(AntiSetting::Get().emailDomain, defaults.emailDomain);
                    }},
-        BrokenFile{"Localization/zh-Hans", "{}",
+        BrokenFile{"Localization/zh-Hans",
+                   "{}",
                    {"the phrase table Localization/zh-Hans is empty or missing: its phrases fall back to English"},
                    [] {
                      ASSERT_EQ(Localization::Get().language(), "zh-Hans");
