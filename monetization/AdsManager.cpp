@@ -4,9 +4,12 @@
 #include <utility>
 
 #include "engine/core/Debug.h"
+#include "engine/core/Screen.h"
 #include "engine/platform/Prefs.h"
 #include "monetization/Vendor.h"
+#include "sdk/ads/VantuAdMediation.h"
 #include "sdk/ads/VantuAdSDK.h"
+#include "sdk/core/VantuSDKConfig.h"
 #include "sdk/core/VantuSDK.h"
 #include "services/PelmoraSetting.h"
 #include "services/SoundManager.h"
@@ -65,6 +68,14 @@ void AdsManager::Init() {
 
 void AdsManager::OnDestroy() {
   if (instance() == this) __instance = nullptr;
+}
+
+int AdsManager::ExpectedBannerHeight() {
+  if (!instance() || pel::Prefs::GetInt(kFirstShowBanner, 0) <= 0) return 0;
+  // Only the mediation adapter shows banners; the editor stub logs the request.
+  const VantuSDKConfig* config = VantuSDKConfig::Instance();
+  if (config && config->adWrapper != VantuSDKConfig::kAdWrapperAdapter) return 0;
+  return VantuAdMediation::BannerHeightFor(pel::Screen::width(), pel::Screen::height());
 }
 
 void AdsManager::ShowBanner(AdLocation location) {

@@ -33,6 +33,11 @@ class AdsManager : public pel::Component {
   // End callback of the last interstitial asked for; nothing calls it.
   std::function<void(bool)> onFullVideoCallBack;
 
+  // Rows of the bottom banner the game should keep free now: the height a banner loaded for
+  // this screen has, once the ads have started and a banner has been asked for on this install
+  // (it comes back on the banner timer of every run); else 0.
+  static int ExpectedBannerHeight();
+
   // A banner at the bottom edge, placement "Title".
   void ShowBanner(AdLocation location);
   // Logs only: a shown banner stays.

@@ -8,6 +8,7 @@
 #include "engine/core/Random.h"
 #include "engine/core/Resources.h"
 #include "engine/core/Runtime.h"
+#include "engine/core/Screen.h"
 #include "engine/platform/Haptics.h"
 #include "engine/platform/Prefs.h"
 #include "engine/platform/Url.h"
@@ -100,10 +101,20 @@ void Manager::Awake() {
   }
   instance = this;
   HintManager::instance().SetHost(this);
+  ReserveBannerRows();
 }
 
 void Manager::OnDestroy() {
-  if (instance.get() == this) instance = nullptr;
+  if (instance.get() != this) return;
+  instance = nullptr;
+  pel::Screen::SetReservedInsets(0, 0);
+}
+
+void Manager::ReserveBannerRows() {
+  // From the level's first frame the camera and the buttons leave the rows of a banner that is
+  // on its way, so its arrival moves nothing (a stroke begun on the old picture would land
+  // elsewhere).
+  pel::Screen::SetReservedInsets(0, AdsManager::ExpectedBannerHeight());
 }
 
 void Manager::Start() {
@@ -129,6 +140,7 @@ void Manager::Start() {
 }
 
 void Manager::Update() {
+  ReserveBannerRows();  // follows a resized window
   // Desktop keys for the play scene's buttons.
   if (pel::Input::GetKeyDown("escape")) Restart();
   else if (pel::Input::GetKeyDown("r")) Reset();

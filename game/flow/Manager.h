@@ -112,6 +112,7 @@ class Manager : public pel::Component, public HintHost {
   void OnDestroy() override;
 
  private:
+  void ReserveBannerRows();
   void CreateALevel();
   void FindALlFinalTriggers();
   void SetTheWorld();

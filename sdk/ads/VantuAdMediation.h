@@ -57,8 +57,13 @@ class VantuAdMediation : public BaseAdSDKWrapper {
   }
   std::string BannerName() const { return bannerSource.empty() ? bannerSourceDefault : bannerSource; }
 
-  // Banner height in pixels for a screen width: 15.6 % of it, truncated, within 100..200.
-  static int BannerHeightFor(int screenWidth);
+  // Banner height in pixels for a screen: 15.6 % of its width, truncated, within 100..200. A
+  // landscape screen (wider than high) caps that at kLandscapeBannerShare of its height: the
+  // width-based height was made for portrait phones, where it takes 8 to 10 % of the rows, and
+  // on a wide window it would take a quarter or more of them and shrink the level and its
+  // buttons with it. 10 % is the largest share the formula gives a portrait phone.
+  static int BannerHeightFor(int screenWidth, int screenHeight);
+  static constexpr double kLandscapeBannerShare = 0.10;
   // Sends an ad event for the named placement to the analytics client.
   static void SendAdEvent(const std::string& name, AdEvent adEvent);
 
