@@ -107,6 +107,8 @@ void AdsManager::ShowRewardVideo(std::function<void(bool)> onComplete, AdLocatio
   pel::Debug::Log("<color=blue>[Ad] ShowRewardVideo</color>");
 }
 
+bool AdsManager::HasRewardVideo() const { return VantuAdSDK::HasRVCache(); }
+
 void AdsManager::AskFullScreen(const std::function<void()>& ask) {
   asking_ = true;
   endedWhileAsking_ = false;

@@ -48,6 +48,8 @@ class AdsManager : public pel::Component {
   // onComplete hears, 0.3 s after the video closes, whether it was watched to its reward. No
   // cool-down applies; a video that cannot show never calls it.
   void ShowRewardVideo(std::function<void(bool)> onComplete, AdLocation location);
+  // A rewarded video is loaded and could show now.
+  bool HasRewardVideo() const;
   void ShowFeedVideo() {}
   void HideFeedVideo() {}
 

@@ -67,6 +67,7 @@ void Manager::Reflect(pel::Fields<Manager>& f) {
       .Add("tooShortPhrase", &Manager::tooShortPhrase)
       .Add("outOfInkPhrase", &Manager::outOfInkPhrase)
       .Add("flatLinePhrase", &Manager::flatLinePhrase)
+      .Add("noVideoPhrase", &Manager::noVideoPhrase)
       .Add("hintPanel", &Manager::hintPanel)
       .Add("hintbarGroup", &Manager::hintbarGroup)
       .Add("hintBarFill", &Manager::hintBarFill)
@@ -383,6 +384,8 @@ void Manager::HintBarGroup(bool isShow) {
 }
 
 void Manager::HintItemIsShow(bool isShow) { SetActive(hintItem, !isShow); }
+
+void Manager::HintNoVideo() { ShowANotificationMessage(noVideoPhrase); }
 
 int Manager::HintLevelIndex() const {
   const Globals* g = Globals::Instance();

@@ -51,6 +51,7 @@ class Manager : public pel::Component, public HintHost {
   pel::LocalizationPhrase tooShortPhrase;            // authored: a stroke too short to keep
   pel::LocalizationPhrase outOfInkPhrase;            // authored: the ink ran out mid-stroke
   pel::LocalizationPhrase flatLinePhrase;            // authored: a stroke that encloses no area
+  pel::LocalizationPhrase noVideoPhrase;             // authored: a hint chosen with no video ready
   pel::Handle<pel::GameObject> hintPanel;            // authored
   pel::Handle<pel::GameObject> hintbarGroup;         // authored; may be absent
   pel::Handle<pel::Image> hintBarFill;               // authored
@@ -91,6 +92,7 @@ class Manager : public pel::Component, public HintHost {
   void HintItemIsShow(bool isShow) override;
   void SetHintCountDown(int value) override;
   void SetLineState(HintLines lines) override;
+  void HintNoVideo() override;
   void ChangeFaceOrderLayer(pel::GameObject* object, int layer) override;
   void ChangeLineOrderLayer(pel::GameObject* object, int layer) override;
 

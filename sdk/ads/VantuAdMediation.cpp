@@ -153,6 +153,7 @@ void VantuAdMediation::ShowAd(AdType type, const std::string& source) {
       adnet::AdNetwork::RewardVideo::Show(Channel()->RewardVideoUnitId);
     } else {
       OnAdPlayResult({false, AdResult::NoCached, AdType::RewardVideo, source});
+      rewardLoadRetries = 0;
       RequestRewardVideo();
     }
   } else if (type == AdType::Interstitial) {

@@ -36,6 +36,12 @@ class VantuAdMediation : public BaseAdSDKWrapper {
   bool isNativeBannerLoading = false;
   bool isInterstitalLoading = false;
   bool isRewardVideoLoading = false;
+  // A failed rewarded video load is tried again kRewardLoadRetrySeconds later, at most
+  // kRewardLoadRetries times in a row, so a hint is rarely asked for with none ready; a show
+  // request that finds none starts the count afresh.
+  static constexpr float kRewardLoadRetrySeconds = 3.0f;
+  static constexpr int kRewardLoadRetries = 3;
+  int rewardLoadRetries = 0;
 
   static inline pel::RuntimeStatic<std::shared_ptr<BannerCallback>> bannerCallback;
   static inline pel::RuntimeStatic<std::shared_ptr<NativeCallbackListener>> nativeCallbackListener;

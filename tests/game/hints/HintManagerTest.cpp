@@ -11,6 +11,8 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Localization.h"
+#include "engine/ui/LocalizedText.h"
+#include "engine/ui/Text.h"
 #include "game/flow/GameEntry.h"
 #include "game/hints/StageHint.h"
 #include "game/shapes/Line.h"
@@ -293,6 +295,52 @@ TEST_F(HintTestStages, BeyondTheHintSettingsAnOwnColliderKeepsItsPathAndOthersUs
              "the settings' hint box size");
   EXPECT_TRUE(plain->GetComponent<PolygonCollider2D>()->enabled()) << "no hint settings: the collider stays";
   EXPECT_EQ(HintObjects("shape"), 2);
+}
+
+// The notification line, when it shows, and the phrase it shows.
+std::string NotificationPhrase() {
+  Manager* m = Manager::Instance();
+  if (!m || !m->notificationText || !m->notificationText->gameObject()->activeInHierarchy()) return "";
+  auto* localized = m->notificationText->gameObject()->GetComponent<LocalizedText>();
+  return localized ? localized->phrase : "";
+}
+
+TEST_F(HintTest, AHintChosenWithNoVideoReadySaysSoLoadsOneAndTheNextPressPlaysIt) {
+  OpenLevel(1);
+  adnet::AdNetwork::Settings().fillRateRewardVideo = 0;
+  // The loaded video is used up (closed early); the load after its close finds no fill, and so
+  // do its tries again.
+  ASSERT_TRUE(ChooseHint(1));
+  FinishVideo(false);
+  Frames(60 * 12);
+  ASSERT_FALSE(VantuAdSDK::HasRVCache());
+
+  EXPECT_FALSE(ChooseHint(1)) << "no video came up";
+  EXPECT_EQ(NotificationPhrase(), "NoVideo");
+  const std::string shown = manager()->notificationText->text;
+  EXPECT_NE(shown.find("No video"), std::string::npos) << shown;
+  EXPECT_FALSE(manager()->hintPanel->activeSelf()) << "the panel closed, so the line is seen";
+  EXPECT_EQ(HintObjects("hint"), 0);
+
+  // The press asked for a load; now the network fills it.
+  adnet::AdNetwork::Settings().fillRateRewardVideo = 1;
+  Frames(30);
+  ASSERT_TRUE(ChooseHint(1)) << "the next press plays a video";
+  FinishVideo(true);
+  EXPECT_EQ(HintObjects("hint"), 2) << "and the hint it paid for shows";
+}
+
+TEST_F(HintTest, AFailedRewardedVideoLoadIsTriedAgainAFewSecondsLaterWithoutAPress) {
+  OpenLevel(1);
+  adnet::AdNetwork::Settings().fillRateRewardVideo = 0;
+  ASSERT_TRUE(ChooseHint(1));
+  FinishVideo(false);  // the reload after the close fails
+  ASSERT_FALSE(VantuAdSDK::HasRVCache());
+  adnet::AdNetwork::Settings().fillRateRewardVideo = 1;
+  Frames(60 * 4);
+  EXPECT_TRUE(VantuAdSDK::HasRVCache()) << "tried again";
+  EXPECT_TRUE(ChooseHint(2));
+  EXPECT_NE(NotificationPhrase(), "NoVideo");
 }
 
 }  // namespace
