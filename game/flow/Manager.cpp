@@ -21,6 +21,7 @@
 #include "game/flow/GameEntry.h"
 #include "game/flow/Globals.h"
 #include "game/hints/HintManager.h"
+#include "game/shapes/Line.h"
 #include "monetization/AdsManager.h"
 #include "monetization/Vendor.h"
 #include "services/SoundManager.h"
@@ -87,6 +88,7 @@ void Manager::Reflect(pel::Fields<Manager>& f) {
       .Method("Restart", &Manager::Restart)
       .Method("Reset", &Manager::Reset)
       .Method("SkipLevel", &Manager::SkipLevel)
+      .Method("Undo", &Manager::Undo)
       .Method("HintOnClick", static_cast<void (Manager::*)(bool)>(&Manager::HintOnClick))
       .Method("HintOnClick", static_cast<void (Manager::*)(int)>(&Manager::HintOnClick))
       .Method("LikeOnClick", &Manager::LikeOnClick)
@@ -145,6 +147,7 @@ void Manager::Update() {
   // Desktop keys for the play scene's buttons.
   if (pel::Input::GetKeyDown("escape")) Restart();
   else if (pel::Input::GetKeyDown("r")) Reset();
+  else if (pel::Input::GetKeyDown("ctrl+z") || pel::Input::GetKeyDown("backspace")) Undo();
   else if (gamesHasFinished &&
            (pel::Input::GetKeyDown("return") || pel::Input::GetKeyDown("keypad enter") || pel::Input::GetKeyDown("n")))
     GoToNextLevel();
@@ -340,6 +343,23 @@ void Manager::Reset() {
   Vendor::StartDistanceLastNLTime();
   StartStageClock();
   HintManager::instance().ResetHint();
+}
+
+void Manager::Undo() {
+  if (gamesHasFinished) return;
+  Pelmora::GameEntry* entry = Pelmora::GameEntry::Instance();
+  if (!entry) return;
+  // The registry holds drawn shapes in the order they were made, from earlier levels too (those
+  // read absent); a finished, shown shape is one the player can see and tap.
+  const auto& lines = entry->linesObjects;
+  for (auto it = lines.rbegin(); it != lines.rend(); ++it) {
+    pel::GameObject* o = it->get();
+    if (!o || o->isDestroyPending() || !o->activeInHierarchy()) continue;
+    Line* line = o->GetComponent<Line>();
+    if (!line || line->lineState != LineState::Finish_State) continue;
+    line->OnPointerDown();
+    return;
+  }
 }
 
 void Manager::SkipLevel() {

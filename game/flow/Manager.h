@@ -100,6 +100,9 @@ class Manager : public pel::Component, public HintHost {
   void GoToNextLevel();
   void Restart();  // home
   void Reset();    // retry
+  // Removes the player's newest shape still in the level, as a tap on it would; nothing once
+  // the level is complete. Hint shapes are never the player's. No retry, no ad.
+  void Undo();
   void SkipLevel();
   void HintOnClick(bool isActive);
   void HintOnClick(int index);

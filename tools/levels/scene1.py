@@ -82,9 +82,11 @@ def write_scene(write, palette, world_objects=()):
     C = (0.5, 0.5)
     TOP = (0.5, 1)
     canvas_children = [
-        text_obj("LevelLabel", "LevelTitle", 46, TOP, TOP, (0, -64), (380, 76), outline=True),
+        # Narrow enough to leave the Undo button beside Retry clear at 720 units.
+        text_obj("LevelLabel", "LevelTitle", 46, TOP, TOP, (0, -64), (280, 76), outline=True),
         button("HomeButton", (0, 1), (0, 1), (66, -64), (92, 92), GLASS, [call("Restart")], icon="\u2302"),
         button("RetryButton", (1, 1), (1, 1), (-66, -64), (92, 92), GLASS, [call("Reset")], icon="\u21bb"),
+        button("UndoButton", (1, 1), (1, 1), (-170, -64), (92, 92), GLASS, [call("Undo")], icon="\u21b6"),
         {"name": "InkBar", "id": "inkbar",
          "components": [rect(TOP, TOP, (0, -128), (400, 26)), image(GLASS, 13, raycast=False)],
          "children": [{"name": "Fill", "id": "inkfill",

@@ -343,5 +343,26 @@ TEST_F(HintTest, AFailedRewardedVideoLoadIsTriedAgainAFewSecondsLaterWithoutAPre
   EXPECT_NE(NotificationPhrase(), "NoVideo");
 }
 
+TEST_F(HintTest, UndoTakesThePlayersNewestShapeButNeverATracedHintShape) {
+  OpenLevel(1);
+  TakeHint(2);
+  for (int i = 0; i < 2; ++i) {
+    GameObject* outline = PresentedOutline();
+    ASSERT_NE(outline, nullptr);
+    TraceOutline(outline);
+    Frames(2);
+  }
+  ASSERT_EQ(HintObjects("shape"), 2);
+  Draw(kPlayerBox);
+  Frames(3);
+  ASSERT_EQ(LiveShapes(), 1);
+  for (int press = 0; press < 2; ++press) {
+    pel::Input::KeyDown("backspace");
+    Frames(2);
+    EXPECT_EQ(LiveShapes(), 0) << "press " << press + 1;
+    EXPECT_EQ(HintObjects("shape"), 2) << "press " << press + 1;
+  }
+}
+
 }  // namespace
 }  // namespace pel::test
