@@ -17,6 +17,8 @@
 #include "engine/ui/Image.h"
 #include "engine/ui/LocalizedText.h"
 #include "engine/ui/Text.h"
+#include "game/flow/AccessPanel.h"
+#include "game/flow/AccessSettings.h"
 #include "game/flow/FinishTrigger.h"
 #include "game/flow/GameEntry.h"
 #include "game/flow/Globals.h"
@@ -89,6 +91,7 @@ void Manager::Reflect(pel::Fields<Manager>& f) {
       .Method("Reset", &Manager::Reset)
       .Method("SkipLevel", &Manager::SkipLevel)
       .Method("Undo", &Manager::Undo)
+      .Method("OpenAccessPanel", &Manager::OpenAccessPanel)
       .Method("HintOnClick", static_cast<void (Manager::*)(bool)>(&Manager::HintOnClick))
       .Method("HintOnClick", static_cast<void (Manager::*)(int)>(&Manager::HintOnClick))
       .Method("LikeOnClick", &Manager::LikeOnClick)
@@ -139,6 +142,7 @@ void Manager::Start() {
   CreateALevel();
   FindALlFinalTriggers();
   SetTheWorld();
+  AccessSettings::Apply();
   SetActive(hintItem, true);
 }
 
@@ -236,7 +240,7 @@ pel::Routine Manager::LowerCardShield() {
 pel::Routine Manager::CreateConfettiCelebration() {
   for (int i = 0; i < 5; ++i) {
     co_await pel::WaitSeconds(pel::Random::Range(0.0f, 0.4f));
-    if (celebrationParticlesPrefab) {
+    if (celebrationParticlesPrefab && !AccessSettings::ReducedMotion()) {
       pel::GameObject* burst = pel::Instantiate(celebrationParticlesPrefab);
       // x is drawn before y: arguments of one call are evaluated in an order the compiler picks.
       const float x = pel::Random::Range(-1.0f, 1.0f);
@@ -361,6 +365,8 @@ void Manager::Undo() {
     return;
   }
 }
+
+void Manager::OpenAccessPanel() { AccessPanel::Show(true); }
 
 void Manager::SkipLevel() {
   LevelComplete();

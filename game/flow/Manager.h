@@ -104,6 +104,8 @@ class Manager : public pel::Component, public HintHost {
   // the level is complete. Hint shapes are never the player's. No retry, no ad.
   void Undo();
   void SkipLevel();
+  // Opens the accessibility panel.
+  void OpenAccessPanel();
   void HintOnClick(bool isActive);
   void HintOnClick(int index);
   void LikeOnClick();

@@ -4,6 +4,7 @@
 // Complete types for the copies of the handles BlockItem holds.
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/ParticleSystem.h"
+#include "game/flow/AccessPanel.h"
 #include "game/flow/Autoplay.h"
 #include "game/flow/CameraFit.h"
 #include "game/flow/FinishTrigger.h"
@@ -25,6 +26,7 @@
 #include "game/shapes/OnlickLine.h"
 
 void RegisterGameTypes(pel::ComponentRegistry& registry) {
+  registry.Register<AccessPanel>("AccessPanel");
   registry.Register<Autoplay>("Autoplay");
   registry.Register<CameraFit>("CameraFit");
   registry.Register<FinishTrigger>("FinishTrigger");
