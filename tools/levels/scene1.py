@@ -162,11 +162,11 @@ def write_scene(write, palette, world_objects=()):
                        "components": [rect(*STRETCH, size=(-8, -8)), image(YELLOW, 10, raycast=False, fill=1)]},
                       text_obj("Count", "HintCountDown", 30, (1, 0.5), (1, 0.5), (36, 0), (60, 40), id="hintcount")]},
         # Above the bottom buttons: a level's tip hangs from the top, and the two never meet.
-        text_obj("Prompt", "HintPrompt", 30, (0.5, 0), (0.5, 0), (0, 180), (600, 44), outline=True, id="prompt",
+        text_obj("Prompt", "HintPrompt", 30, (0, 0), (1, 0), (0, 180), (-60, 44), outline=True, id="prompt",
                  active=False),
         {"name": "Notification", "id": "notif",
          # From the top, under the bars: at any UI size it stays clear of the corner buttons.
-         "components": [rect(TOP, TOP, (0, -300), (660, 96))] + label("CantCollide", 38, WHITE, outline=True) + [
+         "components": [rect((0, 1), (1, 1), (0, -300), (-60, 96))] + label("CantCollide", 38, WHITE, outline=True) + [
              {"type": "Animation", "defaultClip": "Show", "clips": [
                  {"name": "Show",
                   "scale": [{"t": 0, "v": [0.6, 0.6], "ease": "EaseOut"}, {"t": 0.16, "v": [1.08, 1.08], "ease": "EaseInOut"},
