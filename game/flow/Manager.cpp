@@ -229,7 +229,9 @@ void Manager::LevelComplete() {
 
 void Manager::CheckIfNewProgressObtained() {
   const int reached = (globals ? globals->levelIndex : levelCounter) + 1;
-  if (pel::Prefs::GetInt("game01", 0) < reached) pel::Prefs::SetInt("game01", reached);
+  // At full width, as the menu reads it: a stored value too large for an int is beyond every
+  // level already and stays.
+  if (pel::Prefs::GetWideInt("game01").value_or(0) < reached) pel::Prefs::SetInt("game01", reached);
 }
 
 pel::Routine Manager::LowerCardShield() {
