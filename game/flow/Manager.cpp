@@ -71,6 +71,7 @@ void Manager::Reflect(pel::Fields<Manager>& f) {
       .Add("outOfInkPhrase", &Manager::outOfInkPhrase)
       .Add("flatLinePhrase", &Manager::flatLinePhrase)
       .Add("noVideoPhrase", &Manager::noVideoPhrase)
+      .Add("offTheDotsPhrase", &Manager::offTheDotsPhrase)
       .Add("hintPanel", &Manager::hintPanel)
       .Add("hintbarGroup", &Manager::hintbarGroup)
       .Add("hintBarFill", &Manager::hintBarFill)

@@ -52,6 +52,7 @@ class Manager : public pel::Component, public HintHost {
   pel::LocalizationPhrase outOfInkPhrase;            // authored: the ink ran out mid-stroke
   pel::LocalizationPhrase flatLinePhrase;            // authored: a stroke that encloses no area
   pel::LocalizationPhrase noVideoPhrase;             // authored: a hint chosen with no video ready
+  pel::LocalizationPhrase offTheDotsPhrase;          // authored: a traced stroke left the hint's dots
   pel::Handle<pel::GameObject> hintPanel;            // authored
   pel::Handle<pel::GameObject> hintbarGroup;         // authored; may be absent
   pel::Handle<pel::Image> hintBarFill;               // authored

@@ -157,16 +157,18 @@ def write_scene(write, palette, world_objects=()):
          "children": [{"name": "Fill", "id": "inkfill",
                        "components": [rect(*STRETCH, size=(-8, -8)), image(WHITE, 10, raycast=False, fill=1)]}]},
         {"name": "HintBar", "id": "hintbar", "active": False,
-         "components": [rect(TOP, TOP, (0, -172), (400, 26)), image(GLASS, 13, raycast=False)],
+         "components": [rect(TOP, TOP, (0, -344), (400, 26)), image(GLASS, 13, raycast=False)],
          "children": [{"name": "Fill", "id": "hintfill",
                        "components": [rect(*STRETCH, size=(-8, -8)), image(YELLOW, 10, raycast=False, fill=1)]},
                       text_obj("Count", "HintCountDown", 30, (1, 0.5), (1, 0.5), (36, 0), (60, 40), id="hintcount")]},
-        # Above the bottom buttons: a level's tip hangs from the top, and the two never meet.
-        text_obj("Prompt", "HintPrompt", 30, (0, 0), (1, 0), (0, 180), (-60, 44), outline=True, id="prompt",
+        # Rows from the top, in canvas units: the buttons to 110, the ink bar 115 to 141, a level's
+        # tip 170 to 270 (the level's own canvas), then the hint's prompt, its bar and the
+        # notification line, so none of them covers another.
+        text_obj("Prompt", "HintPrompt", 30, (0, 1), (1, 1), (0, -300), (-60, 44), outline=True, id="prompt",
                  active=False),
         {"name": "Notification", "id": "notif",
-         # From the top, under the bars: at any UI size it stays clear of the corner buttons.
-         "components": [rect((0, 1), (1, 1), (0, -300), (-60, 96))] + label("CantCollide", 38, WHITE, outline=True) + [
+         # From the top, under the hint's rows: at any UI size clear of the corner buttons.
+         "components": [rect((0, 1), (1, 1), (0, -410), (-60, 96))] + label("CantCollide", 38, WHITE, outline=True) + [
              {"type": "Animation", "defaultClip": "Show", "clips": [
                  {"name": "Show",
                   "scale": [{"t": 0, "v": [0.6, 0.6], "ease": "EaseOut"}, {"t": 0.16, "v": [1.08, 1.08], "ease": "EaseInOut"},
@@ -224,7 +226,7 @@ def write_scene(write, palette, world_objects=()):
             "worldList": ["Worlds/World1", "Worlds/World2"], "levelNumberToken": "LEVEL",
             "cantCollidePhrase": "CantCollide", "redZonePhrase": "RedZone",
             "tooShortPhrase": "TooShort", "outOfInkPhrase": "OutOfInk", "flatLinePhrase": "FlatLine",
-            "noVideoPhrase": "NoVideo",
+            "noVideoPhrase": "NoVideo", "offTheDotsPhrase": "OffTheDots",
             "hintPanel": "#hintpanel",
             "hintbarGroup": "#hintbar", "hintBarFill": "#hintfill", "hintItem": "#hintbutton",
             "hintCountDown": "HINTCOUNT", "hintCountDownTxt": "#hintcount", "promptPanel": "#prompt",
@@ -263,6 +265,7 @@ def write_scene(write, palette, world_objects=()):
         "TutorialDrawAbove": "Draw a shape above the box!",
         "OutOfInk": "Out of ink! Let go to drop it",
         "NoVideo": "No video ready yet. Try again in a moment",
+        "OffTheDots": "Stay on the dots",
         "LevelComplete": "Level complete!",
         "Next": "Next", "Home": "Home", "Retry": "Retry", "Skip": "Skip", "Hint": "Hint",
         "HintTitle": "Need a hand?", "HintCost": "\u25b6 Each hint plays a short video",
@@ -287,6 +290,7 @@ def write_scene(write, palette, world_objects=()):
         "TutorialDrawAbove": "在黄色框上方画一个形状吧！",
         "OutOfInk": "墨水用完啦！松手放下它",
         "NoVideo": "视频还没准备好，请稍后再试",
+        "OffTheDots": "沿着虚线描哦",
         "LevelComplete": "过关啦！",
         "Next": "下一关", "Home": "主页", "Retry": "重玩", "Skip": "跳过", "Hint": "提示",
         "HintTitle": "需要帮忙吗？", "HintCost": "\u25b6 每个提示需观看一段短视频",

@@ -12,6 +12,7 @@
 #include "engine/ui/Image.h"
 #include "engine/ui/Localization.h"
 #include "engine/ui/LocalizedText.h"
+#include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
 #include "game/flow/GameEntry.h"
 #include "game/hints/StageHint.h"
@@ -69,6 +70,14 @@ int LiveShapes() {
       ++n;
   }
   return n;
+}
+
+// The notification line, when it shows, and the phrase it shows.
+std::string NotificationPhrase() {
+  Manager* m = Manager::Instance();
+  if (!m || !m->notificationText || !m->notificationText->gameObject()->activeInHierarchy()) return "";
+  auto* localized = m->notificationText->gameObject()->GetComponent<LocalizedText>();
+  return localized ? localized->phrase : "";
 }
 
 TEST_F(HintTest, HintOneShowsTheSolutionWithBarAndCountdownAndHidesThePlayersShapesForItsTime) {
@@ -170,6 +179,7 @@ TEST_F(HintTest, HintTwoPresentsEachOutlineInTurnAndSolidifiesItWhenTraced) {
   EXPECT_EQ(PresentedOutline(), first) << "still waiting for the same outline";
   EXPECT_EQ(HintObjects("shape"), 0);
   EXPECT_EQ(Count("ShapeBurst"), 0) << "no burst for a dropped tracing stroke";
+  EXPECT_EQ(NotificationPhrase(), "OffTheDots") << "but a word on why";
 
   TraceOutline(first);
   Frames(2);
@@ -297,13 +307,6 @@ TEST_F(HintTestStages, BeyondTheHintSettingsAnOwnColliderKeepsItsPathAndOthersUs
   EXPECT_EQ(HintObjects("shape"), 2);
 }
 
-// The notification line, when it shows, and the phrase it shows.
-std::string NotificationPhrase() {
-  Manager* m = Manager::Instance();
-  if (!m || !m->notificationText || !m->notificationText->gameObject()->activeInHierarchy()) return "";
-  auto* localized = m->notificationText->gameObject()->GetComponent<LocalizedText>();
-  return localized ? localized->phrase : "";
-}
 
 TEST_F(HintTest, AHintChosenWithNoVideoReadySaysSoLoadsOneAndTheNextPressPlaysIt) {
   OpenLevel(1);
@@ -361,6 +364,25 @@ TEST_F(HintTest, UndoTakesThePlayersNewestShapeButNeverATracedHintShape) {
     Frames(2);
     EXPECT_EQ(LiveShapes(), 0) << "press " << press + 1;
     EXPECT_EQ(HintObjects("shape"), 2) << "press " << press + 1;
+  }
+}
+
+TEST_F(HintTest, HintOnesPromptAndBarStayClearOfLevelOnesTipAndOfEachOther) {
+  OpenLevel(0);
+  GameObject* tip = nullptr;
+  rt().ForEachObject([&](GameObject* o) {
+    if (o->name() == "Hint" && o->transform().parent() && o->transform().parent()->gameObject()->name() == "Tip")
+      tip = o;
+  });
+  ASSERT_NE(tip, nullptr) << "level 1 shows a tip";
+  TakeHint(1);
+  ASSERT_TRUE(manager()->promptPanel->activeInHierarchy()) << "Watch closely! shows";
+  const pel::Rect tipRect = tip->GetComponent<pel::RectTransform>()->ScreenRect();
+  for (const char* path : {"Canvas/Prompt", "Canvas/HintBar"}) {
+    const pel::Rect r = rt().FindByPath(path)->GetComponent<pel::RectTransform>()->ScreenRect();
+    const bool overlap = r.x < tipRect.xMax() && tipRect.x < r.xMax() && r.y < tipRect.yMax() && tipRect.y < r.yMax();
+    EXPECT_FALSE(overlap) << path << " at " << r.y << " to " << r.yMax() << ", the tip " << tipRect.y << " to "
+                          << tipRect.yMax();
   }
 }
 
