@@ -19,7 +19,7 @@ namespace {
 // Dark inks that stand apart from the level's yellow, red and green in every common kind of
 // colour blindness: they differ from them in lightness, not only in hue.
 const pel::Color kZoneInk{0.08f, 0.12f, 0.36f, 1};
-const pel::Color kRedInk{0.30f, 0.02f, 0.06f, 0.9f};
+const pel::Color kRedInk{0.30f, 0.02f, 0.06f, 0.7f};
 const pel::Color kSpikeInk{0.04f, 0.04f, 0.07f, 1};
 const pel::Color kHoldInk{0.04f, 0.10f, 0.22f, 1};
 
@@ -128,8 +128,8 @@ void MarkRedZone(pel::GameObject* o) {
   pel::GameObject* holder = Holder(o);
   Box inner = *box;
   inner.half = inner.half - pel::Vec2{0.1f, 0.1f};
-  Hatch(holder, inner, 0.3f, true, 0.045f, kRedInk, -5);
-  Hatch(holder, inner, 0.3f, false, 0.045f, kRedInk, -5);
+  Hatch(holder, inner, 0.42f, true, 0.04f, kRedInk, -5);
+  Hatch(holder, inner, 0.42f, false, 0.04f, kRedInk, -5);
   inner.half = inner.half + pel::Vec2{0.05f, 0.05f};
   Stroke(holder, Rectangle(inner), 0.08f, kRedInk, -5, true);
 }
