@@ -11,9 +11,9 @@
 
 class AccessPanel : public pel::Component {
  public:
-  pel::Handle<pel::GameObject> panel;              // authored: shown while open
-  pel::Handle<pel::GameObject> colourSafeOn;       // authored: the switch's "on" face
-  pel::Handle<pel::GameObject> reducedMotionOn;    // authored
+  pel::Handle<pel::GameObject> panel;                   // authored: shown while open
+  pel::Handle<pel::GameObject> colourSafeOn;            // authored: the switch's "on" face
+  pel::Handle<pel::GameObject> reducedMotionOn;         // authored
   std::vector<pel::Handle<pel::GameObject>> sizeMarks;  // authored: one per size, in order
 
   static void Reflect(pel::Fields<AccessPanel>& f);

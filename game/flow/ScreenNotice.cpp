@@ -5,14 +5,14 @@
 #include <vector>
 
 #include "engine/core/Debug.h"
-#include "engine/core/Screen.h"
-#include "engine/core/Transform.h"
-#include "engine/ui/Button.h"
-#include "engine/ui/RectTransform.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/Screen.h"
 #include "engine/core/Template.h"
 #include "engine/core/Time.h"
+#include "engine/core/Transform.h"
+#include "engine/ui/Button.h"
 #include "engine/ui/LocalizedText.h"
+#include "engine/ui/RectTransform.h"
 
 void ScreenNotice::Awake() {
   if (panel) panel->SetActive(false);

@@ -232,7 +232,7 @@ TEST_F(Access, AtEveryUiSizeEveryPanelIsWholeAndThePlayControlsNeverOverlapInEve
     int w, h;
   };
   const Size sizes[] = {{720, 1280}, {1280, 720}, {1280, 480}, {400, 1000}, {1440, 2560}};
-  const char* const playPanels[] = {"Canvas/HintPanel", "Canvas/AfterGameUI", "Canvas/ScorePanel",
+  const char* const playPanels[] = {"Canvas/HintPanel",   "Canvas/AfterGameUI",   "Canvas/ScorePanel",
                                     "Canvas/Score2Panel", "Canvas/WorldComplete", "AccessPanel/Panel"};
   const char* const menuPanels[] = {"Canvas/SettingPanel", "Canvas/LevelPage1", "Canvas/PrivacyPanel",
                                     "Canvas/HealthPanel", "AccessPanel/Panel"};

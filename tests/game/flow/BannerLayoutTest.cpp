@@ -113,8 +113,8 @@ TEST_F(BannerLayout, TheBannerTakesAtMostATenthOfTheHeightAndTheLevelNeverMovesW
   } cases[] = {
       // The canvas fits 720x1280 into the rows left open: scale min(w / 720, rows / 1280), the
       // corner buttons 92 units high.
-      {720, 1280, 112, 92.0f, 83.95f},    {1280, 720, 72, 51.75f, 46.58f},  {1280, 480, 48, 34.5f, 31.05f},
-      {400, 1000, 100, 51.11f, 51.11f},   {1440, 2560, 200, 184.0f, 169.63f},
+      {720, 1280, 112, 92.0f, 83.95f},  {1280, 720, 72, 51.75f, 46.58f},    {1280, 480, 48, 34.5f, 31.05f},
+      {400, 1000, 100, 51.11f, 51.11f}, {1440, 2560, 200, 184.0f, 169.63f},
   };
   for (const Case& c : cases) {
     for (bool ads : {false, true}) {

@@ -307,7 +307,6 @@ TEST_F(HintTestStages, BeyondTheHintSettingsAnOwnColliderKeepsItsPathAndOthersUs
   EXPECT_EQ(HintObjects("shape"), 2);
 }
 
-
 TEST_F(HintTest, AHintChosenWithNoVideoReadySaysSoLoadsOneAndTheNextPressPlaysIt) {
   OpenLevel(1);
   adnet::AdNetwork::Settings().fillRateRewardVideo = 0;
