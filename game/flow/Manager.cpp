@@ -14,6 +14,7 @@
 #include "engine/platform/Url.h"
 #include "engine/ui/Animation.h"
 #include "engine/ui/Button.h"
+#include "engine/ui/Canvas.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/LocalizedText.h"
 #include "engine/ui/Text.h"
@@ -258,9 +259,25 @@ pel::Routine Manager::CreateConfettiCelebration() {
 void Manager::ShowBar(pel::Color newColor) {
   SetActive(barGroup, true);
   if (barFill) barFill->color = newColor;
+  inkBarShown_ = true;
+  ShowLevelTips();
 }
 
-void Manager::HideBar() { SetActive(barGroup, false); }
+void Manager::HideBar() {
+  SetActive(barGroup, false);
+  inkBarShown_ = false;
+  ShowLevelTips();
+}
+
+void Manager::ShowLevelTips() {
+  // A level's tip hangs under the title, where the ink bar and a hint's rows also go at a larger
+  // UI size: it steps aside while they show (the player is drawing or watching by then).
+  const bool shown = !inkBarShown_ && !hintRowsShown_;
+  pel::GameObject* level = pel::Runtime::Current().FindWithTag("level");
+  if (!level) return;
+  for (pel::Canvas* canvas : level->GetComponentsInChildren<pel::Canvas>(true))
+    if (canvas->enabled() != shown) canvas->SetEnabled(shown);
+}
 
 void Manager::UpdateDrawBar(float currentDrawCounter) {
   if (barFill) barFill->SetFillAmount(currentDrawCounter / 10.0f);
@@ -410,6 +427,8 @@ void Manager::HintOnClick(int index) {
 void Manager::HintBarGroup(bool isShow) {
   SetActive(hintbarGroup, isShow);
   SetActive(promptPanel, isShow);
+  hintRowsShown_ = isShow;
+  ShowLevelTips();
 }
 
 void Manager::HintItemIsShow(bool isShow) { SetActive(hintItem, !isShow); }

@@ -131,6 +131,9 @@ class Manager : public pel::Component, public HintHost {
   void LeaveForNextLevel();
   pel::Routine WorldCompleteThenNext();
 
+  void ShowLevelTips();
   bool leaving_ = false;  // Next was pressed: a second press (or key) does nothing
+  bool inkBarShown_ = false;
+  bool hintRowsShown_ = false;
   static inline pel::Handle<Manager> instance;
 };

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/core/GameObject.h"
+#include "engine/core/Input.h"
 #include "engine/core/Runtime.h"
 #include "engine/core/Transform.h"
 #include "engine/platform/Prefs.h"
@@ -277,6 +278,51 @@ TEST_F(Access, AtEveryUiSizeEveryPanelIsWholeAndThePlayControlsNeverOverlapInEve
         for (std::size_t j = i + 1; j < rects.size(); ++j)
           EXPECT_FALSE(Overlap(r, rects[j])) << controls[i] << " and " << controls[j];
       }
+    }
+  }
+}
+
+TEST_F(Access, ALevelsTipMeetsNoControlAndStepsAsideWhileTheInkBarShows) {
+  struct Size {
+    int w, h;
+  };
+  const char* const withTheTip[] = {"Canvas/HomeButton",   "Canvas/LevelLabel",   "Canvas/UndoButton",
+                                    "Canvas/RetryButton",  "Canvas/Notification", "Canvas/SkipButton",
+                                    "Canvas/AccessButton", "Canvas/HintButton"};
+  for (int percent : AccessSettings::kUiScales) {
+    for (const Size& s : {Size{720, 1280}, Size{1280, 480}, Size{400, 1000}}) {
+      SCOPED_TRACE(std::to_string(percent) + " % at " + std::to_string(s.w) + "x" + std::to_string(s.h));
+      FirstRun(0, s.w, s.h);
+      Prefs::SetInt(AccessSettings::kUiScaleKey, percent);
+      Run(1, s.w, s.h);  // level 1 has a tip
+      GameObject* tip = nullptr;
+      rt().ForEachObject([&](GameObject* o) {
+        if (o->name() == "Hint" && o->transform().parent() && o->transform().parent()->gameObject()->name() == "Tip")
+          tip = o;
+      });
+      ASSERT_NE(tip, nullptr);
+      auto* tipCanvas = tip->transform().parent()->gameObject()->GetComponent<Canvas>();
+      ASSERT_TRUE(tipCanvas && tipCanvas->isShown());
+      const Rect tipRect = tip->GetComponent<RectTransform>()->ScreenRect();
+      for (const char* path : withTheTip) {
+        GameObject* o = rt().FindByPath(path);
+        ASSERT_NE(o, nullptr) << path;
+        o->SetActive(true);
+        EXPECT_FALSE(Overlap(tipRect, o->GetComponent<RectTransform>()->ScreenRect())) << path;
+      }
+      rt().FindByPath("Canvas/Notification")->SetActive(false);
+      // A stroke in the open sky: the ink bar shows, the tip goes; the release brings it back.
+      const Vec2 at{s.w * 0.5f, s.h * 0.6f};
+      Input::Press(at);
+      Frames(2);
+      Input::Move(at + Vec2{30, 0});
+      Frames(2);
+      ASSERT_TRUE(Shown("Canvas/InkBar"));
+      EXPECT_FALSE(tipCanvas->isShown());
+      Input::Release(at + Vec2{30, 0});
+      Frames(2);
+      EXPECT_FALSE(Shown("Canvas/InkBar"));
+      EXPECT_TRUE(tipCanvas->isShown());
     }
   }
 }

@@ -47,22 +47,27 @@ class BannerLayout : public EngineTest {
     if (direct_) LaunchRequest::Set({1, false});
   }
 
-  // A first run at the size. With ads: the privacy terms were accepted, the menu starts the
-  // SDK and its first Play asks for the banner. Without: straight into level 1 on a new install,
-  // where nothing starts the ads.
-  void Run(int w, int h, bool ads) {
+  enum class Ads { None, FirstPlay, LaterRun };
+
+  // A run at the size. FirstPlay: the privacy terms were accepted, the menu starts the SDK and
+  // its first Play asks for the banner. LaterRun: a banner was asked for in an earlier run, so
+  // the SDK's banner timer brings it back; Play is pressed as soon as the SDK runs. None:
+  // straight into level 1 on a new install, where nothing starts the ads.
+  void Run(int w, int h, Ads ads) {
     w_ = w;
     h_ = h;
-    direct_ = !ads;
+    direct_ = ads == Ads::None;
     std::error_code ec;
     std::filesystem::remove_all(dataDir_, ec);
     std::filesystem::create_directories(dataDir_, ec);
     Restart();
-    if (ads) Prefs::SetInt("ISPRIVACY", 0);
+    if (ads != Ads::None) Prefs::SetInt("ISPRIVACY", 0);
+    if (ads == Ads::LaterRun) Prefs::SetInt(AdsManager::kFirstShowBanner, 1);
     ASSERT_TRUE(rt().LoadSceneNow(0));
-    if (ads) {
-      Frames(120);
+    if (ads != Ads::None) {
+      for (int f = 0; f < 240 && !AdsManager::instance(); ++f) Frames(1);
       ASSERT_NE(AdsManager::instance(), nullptr);
+      if (ads == Ads::FirstPlay) Frames(30);
       ASSERT_TRUE(EventSystem::current()->PressPath("Canvas/Menu/PlayButton"));
     }
     // The load takes effect at the end of the frame; the level's first picture is the next.
@@ -117,9 +122,13 @@ TEST_F(BannerLayout, TheBannerTakesAtMostATenthOfTheHeightAndTheLevelNeverMovesW
       {400, 1000, 100, 51.11f, 51.11f}, {1440, 2560, 200, 184.0f, 169.63f},
   };
   for (const Case& c : cases) {
-    for (bool ads : {false, true}) {
-      SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h) + (ads ? " with the banner" : " without ads"));
-      Run(c.w, c.h, ads);
+    for (Ads mode : {Ads::None, Ads::FirstPlay, Ads::LaterRun}) {
+      const bool ads = mode != Ads::None;
+      SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h) +
+                   (mode == Ads::None        ? " without ads"
+                    : mode == Ads::FirstPlay ? " with the banner asked for by the first Play"
+                                             : " with the banner of an earlier run"));
+      Run(c.w, c.h, mode);
       if (HasFatalFailure()) return;
       const Layout first = Measure();
       const int expectedRows = ads ? c.banner : 0;

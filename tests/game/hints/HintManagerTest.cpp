@@ -9,6 +9,7 @@
 #include "HintFixture.h"
 #include "engine/physics/PolygonCollider2D.h"
 #include "engine/ui/Button.h"
+#include "engine/ui/Canvas.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Localization.h"
 #include "engine/ui/LocalizedText.h"
@@ -376,6 +377,8 @@ TEST_F(HintTest, HintOnesPromptAndBarStayClearOfLevelOnesTipAndOfEachOther) {
   ASSERT_NE(tip, nullptr) << "level 1 shows a tip";
   TakeHint(1);
   ASSERT_TRUE(manager()->promptPanel->activeInHierarchy()) << "Watch closely! shows";
+  EXPECT_FALSE(tip->transform().parent()->gameObject()->GetComponent<pel::Canvas>()->isShown())
+      << "the tip steps aside while the hint's rows show";
   const pel::Rect tipRect = tip->GetComponent<pel::RectTransform>()->ScreenRect();
   for (const char* path : {"Canvas/Prompt", "Canvas/HintBar"}) {
     const pel::Rect r = rt().FindByPath(path)->GetComponent<pel::RectTransform>()->ScreenRect();
