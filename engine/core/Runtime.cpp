@@ -41,6 +41,7 @@ Runtime::Runtime(RuntimeOptions options)
   Input::Reset();
   Screen::SetSize(options_.screenWidth, options_.screenHeight);
   Screen::SetInsets(0, 0);
+  Screen::SetReservedInsets(0, 0);
   if (!options_.dataDir.empty()) {
     std::error_code ec;
     std::filesystem::create_directories(options_.dataDir, ec);

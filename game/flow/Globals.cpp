@@ -25,7 +25,8 @@ void Globals::Reflect(pel::Fields<Globals>& f) {
 }
 
 int Globals::StoredProgress() const {
-  const int stored = pel::Prefs::GetInt(kProgressKey, 0);
+  // Read at full width: a value too large for an int is still a value beyond the levels.
+  const long long stored = pel::Prefs::GetWideInt(kProgressKey).value_or(0);
   const int count = static_cast<int>(levelsList.size());
   if (stored < 0) {
     pel::Debug::LogWarning(std::string("[Flow] stored progress \"") + kProgressKey + "\" is " + std::to_string(stored) +
@@ -37,7 +38,7 @@ int Globals::StoredProgress() const {
                            ", beyond the " + std::to_string(count) + " levels: counted as all completed");
     return count;
   }
-  return stored;
+  return static_cast<int>(stored);
 }
 
 int Globals::PlayLevelIndex() const {

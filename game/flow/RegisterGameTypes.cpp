@@ -4,6 +4,7 @@
 // Complete types for the copies of the handles BlockItem holds.
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/ParticleSystem.h"
+#include "game/flow/AccessPanel.h"
 #include "game/flow/Autoplay.h"
 #include "game/flow/CameraFit.h"
 #include "game/flow/FinishTrigger.h"
@@ -28,6 +29,7 @@
 void RegisterGameTypes(pel::ComponentRegistry& registry) {
   // The types of the modules below first.
   RegisterGameHintsTypes(registry);
+  registry.Register<AccessPanel>("AccessPanel");
   registry.Register<Autoplay>("Autoplay");
   registry.Register<CameraFit>("CameraFit");
   registry.Register<FinishTrigger>("FinishTrigger");

@@ -8,6 +8,8 @@
 #include "engine/core/Runtime.h"
 #include "engine/platform/Haptics.h"
 #include "engine/platform/Prefs.h"
+#include "game/flow/AccessPanel.h"
+#include "game/flow/AccessSettings.h"
 #include "game/flow/Globals.h"
 #include "game/flow/LevelStart.h"
 #include "game/shapes/BlockManager.h"
@@ -43,6 +45,7 @@ void LevelManager::Reflect(pel::Fields<LevelManager>& f) {
       .Method("CloseLevelPanel", &LevelManager::CloseLevelPanel)
       .Method("PlayCurrentLevelGame01", &LevelManager::PlayCurrentLevelGame01)
       .Method("OpenSettingPanel", &LevelManager::OpenSettingPanel)
+      .Method("OpenAccessPanel", &LevelManager::OpenAccessPanel)
       .Method("OpenScorePanel", &LevelManager::OpenScorePanel)
       .Method("PrivacyOnClick", &LevelManager::PrivacyOnClick)
       .Method("ServiceOnClick", &LevelManager::ServiceOnClick)
@@ -64,6 +67,7 @@ void LevelManager::Awake() {
   } else {
     globals->levelIndex = globals->StoredProgress();
   }
+  AccessSettings::Apply();
   OpenHealthPanel();
 }
 
@@ -132,6 +136,8 @@ void LevelManager::OpenSettingPanel(bool isActive) {
   SetShown(isPlayMusic, !sound.MusicState());
   SetShown(isPlaySound, !sound.SoundState());
 }
+
+void LevelManager::OpenAccessPanel() { AccessPanel::Show(true); }
 
 void LevelManager::OpenScorePanel(bool /*isActive*/) { VantuSDK::ShowStoreReview(); }
 

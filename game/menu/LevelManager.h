@@ -43,6 +43,8 @@ class LevelManager : public pel::Component {
   // Play: the first level not yet completed, or the first level once all are.
   void PlayCurrentLevelGame01();
   void OpenSettingPanel(bool isActive);
+  // Opens the accessibility panel (colour-safe mode, UI size, reduced motion).
+  void OpenAccessPanel();
   void OpenScorePanel(bool isActive);
   void PrivacyOnClick();
   void ServiceOnClick();
