@@ -2,6 +2,8 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+
 #include "engine/core/Runtime.h"
 #include "engine/platform/Prefs.h"
 #include "engine/platform/PrefsStore.h"
@@ -50,7 +52,9 @@ AnalyticsOutbox::AnalyticsOutbox() {
     file = ":memory:";
     sqlite3_open_v2(file.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
   }
-  sqlite3_busy_timeout(db_, 2000);
+  // A file another copy of the game is writing must not stall a frame: setting up waits a
+  // little (once, at consent), every later write fails at once and is tried again.
+  sqlite3_busy_timeout(db_, 200);
   persistent_ = file != ":memory:";
   if (persistent_) {
     Exec("PRAGMA journal_mode=WAL");
@@ -60,13 +64,35 @@ AnalyticsOutbox::AnalyticsOutbox() {
   }
   if (!Exec("CREATE TABLE IF NOT EXISTS analytics_outbox("
             "seq INTEGER PRIMARY KEY AUTOINCREMENT, id TEXT NOT NULL, name TEXT NOT NULL, uuid TEXT NOT NULL, "
-            "body TEXT NOT NULL, ads_pos TEXT)"))
+            "body TEXT NOT NULL, ads_pos TEXT, attempts INTEGER NOT NULL DEFAULT 0)"))
     Log::E("analytics outbox: cannot create its table (" + Why(db_) + ")");
-  Statement st(db_, "SELECT count(*) FROM analytics_outbox");
-  if (st.ok() && st.Step() == SQLITE_ROW) count_ = sqlite3_column_int64(st.get(), 0);
+  // A file from before failed answers were counted has no attempts column yet.
+  bool hasAttempts = false;
+  {
+    Statement cols(db_, "SELECT 1 FROM pragma_table_info('analytics_outbox') WHERE name = 'attempts'");
+    hasAttempts = cols.ok() && cols.Step() == SQLITE_ROW;
+  }
+  if (!hasAttempts) Exec("ALTER TABLE analytics_outbox ADD COLUMN attempts INTEGER NOT NULL DEFAULT 0");
+  Exec("CREATE INDEX IF NOT EXISTS analytics_outbox_id ON analytics_outbox(id)");
+  if (!Exec("CREATE TABLE IF NOT EXISTS analytics_dead_letters("
+            "seq INTEGER PRIMARY KEY, id TEXT NOT NULL, name TEXT NOT NULL, uuid TEXT NOT NULL, body TEXT NOT NULL, "
+            "attempts INTEGER NOT NULL, status INTEGER NOT NULL, reason TEXT NOT NULL, moved_at INTEGER NOT NULL)"))
+    Log::E("analytics outbox: cannot create its dead-letter table (" + Why(db_) + ")");
+  sqlite3_busy_timeout(db_, 0);
+  {
+    Statement st(db_, "SELECT count(*) FROM analytics_outbox");
+    if (st.ok() && st.Step() == SQLITE_ROW) count_ = sqlite3_column_int64(st.get(), 0);
+  }
+  Statement dead(db_, "SELECT count(*) FROM analytics_dead_letters");
+  if (dead.ok() && dead.Step() == SQLITE_ROW) deadCount_ = sqlite3_column_int64(dead.get(), 0);
 }
 
-AnalyticsOutbox::~AnalyticsOutbox() { sqlite3_close(db_); }
+AnalyticsOutbox::~AnalyticsOutbox() {
+  // A run that ends without a last frame (or a quit) still keeps what it made.
+  std::vector<Row> dropped;
+  Commit(lastMaxRecords_, dropped);
+  sqlite3_close(db_);
+}
 
 bool AnalyticsOutbox::Exec(const char* sql) {
   char* err = nullptr;
@@ -75,105 +101,201 @@ bool AnalyticsOutbox::Exec(const char* sql) {
   return rc == SQLITE_OK;
 }
 
-bool AnalyticsOutbox::Add(Row& row, int maxRecords, std::vector<Row>& dropped, const std::string& clearPrefKey) {
-  if (!Exec("BEGIN IMMEDIATE")) {
-    Log::E("analytics outbox: cannot store record " + row.name + " " + row.id + " (" + Why(db_) + ")");
-    return false;
+void AnalyticsOutbox::Add(const Row& row, const std::string& clearPrefKey) {
+  Op op{Op::Add, row, clearPrefKey};
+  ops_.push_back(std::move(op));
+  ++queuedAdds_;
+}
+
+void AnalyticsOutbox::UpdateBody(const std::string& id, const std::string& body) {
+  // The row still waiting to be written takes the new body itself.
+  for (Op& op : ops_)
+    if (op.kind == Op::Add && op.row.id == id) {
+      op.row.body = body;
+      return;
+    }
+  Op op{Op::Body, {}, {}};
+  op.row.id = id;
+  op.row.body = body;
+  ops_.push_back(std::move(op));
+}
+
+void AnalyticsOutbox::Complete(const std::string& id) {
+  for (Op& op : ops_)
+    if (op.kind == Op::Add && op.row.id == id) {
+      op.row.adsPos.clear();
+      return;
+    }
+  Op op{Op::Complete, {}, {}};
+  op.row.id = id;
+  ops_.push_back(std::move(op));
+}
+
+void AnalyticsOutbox::Attempted(const std::string& id, int attempts) {
+  Op op{Op::Attempted, {}, {}};
+  op.row.id = id;
+  op.row.attempts = attempts;
+  ops_.push_back(std::move(op));
+}
+
+void AnalyticsOutbox::Remove(const std::string& id) {
+  // A row never written needs no delete: its queued changes go, the preference it clears
+  // stays queued with a delete of its own.
+  auto add = std::find_if(ops_.begin(), ops_.end(), [&](const Op& op) { return op.kind == Op::Add && op.row.id == id; });
+  if (add != ops_.end()) {
+    std::string clearKey = add->clearPrefKey;
+    std::erase_if(ops_, [&](const Op& op) { return op.row.id == id; });
+    --queuedAdds_;
+    if (!clearKey.empty()) {
+      Op op{Op::Remove, {}, clearKey};  // an id that matches no row
+      ops_.push_back(std::move(op));
+    }
+    return;
   }
+  Op op{Op::Remove, {}, {}};
+  op.row.id = id;
+  ops_.push_back(std::move(op));
+}
+
+void AnalyticsOutbox::MoveToDeadLetters(const std::string& id, int attempts, long status, const std::string& reason) {
+  Op op{Op::Dead, {}, {}, status, reason};
+  op.row.id = id;
+  op.row.attempts = attempts;
+  ops_.push_back(std::move(op));
+}
+
+bool AnalyticsOutbox::IsQueued(const std::string& id) const {
+  return std::any_of(ops_.begin(), ops_.end(), [&](const Op& op) { return op.kind == Op::Add && op.row.id == id; });
+}
+
+bool AnalyticsOutbox::Apply(const Op& op, std::int64_t& countDelta, std::int64_t& deadDelta) {
+  auto byId = [&](const char* sql, auto&& bind) {
+    Statement st(db_, sql);
+    if (!st.ok()) return false;
+    bind(st);
+    return st.Step() == SQLITE_DONE;
+  };
   bool ok = true;
-  {
-    Statement ins(db_, "INSERT INTO analytics_outbox(id, name, uuid, body, ads_pos) VALUES(?1, ?2, ?3, ?4, ?5)");
-    ok = ins.ok();
-    if (ok) {
-      ins.Bind(1, row.id);
-      ins.Bind(2, row.name);
-      ins.Bind(3, row.uuid);
-      ins.Bind(4, row.body);
-      if (row.adsPos.empty()) ins.BindNull(5);
-      else ins.Bind(5, row.adsPos);
-      ok = ins.Step() == SQLITE_DONE;
-    }
-  }
-  if (ok) row.seq = sqlite3_last_insert_rowid(db_);
-  // Where the preference is not in this file (the preferences are in memory), it is cleared
-  // right after the commit instead.
-  bool clearAfter = !clearPrefKey.empty() && !persistent_;
-  if (ok && !clearPrefKey.empty() && persistent_) {
-    Statement del(db_, kDeletePref);
-    if (del.ok()) {
-      del.Bind(1, clearPrefKey);
-      ok = del.Step() == SQLITE_DONE;
-    } else {
-      Log::E("analytics outbox: cannot clear " + clearPrefKey + " with its record (" + Why(db_) +
-             "); it is cleared on its own");
-      clearAfter = true;
-    }
-  }
-  std::vector<Row> over;
-  const std::int64_t excess = ok && maxRecords > 0 ? count_ + 1 - maxRecords : 0;
-  if (excess > 0) {
-    Statement old(db_, "SELECT seq, id, name, uuid FROM analytics_outbox ORDER BY seq LIMIT ?1");
-    ok = old.ok();
-    if (ok) {
-      old.Bind(1, excess);
-      while (old.Step() == SQLITE_ROW) {
-        Row r;
-        r.seq = sqlite3_column_int64(old.get(), 0);
-        r.id = old.Text(1);
-        r.name = old.Text(2);
-        r.uuid = old.Text(3);
-        over.push_back(std::move(r));
-      }
-    }
-    for (const Row& r : over) {
-      if (!ok) break;
-      Statement del(db_, "DELETE FROM analytics_outbox WHERE seq = ?1");
+  if (!op.clearPrefKey.empty()) {
+    if (persistent_) {
+      Statement del(db_, kDeletePref);
       ok = del.ok();
       if (ok) {
-        del.Bind(1, r.seq);
+        del.Bind(1, op.clearPrefKey);
         ok = del.Step() == SQLITE_DONE;
       }
     }
+    if (!ok) return false;
   }
-  if (!ok || !Exec("COMMIT")) {
-    Log::E("analytics outbox: cannot store record " + row.name + " " + row.id + " (" + Why(db_) + ")");
+  switch (op.kind) {
+    case Op::Add: {
+      Statement ins(db_,
+                    "INSERT INTO analytics_outbox(id, name, uuid, body, ads_pos, attempts) VALUES(?1, ?2, ?3, ?4, ?5, ?6)");
+      if (!ins.ok()) return false;
+      ins.Bind(1, op.row.id);
+      ins.Bind(2, op.row.name);
+      ins.Bind(3, op.row.uuid);
+      ins.Bind(4, op.row.body);
+      if (op.row.adsPos.empty()) ins.BindNull(5);
+      else ins.Bind(5, op.row.adsPos);
+      ins.Bind(6, static_cast<std::int64_t>(op.row.attempts));
+      if (ins.Step() != SQLITE_DONE) return false;
+      countDelta += 1;
+      return true;
+    }
+    case Op::Body:
+      return byId("UPDATE analytics_outbox SET body = ?1 WHERE id = ?2", [&](Statement& st) {
+        st.Bind(1, op.row.body);
+        st.Bind(2, op.row.id);
+      });
+    case Op::Complete:
+      return byId("UPDATE analytics_outbox SET ads_pos = NULL WHERE id = ?1", [&](Statement& st) { st.Bind(1, op.row.id); });
+    case Op::Attempted:
+      return byId("UPDATE analytics_outbox SET attempts = ?1 WHERE id = ?2", [&](Statement& st) {
+        st.Bind(1, static_cast<std::int64_t>(op.row.attempts));
+        st.Bind(2, op.row.id);
+      });
+    case Op::Remove:
+      if (op.row.id.empty()) return true;
+      if (!byId("DELETE FROM analytics_outbox WHERE id = ?1", [&](Statement& st) { st.Bind(1, op.row.id); }))
+        return false;
+      countDelta -= sqlite3_changes(db_);
+      return true;
+    case Op::Dead: {
+      if (!byId("INSERT INTO analytics_dead_letters(id, name, uuid, body, attempts, status, reason, moved_at) "
+                "SELECT id, name, uuid, body, ?1, ?2, ?3, strftime('%s','now') FROM analytics_outbox WHERE id = ?4",
+                [&](Statement& st) {
+                  st.Bind(1, static_cast<std::int64_t>(op.row.attempts));
+                  st.Bind(2, static_cast<std::int64_t>(op.status));
+                  st.Bind(3, op.reason);
+                  st.Bind(4, op.row.id);
+                }))
+        return false;
+      deadDelta += sqlite3_changes(db_);
+      if (!byId("DELETE FROM analytics_outbox WHERE id = ?1", [&](Statement& st) { st.Bind(1, op.row.id); }))
+        return false;
+      countDelta -= sqlite3_changes(db_);
+      return true;
+    }
+  }
+  return false;
+}
+
+bool AnalyticsOutbox::Commit(int maxRecords, std::vector<Row>& dropped) {
+  lastMaxRecords_ = maxRecords;
+  if (ops_.empty()) return true;
+  auto failed = [&](const std::string& where) {
+    const std::string why = Why(db_);
     Exec("ROLLBACK");
-    row.seq = 0;
+    // A busy file is another copy of the game writing: normal, and tried again soon.
+    if (why != lastFailure_ && why.find("locked") == std::string::npos && why.find("busy") == std::string::npos)
+      Log::E("analytics outbox: cannot " + where + " " + std::to_string(ops_.size()) + " change(s) (" + why +
+             "); they are kept and written again later");
+    lastFailure_ = why;
     return false;
+  };
+  if (!Exec("BEGIN IMMEDIATE")) return failed("begin writing");
+  std::int64_t countDelta = 0, deadDelta = 0;
+  for (const Op& op : ops_)
+    if (!Apply(op, countDelta, deadDelta)) return failed("write");
+  std::vector<Row> over;
+  const std::int64_t excess = maxRecords > 0 ? count_ + countDelta - maxRecords : 0;
+  if (excess > 0) {
+    Statement old(db_, "SELECT seq, id, name, uuid FROM analytics_outbox ORDER BY seq LIMIT ?1");
+    if (!old.ok()) return failed("trim");
+    old.Bind(1, excess);
+    while (old.Step() == SQLITE_ROW) {
+      Row r;
+      r.seq = sqlite3_column_int64(old.get(), 0);
+      r.id = old.Text(1);
+      r.name = old.Text(2);
+      r.uuid = old.Text(3);
+      over.push_back(std::move(r));
+    }
+    Statement del(db_, "DELETE FROM analytics_outbox WHERE seq IN (SELECT seq FROM analytics_outbox ORDER BY seq LIMIT ?1)");
+    if (!del.ok()) return failed("trim");
+    del.Bind(1, excess);
+    if (del.Step() != SQLITE_DONE) return failed("trim");
+    countDelta -= sqlite3_changes(db_);
   }
-  count_ += 1 - static_cast<std::int64_t>(over.size());
-  if (clearAfter) pel::Prefs::DeleteKey(clearPrefKey);
+  if (!Exec("COMMIT")) return failed("commit");
+  lastFailure_.clear();
+  count_ += countDelta;
+  deadCount_ += deadDelta;
+  queuedAdds_ = 0;
+  std::vector<std::string> clearedInMemory;
+  if (!persistent_)
+    for (const Op& op : ops_)
+      if (!op.clearPrefKey.empty()) clearedInMemory.push_back(op.clearPrefKey);
+  ops_.clear();
+  for (const std::string& key : clearedInMemory) pel::Prefs::DeleteKey(key);
   for (Row& r : over) dropped.push_back(std::move(r));
-  return true;
-}
-
-bool AnalyticsOutbox::UpdateBody(std::int64_t seq, const std::string& body) {
-  Statement st(db_, "UPDATE analytics_outbox SET body = ?1 WHERE seq = ?2");
-  if (!st.ok()) return false;
-  st.Bind(1, body);
-  st.Bind(2, seq);
-  return st.Step() == SQLITE_DONE;
-}
-
-bool AnalyticsOutbox::Complete(std::int64_t seq) {
-  Statement st(db_, "UPDATE analytics_outbox SET ads_pos = NULL WHERE seq = ?1");
-  if (!st.ok()) return false;
-  st.Bind(1, seq);
-  return st.Step() == SQLITE_DONE;
-}
-
-bool AnalyticsOutbox::Remove(std::int64_t seq) {
-  Statement st(db_, "DELETE FROM analytics_outbox WHERE seq = ?1");
-  if (!st.ok()) return false;
-  st.Bind(1, seq);
-  if (st.Step() != SQLITE_DONE) return false;
-  count_ -= sqlite3_changes(db_);
   return true;
 }
 
 std::vector<AnalyticsOutbox::Row> AnalyticsOutbox::All() {
   std::vector<Row> out;
-  Statement st(db_, "SELECT seq, id, name, uuid, body, ads_pos FROM analytics_outbox ORDER BY seq");
+  Statement st(db_, "SELECT seq, id, name, uuid, body, ads_pos, attempts FROM analytics_outbox ORDER BY seq");
   if (!st.ok()) return out;
   while (st.Step() == SQLITE_ROW) {
     Row r;
@@ -183,9 +305,26 @@ std::vector<AnalyticsOutbox::Row> AnalyticsOutbox::All() {
     r.uuid = st.Text(3);
     r.body = st.Text(4);
     r.adsPos = st.Text(5);
+    r.attempts = sqlite3_column_int(st.get(), 6);
     out.push_back(std::move(r));
   }
   return out;
 }
 
-std::int64_t AnalyticsOutbox::Count() const { return count_; }
+std::vector<AnalyticsOutbox::DeadLetter> AnalyticsOutbox::DeadLetters() {
+  std::vector<DeadLetter> out;
+  Statement st(db_, "SELECT id, name, uuid, body, attempts, status, reason FROM analytics_dead_letters ORDER BY seq");
+  if (!st.ok()) return out;
+  while (st.Step() == SQLITE_ROW) {
+    DeadLetter d;
+    d.id = st.Text(0);
+    d.name = st.Text(1);
+    d.uuid = st.Text(2);
+    d.body = st.Text(3);
+    d.attempts = sqlite3_column_int(st.get(), 4);
+    d.status = static_cast<long>(sqlite3_column_int64(st.get(), 5));
+    d.reason = st.Text(6);
+    out.push_back(std::move(d));
+  }
+  return out;
+}

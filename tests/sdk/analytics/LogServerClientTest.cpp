@@ -145,24 +145,27 @@ TEST_F(LogServerClient, OfflineTheTrickleWaitsAndItsFirstTickComesOnTheFirstFram
   EXPECT_EQ(StoredNames(), (std::vector<std::string>{"register", "login"}));
 }
 
-TEST_F(LogServerClient, ThePauseFlushesEverythingAndLaterEventsWaitForTheNextPause) {
+TEST_F(LogServerClient, ThePauseSendsOneRecordAfterAnotherAndTheTrickleGoesOnWhileRecordsWait) {
   VantuSDK::Init();
   VantuSDK::TraceEvent("a", {});
   VantuAnalyticsSDK::AdsEvent("P", AdEvent::AdsWake);
   SettledSeconds(0.5);
   rt().SendApplicationPause(true);
   Settle();
-  // Everything is sent at once, so the requests may arrive in any order.
+  // Every queued record back to back, in order; the ads record beside them.
   std::vector<std::string> flushed = StoredNames();
-  std::sort(flushed.begin(), flushed.end());
-  EXPECT_EQ(flushed, (std::vector<std::string>{"ads", "event:a", "login", "register"}));
+  ASSERT_EQ(flushed.size(), 4u);
+  EXPECT_EQ(std::count(flushed.begin(), flushed.end(), "ads"), 1);
+  std::erase(flushed, "ads");
+  EXPECT_EQ(flushed, (std::vector<std::string>{"register", "login", "event:a"}));
+  EXPECT_LE(server_.MostAtOnce(), 2) << "the queue one at a time, beside the ads record";
   rt().SendApplicationPause(false);
   VantuSDK::TraceEvent("later", {});
-  SettledSeconds(10);
-  EXPECT_EQ(StoredNames().size(), 4u) << "the trickle stays off after the first flush";
-  rt().SendApplicationFocus(false);
-  Settle();
-  EXPECT_EQ(StoredNames().back(), "event:later");
+  SettledSeconds(1.1);
+  EXPECT_EQ(StoredNames().back(), "event:later") << "the per-second sending resumes after a flush";
+  SettledSeconds(3);
+  EXPECT_FALSE(*PelmoraAnalytics::isUpdateSend) << "and stops once nothing waits";
+  EXPECT_EQ(Client().OutboxCount(), 0);
 }
 
 TEST_F(LogServerClient, PlayTimeIsStoredAtPauseAndFocusLossOnce) {
@@ -227,8 +230,12 @@ TEST_F(LogServerClient, ARefusedRecordIsDroppedWithAnErrorAndOnlyIt) {
   SettledSeconds(6);
   EXPECT_EQ(StoredNames(), (std::vector<std::string>{"register", "login", "event:before", "event:after"}));
   EXPECT_EQ(server_.Requests(), 5) << "the refused record is not sent again";
-  EXPECT_TRUE(log_->Contains("the log server refused record event "));
+  EXPECT_TRUE(log_->Contains("moved to the dead letters: the log server refused it (status 400)"));
   EXPECT_EQ(AnalyticsOutbox().Count(), 0);
+  AnalyticsOutbox reopened;
+  ASSERT_EQ(reopened.DeadLetterCount(), 1);
+  EXPECT_EQ(reopened.DeadLetters()[0].body, R"({"eventKey":"bad"})");
+  EXPECT_EQ(reopened.DeadLetters()[0].status, 400);
 }
 
 TEST_F(LogServerClient, ServerErrorsAreRetriedWithAGrowingCappedDelay) {
@@ -254,6 +261,7 @@ TEST_F(LogServerClient, TheOutboxKeepsAtMostItsCapDroppingTheOldestWithALog) {
   Reachability::Override(NotReachable);
   VantuSDK::Init();  // register, login
   for (int i = 0; i < 6; ++i) VantuSDK::TraceEvent("e" + std::to_string(i), {});
+  Frames(1);  // written at the frame's end
   EXPECT_EQ(AnalyticsOutbox().Count(), 5);
   EXPECT_EQ(log_->Count("analytics outbox full"), 3);
   EXPECT_TRUE(log_->Contains("dropped the oldest, record register "));
@@ -274,9 +282,9 @@ TEST_F(LogServerClient, TheCapHoldsWhenTheLastRunsRecordsAndThisRunsEarlyOnesMee
   VantuSDK::TraceEvent("d", {});
   VantuSDK::Init();  // four left over, two early ones, then this run's register and login
   EXPECT_EQ(AnalyticsOutbox().Count(), 4);
+  EXPECT_EQ(log_->Count("analytics outbox full"), 4);
   SettledSeconds(6);
   EXPECT_EQ(StoredNames(), (std::vector<std::string>{"event:c", "event:d", "register", "login"}));
-  EXPECT_EQ(log_->Count("analytics outbox full"), 4);
 }
 
 TEST_F(LogServerClient, RecordsLeftByTheLastRunGoBeforeThisRunsRegister) {
