@@ -45,6 +45,8 @@ class LogServerPeer {
   // Serves on a free port, or on port when it is given; true once running.
   bool Start(int port = 0) {
     server_ = std::make_unique<LoopbackServer>();
+    // Without it a small answer waits on the client's delayed acknowledgement (tens of ms).
+    (*server_)->set_tcp_nodelay(true);
     (*server_)->Post(R"(/log/([^/]+)/([^/]+)/([^/]+))", [this](const httplib::Request& req, httplib::Response& res) {
       ReceivedRecord r{req.matches[1],
                        req.matches[2],
