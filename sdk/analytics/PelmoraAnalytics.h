@@ -84,6 +84,8 @@ class PelmoraAnalytics : public BaseAnalyticsWrapper {
   // What the client holds: records waiting for the trickle or a flush, requests running.
   std::size_t QueuedCount() const { return logs.size(); }
   std::size_t InFlightCount() const { return inFlight_.size(); }
+  // True once Init has run (the player has consented): records are stored from then on.
+  bool Started() const { return outbox_ != nullptr; }
   // Rows of the outbox (stored or about to be) and of its dead letters; 0 before Init.
   std::int64_t OutboxCount() const { return outbox_ ? outbox_->Count() : 0; }
   std::int64_t DeadLetterCount() const { return outbox_ ? outbox_->DeadLetterCount() : 0; }
