@@ -89,6 +89,8 @@ class PelmoraAnalytics : public BaseAnalyticsWrapper {
   // Rows of the outbox (stored or about to be) and of its dead letters; 0 before Init.
   std::int64_t OutboxCount() const { return outbox_ ? outbox_->Count() : 0; }
   std::int64_t DeadLetterCount() const { return outbox_ ? outbox_->DeadLetterCount() : 0; }
+  // The outbox once Init has opened it (tests reach its connection through it).
+  AnalyticsOutbox* outbox() { return outbox_.get(); }
   // Writes the records made since the last call in one transaction (see the top).
   void CommitOutbox(bool force = false);
   // The URL template, "{0}" and "{1}" standing for the record's name and user id.

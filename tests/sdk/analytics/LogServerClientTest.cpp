@@ -8,6 +8,7 @@
 #include <set>
 
 #include <nlohmann/json.hpp>
+#include <sqlite3.h>
 
 #include "AnalyticsTest.h"
 #include "engine/core/Time.h"
@@ -309,6 +310,58 @@ TEST_F(LogServerClient, EventsBeforeTheSdkStartsWaitInMemoryAndGoOutAfterStart) 
   VantuSDK::Init();
   SettledSeconds(4);
   EXPECT_EQ(StoredNames(), (std::vector<std::string>{"event:early", "register", "login"}));
+}
+
+TEST_F(LogServerClient, RecordsThatFindTheDiskFullAreWrittenWhenSpaceReturnsOrAtQuit) {
+  for (bool untilQuit : {false, true}) {
+    SCOPED_TRACE(untilQuit ? "space returns just before the quit" : "space returns while the game runs");
+    // No server: whatever is made stays in the outbox.
+    RestartWith("http://127.0.0.1:" + std::to_string(ClosedPort()));
+    Prefs::DeleteAll();
+    const std::int64_t before = AnalyticsOutbox().Count();
+    VantuSDK::Init();
+    Frames(1);
+    sqlite3* db = Client().outbox()->connection();
+    ASSERT_EQ(sqlite3_exec(db, "PRAGMA max_page_count = 1", nullptr, nullptr, nullptr), SQLITE_OK);  // the file's size now
+    const int errorsBefore = log_->Count("analytics outbox: cannot write");
+    for (int i = 0; i < 14; ++i) VantuSDK::TraceEvent("full" + std::to_string(i), {{"pad", std::string(3000, 'p')}});
+    SettledSeconds(3);
+    EXPECT_EQ(AnalyticsOutbox().Count(), before + 2) << "only register and login are on disk";
+    EXPECT_EQ(log_->Count("analytics outbox: cannot write"), errorsBefore + 1) << "logged once, not every try";
+    ASSERT_EQ(sqlite3_exec(db, "PRAGMA max_page_count = 1000000", nullptr, nullptr, nullptr), SQLITE_OK);
+    if (untilQuit) rt().SendApplicationQuit();
+    else SettledSeconds(1.1);
+    EXPECT_EQ(AnalyticsOutbox().Count(), before + 16);
+  }
+}
+
+TEST_F(LogServerClient, AFileAnotherCopyHoldsKeepsTheFrameGoingAndGetsTheRecordsOnceFree) {
+  VantuSDK::Init();
+  Reachability::Override(NotReachable);
+  Frames(1);
+  sqlite3* other = nullptr;
+  ASSERT_EQ(sqlite3_open((dataDir_ + "/prefs.sqlite").c_str(), &other), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);  // mid-write
+  for (int i = 0; i < 5; ++i) VantuSDK::TraceEvent("held" + std::to_string(i), {});
+  Frames(120);
+  EXPECT_TRUE(Client().outbox()->HasQueued()) << "kept, waiting for the file";
+  EXPECT_FALSE(log_->Contains("analytics outbox: cannot")) << "a busy file is no failure";
+  ASSERT_EQ(sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+  sqlite3_close(other);
+  Frames(61);
+  EXPECT_FALSE(Client().outbox()->HasQueued());
+  EXPECT_EQ(AnalyticsOutbox().Count(), 7);
+}
+
+TEST_F(LogServerClient, AChangeOfNetworkStateIsSeenWithinASecondNotReadEveryFrame) {
+  Reachability::Override(NotReachable);
+  VantuSDK::Init();
+  SettledSeconds(3.5);  // offline, read at each whole second
+  Reachability::Override(ReachableViaLocalAreaNetwork);
+  SettledSeconds(0.4);
+  EXPECT_TRUE(server_.Stored().empty()) << "the state read half a second ago still holds";
+  SettledSeconds(0.2);
+  EXPECT_EQ(StoredNames(), std::vector<std::string>{"register"});
 }
 
 }  // namespace
