@@ -18,6 +18,8 @@ using nlohmann::ordered_json;
 struct Session final : RuntimeService {
   std::string appKey;
   std::string channelId;
+  std::ofstream cache;  // opened at the first line, kept open for the run
+  std::string cachePath;
 };
 Session& Current() { return Runtime::Current().Service<Session>(); }
 
@@ -25,11 +27,21 @@ void Append(ordered_json line, TraceRecord record) {
   line["time"] = static_cast<long long>(Time::WallClock());
   const std::string file = AnalyticsKit::CacheFile();
   if (!file.empty()) {
-    std::error_code ec;
-    std::filesystem::create_directories(std::filesystem::path(file).parent_path(), ec);
-    std::ofstream out(file, std::ios::app | std::ios::binary);
-    out << line.dump(-1, ' ', false, ordered_json::error_handler_t::replace) << '\n';
-    if (!out) Debug::LogError("[AnalyticsKit] cannot write " + file);
+    Session& s = Current();
+    if (!s.cache.is_open() || s.cachePath != file) {
+      std::error_code ec;
+      std::filesystem::create_directories(std::filesystem::path(file).parent_path(), ec);
+      s.cache.close();
+      s.cache.clear();
+      s.cache.open(file, std::ios::app | std::ios::binary);
+      s.cachePath = file;
+    }
+    s.cache << line.dump(-1, ' ', false, ordered_json::error_handler_t::replace) << '\n';
+    s.cache.flush();
+    if (!s.cache) {
+      Debug::LogError("[AnalyticsKit] cannot write " + file);
+      s.cache.close();  // opened again for the next line
+    }
   }
   Trace::Record(std::move(record));
 }

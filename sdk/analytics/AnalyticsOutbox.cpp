@@ -73,7 +73,12 @@ AnalyticsOutbox::AnalyticsOutbox() {
     hasAttempts = cols.ok() && cols.Step() == SQLITE_ROW;
   }
   if (!hasAttempts) Exec("ALTER TABLE analytics_outbox ADD COLUMN attempts INTEGER NOT NULL DEFAULT 0");
-  Exec("CREATE INDEX IF NOT EXISTS analytics_outbox_id ON analytics_outbox(id)");
+  // Rows are found by seq (their rowid): an index on the random ids would touch a page of its
+  // own for every record written.
+  {
+    Statement ids(db_, "SELECT seq, id FROM analytics_outbox");
+    while (ids.ok() && ids.Step() == SQLITE_ROW) seqOf_.emplace(ids.Text(1), sqlite3_column_int64(ids.get(), 0));
+  }
   if (!Exec("CREATE TABLE IF NOT EXISTS analytics_dead_letters("
             "seq INTEGER PRIMARY KEY, id TEXT NOT NULL, name TEXT NOT NULL, uuid TEXT NOT NULL, body TEXT NOT NULL, "
             "attempts INTEGER NOT NULL, status INTEGER NOT NULL, reason TEXT NOT NULL, moved_at INTEGER NOT NULL)"))
@@ -91,6 +96,7 @@ AnalyticsOutbox::~AnalyticsOutbox() {
   // A run that ends without a last frame (or a quit) still keeps what it made.
   std::vector<Row> dropped;
   Commit(lastMaxRecords_, dropped);
+  for (auto& [sql, st] : stmts_) sqlite3_finalize(st);
   sqlite3_close(db_);
 }
 
@@ -168,75 +174,100 @@ bool AnalyticsOutbox::IsQueued(const std::string& id) const {
   return std::any_of(ops_.begin(), ops_.end(), [&](const Op& op) { return op.kind == Op::Add && op.row.id == id; });
 }
 
-bool AnalyticsOutbox::Apply(const Op& op, std::int64_t& countDelta, std::int64_t& deadDelta) {
-  auto byId = [&](const char* sql, auto&& bind) {
-    Statement st(db_, sql);
-    if (!st.ok()) return false;
-    bind(st);
-    return st.Step() == SQLITE_DONE;
-  };
-  bool ok = true;
-  if (!op.clearPrefKey.empty()) {
-    if (persistent_) {
-      Statement del(db_, kDeletePref);
-      ok = del.ok();
-      if (ok) {
-        del.Bind(1, op.clearPrefKey);
-        ok = del.Step() == SQLITE_DONE;
-      }
-    }
-    if (!ok) return false;
+sqlite3_stmt* AnalyticsOutbox::Prepared(const char* sql) {
+  auto it = stmts_.find(sql);
+  if (it != stmts_.end()) {
+    sqlite3_reset(it->second);
+    sqlite3_clear_bindings(it->second);
+    return it->second;
   }
+  sqlite3_stmt* st = nullptr;
+  if (sqlite3_prepare_v3(db_, sql, -1, SQLITE_PREPARE_PERSISTENT, &st, nullptr) != SQLITE_OK) {
+    sqlite3_finalize(st);
+    return nullptr;
+  }
+  stmts_.emplace(sql, st);
+  return st;
+}
+
+namespace {
+void BindText(sqlite3_stmt* st, int i, const std::string& s) {
+  sqlite3_bind_text(st, i, s.data(), static_cast<int>(s.size()), SQLITE_TRANSIENT);
+}
+}  // namespace
+
+bool AnalyticsOutbox::Apply(const Op& op, std::int64_t& countDelta, std::int64_t& deadDelta) {
+  // Runs one cached statement with its bindings; true when it ran to its end.
+  auto run = [&](const char* sql, auto&& bind) {
+    sqlite3_stmt* st = Prepared(sql);
+    if (!st) return false;
+    bind(st);
+    const bool done = sqlite3_step(st) == SQLITE_DONE;
+    sqlite3_reset(st);
+    return done;
+  };
+  if (!op.clearPrefKey.empty() && persistent_ &&
+      !run(kDeletePref, [&](sqlite3_stmt* st) { BindText(st, 1, op.clearPrefKey); }))
+    return false;
+  const std::string& id = op.row.id;
+  // The row's seq: written in this transaction, earlier, or not at all (then nothing to do).
+  std::int64_t seq = 0;
+  if (op.kind != Op::Add && !id.empty() && !txGone_.count(id)) {
+    if (auto it = txAdded_.find(id); it != txAdded_.end()) seq = it->second;
+    else if (auto found = seqOf_.find(id); found != seqOf_.end()) seq = found->second;
+  }
+  if (op.kind != Op::Add && seq == 0) return true;
   switch (op.kind) {
-    case Op::Add: {
-      Statement ins(db_,
-                    "INSERT INTO analytics_outbox(id, name, uuid, body, ads_pos, attempts) VALUES(?1, ?2, ?3, ?4, ?5, ?6)");
-      if (!ins.ok()) return false;
-      ins.Bind(1, op.row.id);
-      ins.Bind(2, op.row.name);
-      ins.Bind(3, op.row.uuid);
-      ins.Bind(4, op.row.body);
-      if (op.row.adsPos.empty()) ins.BindNull(5);
-      else ins.Bind(5, op.row.adsPos);
-      ins.Bind(6, static_cast<std::int64_t>(op.row.attempts));
-      if (ins.Step() != SQLITE_DONE) return false;
+    case Op::Add:
+      if (!run("INSERT INTO analytics_outbox(id, name, uuid, body, ads_pos, attempts) VALUES(?1, ?2, ?3, ?4, ?5, ?6)",
+               [&](sqlite3_stmt* st) {
+                 BindText(st, 1, id);
+                 BindText(st, 2, op.row.name);
+                 BindText(st, 3, op.row.uuid);
+                 BindText(st, 4, op.row.body);
+                 if (op.row.adsPos.empty()) sqlite3_bind_null(st, 5);
+                 else BindText(st, 5, op.row.adsPos);
+                 sqlite3_bind_int64(st, 6, op.row.attempts);
+               }))
+        return false;
+      txAdded_[id] = sqlite3_last_insert_rowid(db_);
       countDelta += 1;
       return true;
-    }
     case Op::Body:
-      return byId("UPDATE analytics_outbox SET body = ?1 WHERE id = ?2", [&](Statement& st) {
-        st.Bind(1, op.row.body);
-        st.Bind(2, op.row.id);
+      return run("UPDATE analytics_outbox SET body = ?1 WHERE seq = ?2", [&](sqlite3_stmt* st) {
+        BindText(st, 1, op.row.body);
+        sqlite3_bind_int64(st, 2, seq);
       });
     case Op::Complete:
-      return byId("UPDATE analytics_outbox SET ads_pos = NULL WHERE id = ?1", [&](Statement& st) { st.Bind(1, op.row.id); });
+      return run("UPDATE analytics_outbox SET ads_pos = NULL WHERE seq = ?1",
+                 [&](sqlite3_stmt* st) { sqlite3_bind_int64(st, 1, seq); });
     case Op::Attempted:
-      return byId("UPDATE analytics_outbox SET attempts = ?1 WHERE id = ?2", [&](Statement& st) {
-        st.Bind(1, static_cast<std::int64_t>(op.row.attempts));
-        st.Bind(2, op.row.id);
+      return run("UPDATE analytics_outbox SET attempts = ?1 WHERE seq = ?2", [&](sqlite3_stmt* st) {
+        sqlite3_bind_int64(st, 1, op.row.attempts);
+        sqlite3_bind_int64(st, 2, seq);
       });
     case Op::Remove:
-      if (op.row.id.empty()) return true;
-      if (!byId("DELETE FROM analytics_outbox WHERE id = ?1", [&](Statement& st) { st.Bind(1, op.row.id); }))
+      if (!run("DELETE FROM analytics_outbox WHERE seq = ?1", [&](sqlite3_stmt* st) { sqlite3_bind_int64(st, 1, seq); }))
         return false;
       countDelta -= sqlite3_changes(db_);
+      txGone_.insert(id);
       return true;
-    case Op::Dead: {
-      if (!byId("INSERT INTO analytics_dead_letters(id, name, uuid, body, attempts, status, reason, moved_at) "
-                "SELECT id, name, uuid, body, ?1, ?2, ?3, strftime('%s','now') FROM analytics_outbox WHERE id = ?4",
-                [&](Statement& st) {
-                  st.Bind(1, static_cast<std::int64_t>(op.row.attempts));
-                  st.Bind(2, static_cast<std::int64_t>(op.status));
-                  st.Bind(3, op.reason);
-                  st.Bind(4, op.row.id);
-                }))
+    case Op::Dead:
+      if (!run("INSERT INTO analytics_dead_letters(id, name, uuid, body, attempts, status, reason, moved_at) "
+               "SELECT id, name, uuid, body, ?1, ?2, ?3, strftime('%s','now') FROM analytics_outbox WHERE seq = ?4",
+               [&](sqlite3_stmt* st) {
+                 sqlite3_bind_int64(st, 1, op.row.attempts);
+                 sqlite3_bind_int64(st, 2, op.status);
+                 BindText(st, 3, op.reason);
+                 sqlite3_bind_int64(st, 4, seq);
+               }))
         return false;
       deadDelta += sqlite3_changes(db_);
-      if (!byId("DELETE FROM analytics_outbox WHERE id = ?1", [&](Statement& st) { st.Bind(1, op.row.id); }))
+      if (!run("DELETE FROM analytics_outbox WHERE seq = ?1", [&](sqlite3_stmt* st) { sqlite3_bind_int64(st, 1, seq); }))
         return false;
       countDelta -= sqlite3_changes(db_);
+      txGone_.insert(id);
       return true;
-    }
   }
   return false;
 }
@@ -254,6 +285,8 @@ bool AnalyticsOutbox::Commit(int maxRecords, std::vector<Row>& dropped) {
     lastFailure_ = why;
     return false;
   };
+  txAdded_.clear();
+  txGone_.clear();
   if (!Exec("BEGIN IMMEDIATE")) return failed("begin writing");
   std::int64_t countDelta = 0, deadDelta = 0;
   for (const Op& op : ops_)
@@ -280,6 +313,9 @@ bool AnalyticsOutbox::Commit(int maxRecords, std::vector<Row>& dropped) {
   }
   if (!Exec("COMMIT")) return failed("commit");
   lastFailure_.clear();
+  for (auto& [id, seq] : txAdded_) seqOf_[id] = seq;
+  for (const std::string& id : txGone_) seqOf_.erase(id);
+  for (const Row& r : over) seqOf_.erase(r.id);
   count_ += countDelta;
   deadCount_ += deadDelta;
   queuedAdds_ = 0;

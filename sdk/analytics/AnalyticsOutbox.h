@@ -14,10 +14,14 @@
 // memory (no data folder, or a file another process holds), the outbox does too, for this run
 // only. Main thread only; needs a live Runtime.
 #include <cstdint>
+#include <map>
+#include <unordered_map>
+#include <unordered_set>
 #include <string>
 #include <vector>
 
 struct sqlite3;
+struct sqlite3_stmt;
 
 class AnalyticsOutbox {
  public:
@@ -84,6 +88,8 @@ class AnalyticsOutbox {
     std::string reason;
   };
   bool Exec(const char* sql);
+  // The statement for sql (a literal: the cache is keyed by its address), prepared once.
+  sqlite3_stmt* Prepared(const char* sql);
   bool Apply(const Op& op, std::int64_t& countDelta, std::int64_t& deadDelta);
   sqlite3* db_ = nullptr;
   bool persistent_ = false;
@@ -92,5 +98,9 @@ class AnalyticsOutbox {
   std::int64_t queuedAdds_ = 0;
   int lastMaxRecords_ = 0;
   std::vector<Op> ops_;
+  std::map<const char*, sqlite3_stmt*> stmts_;
+  std::unordered_map<std::string, std::int64_t> seqOf_;  // the stored rows' seqs by record id
+  std::unordered_map<std::string, std::int64_t> txAdded_;  // the running Commit's new rows
+  std::unordered_set<std::string> txGone_;                 // and the rows it removed
   std::string lastFailure_;  // the last logged reason, so a lasting failure is logged once
 };

@@ -17,15 +17,21 @@
 namespace {
 constexpr const char* kDefaultProject = "Pelmora";
 
-// A random 128-bit record id as 32 lower-case hex digits.
+// A random 128-bit record id as 32 lower-case hex digits. The id only has to be unique, so a
+// generator seeded once from the system's entropy serves (a fresh random_device per record
+// cost more than the rest of the record).
 std::string NewRecordId() {
   static constexpr char kHex[] = "0123456789abcdef";
-  std::random_device rd;
+  static std::mt19937_64 generator = [] {
+    std::random_device rd;
+    std::seed_seq seed{rd(), rd(), rd(), rd(), rd(), rd(), rd(), rd()};
+    return std::mt19937_64(seed);
+  }();
   std::string out;
   out.reserve(32);
-  for (int i = 0; i < 4; ++i) {
-    const unsigned int r = rd();
-    for (int k = 0; k < 8; ++k) out += kHex[(r >> (4 * k)) & 0xf];
+  for (int i = 0; i < 2; ++i) {
+    const std::uint64_t r = generator();
+    for (int k = 0; k < 16; ++k) out += kHex[(r >> (4 * k)) & 0xf];
   }
   return out;
 }
@@ -92,7 +98,12 @@ bool PelmoraAnalytics::Known(std::int64_t seq) const {
   return false;
 }
 
-std::string PelmoraAnalytics::UserIdNow() const { return outbox_ ? VantuSDK::GetUserId() : std::string(); }
+// Read from the preferences once a run: each read would check the file for other writers.
+std::string PelmoraAnalytics::UserIdNow() {
+  if (!outbox_) return {};
+  if (userId_.empty()) userId_ = VantuSDK::GetUserId();
+  return userId_;
+}
 
 PelmoraAnalytics::LogData PelmoraAnalytics::Make(std::string name, std::vector<std::pair<std::string, Value>> content) {
   LogData rec(std::move(name), UserIdNow(), std::move(content));
@@ -140,9 +151,14 @@ void PelmoraAnalytics::CommitOutbox(bool force) {
 
 // Into the queue in creation order.
 void PelmoraAnalytics::Enqueue(LogData rec) {
+  isUpdateSend = true;
+  // A new record goes last; one put back after a failure is found from the front.
+  if (logs.empty() || logs.back().order < rec.order) {
+    logs.push_back(std::move(rec));
+    return;
+  }
   auto at = std::find_if(logs.begin(), logs.end(), [&](const LogData& r) { return r.order > rec.order; });
   logs.insert(at, std::move(rec));
-  isUpdateSend = true;
 }
 
 // ---------------------------------------------------------------- start

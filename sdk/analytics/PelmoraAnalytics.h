@@ -119,7 +119,7 @@ class PelmoraAnalytics : public BaseAnalyticsWrapper {
   void Store(LogData& rec, const std::string& clearPrefKey = "");
   void Enqueue(LogData rec);
   // The user id for a new record: none before Init, so nothing is made before consent.
-  std::string UserIdNow() const;
+  std::string UserIdNow();
   LogData Make(std::string name, std::vector<std::pair<std::string, Value>> content);
   bool Online();
   bool HasWork() const;
@@ -151,6 +151,7 @@ class PelmoraAnalytics : public BaseAnalyticsWrapper {
   std::int64_t nextOrder_ = std::int64_t{1} << 40;         // after every stored seq
   double netCheckedAt_ = -1;                               // clock_ of the last network read
   bool online_ = false;
+  std::string userId_;                                     // made at consent, then kept
   double commitRetryAt_ = 0;                               // after a failed write, the next try
   double clock_ = 0;                                       // game seconds seen by OnVantuUpdate
   double retryAt_ = 0;                                     // the trickle sends again from this clock_
