@@ -107,8 +107,8 @@ bool AnalyticsOutbox::Exec(const char* sql) {
   return rc == SQLITE_OK;
 }
 
-void AnalyticsOutbox::Add(const Row& row, const std::string& clearPrefKey) {
-  Op op{Op::Add, row, clearPrefKey};
+void AnalyticsOutbox::Add(Row row, const std::string& clearPrefKey) {
+  Op op{Op::Add, std::move(row), clearPrefKey};
   ops_.push_back(std::move(op));
   ++queuedAdds_;
 }
@@ -213,8 +213,7 @@ bool AnalyticsOutbox::Apply(const Op& op, std::int64_t& countDelta, std::int64_t
   // The row's seq: written in this transaction, earlier, or not at all (then nothing to do).
   std::int64_t seq = 0;
   if (op.kind != Op::Add && !id.empty() && !txGone_.count(id)) {
-    if (auto it = txAdded_.find(id); it != txAdded_.end()) seq = it->second;
-    else if (auto found = seqOf_.find(id); found != seqOf_.end()) seq = found->second;
+    if (auto found = seqOf_.find(id); found != seqOf_.end()) seq = found->second;
   }
   if (op.kind != Op::Add && seq == 0) return true;
   switch (op.kind) {
@@ -230,7 +229,8 @@ bool AnalyticsOutbox::Apply(const Op& op, std::int64_t& countDelta, std::int64_t
                  sqlite3_bind_int64(st, 6, op.row.attempts);
                }))
         return false;
-      txAdded_[id] = sqlite3_last_insert_rowid(db_);
+      seqOf_[id] = sqlite3_last_insert_rowid(db_);
+      txAdded_.push_back(id);
       countDelta += 1;
       return true;
     case Op::Body:
@@ -278,6 +278,7 @@ bool AnalyticsOutbox::Commit(int maxRecords, std::vector<Row>& dropped) {
   auto failed = [&](const std::string& where) {
     const std::string why = Why(db_);
     Exec("ROLLBACK");
+    for (const std::string& id : txAdded_) seqOf_.erase(id);
     // A busy file is another copy of the game writing: normal, and tried again soon.
     if (why != lastFailure_ && why.find("locked") == std::string::npos && why.find("busy") == std::string::npos)
       Log::E("analytics outbox: cannot " + where + " " + std::to_string(ops_.size()) + " change(s) (" + why +
@@ -313,7 +314,6 @@ bool AnalyticsOutbox::Commit(int maxRecords, std::vector<Row>& dropped) {
   }
   if (!Exec("COMMIT")) return failed("commit");
   lastFailure_.clear();
-  for (auto& [id, seq] : txAdded_) seqOf_[id] = seq;
   for (const std::string& id : txGone_) seqOf_.erase(id);
   for (const Row& r : over) seqOf_.erase(r.id);
   count_ += countDelta;

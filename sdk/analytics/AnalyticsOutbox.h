@@ -53,7 +53,7 @@ class AnalyticsOutbox {
 
   // Queued changes, written by the next Commit. Add's clearPrefKey, when not empty, is removed
   // from the preferences in the same transaction as the row.
-  void Add(const Row& row, const std::string& clearPrefKey = "");
+  void Add(Row row, const std::string& clearPrefKey = "");
   void UpdateBody(const std::string& id, const std::string& body);  // an "ads" record counting on
   void Complete(const std::string& id);                             // an "ads" record done counting
   void Attempted(const std::string& id, int attempts);
@@ -100,7 +100,7 @@ class AnalyticsOutbox {
   std::vector<Op> ops_;
   std::map<const char*, sqlite3_stmt*> stmts_;
   std::unordered_map<std::string, std::int64_t> seqOf_;  // the stored rows' seqs by record id
-  std::unordered_map<std::string, std::int64_t> txAdded_;  // the running Commit's new rows
+  std::vector<std::string> txAdded_;                       // the running Commit's new rows
   std::unordered_set<std::string> txGone_;                 // and the rows it removed
   std::string lastFailure_;  // the last logged reason, so a lasting failure is logged once
 };

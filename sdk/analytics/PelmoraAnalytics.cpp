@@ -123,8 +123,7 @@ void PelmoraAnalytics::Store(LogData& rec, const std::string& clearPrefKey) {
     }
     return;
   }
-  AnalyticsOutbox::Row row{0, rec.id, rec.name, rec.uuid, rec.Body(), rec.adsPos, rec.attempts};
-  outbox_->Add(row, clearPrefKey);
+  outbox_->Add({0, rec.id, rec.name, rec.uuid, rec.Body(), rec.adsPos, rec.attempts}, clearPrefKey);
   rec.seq = -1;  // stored, or about to be
 }
 
