@@ -87,17 +87,6 @@ void PelmoraAnalytics::playOnceTime(int value) {
   pel::Prefs::Save();
 }
 
-bool PelmoraAnalytics::Known(std::int64_t seq) const {
-  if (seq == 0) return false;
-  for (const LogData& r : logs)
-    if (r.seq == seq) return true;
-  for (const auto& [pos, r] : adsLogs)
-    if (r.seq == seq) return true;
-  for (const auto& [id, r] : inFlight_)
-    if (r.seq == seq) return true;
-  return false;
-}
-
 // Read from the preferences once a run: each read would check the file for other writers.
 std::string PelmoraAnalytics::UserIdNow() {
   if (!outbox_) return {};

@@ -106,7 +106,7 @@ class PelmoraAnalytics : public BaseAnalyticsWrapper {
     std::string uuid;
     std::vector<std::pair<std::string, Value>> content;
     std::string id;          // record id
-    std::int64_t seq = 0;    // outbox row; 0 while it is not stored
+    std::int64_t seq = 0;    // not 0 once in the outbox (or queued for it); 0 in memory before Init
     std::string adsPos;      // set while an "ads" record counts
     std::string storedBody;  // the body an earlier process stored, sent as it stands
     std::int64_t order = 0;  // creation order across runs (the outbox's seq for leftovers)
@@ -133,7 +133,6 @@ class PelmoraAnalytics : public BaseAnalyticsWrapper {
   void PostLogBody(const std::string& postUrl, const std::string& postBytes, const std::string& recordId);
   void OnAnswer(const std::string& recordId, const pel::HttpResponse& response);
   void StorePlayTime();
-  bool Known(std::int64_t seq) const;
 
   VantuSDKConfig* sdkConfig = nullptr;
   std::deque<LogData> logs;                              // send queue, oldest first
