@@ -43,8 +43,8 @@ void DebugEntry::Awake() {
   kits::DebugConsole::AddSystemLines([] {
     const PelmoraAnalytics& analytics = PelmoraAnalytics::Instance();
     if (!analytics.Started())
-      return std::vector<std::string>{"analytics not started (no consent yet): " +
-                                      std::to_string(analytics.QueuedCount()) + " records in memory"};
+      return std::vector<std::string>{
+          "analytics not started (no consent yet): " + std::to_string(analytics.QueuedCount()) + " records in memory"};
     return std::vector<std::string>{"analytics outbox " + std::to_string(analytics.OutboxCount()) + " waiting, " +
                                     std::to_string(analytics.DeadLetterCount()) + " dead letters"};
   });

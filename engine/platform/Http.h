@@ -39,11 +39,11 @@ struct HttpRequest {
 };
 
 struct HttpResponse {
-  long statusCode = 0;  // the final HTTP status; 0 when no answer came
-  std::string error;    // why it failed: transport error or the HTTP error status line
-  std::string text;     // the response body (also of an error status)
-  std::string location; // where a redirect not followed pointed; empty otherwise
-  bool ok = false;      // an answer came, its status below 400 and not a redirect left unfollowed
+  long statusCode = 0;   // the final HTTP status; 0 when no answer came
+  std::string error;     // why it failed: transport error or the HTTP error status line
+  std::string text;      // the response body (also of an error status)
+  std::string location;  // where a redirect not followed pointed; empty otherwise
+  bool ok = false;       // an answer came, its status below 400 and not a redirect left unfollowed
 };
 
 class HttpFetch;

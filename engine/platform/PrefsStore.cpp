@@ -200,7 +200,8 @@ std::vector<SavedTable> SalvageTables(const std::string& file) {
   sqlite3_finalize(list);
   for (SavedTable& t : tables) {
     sqlite3_stmt* idx = nullptr;
-    if (sqlite3_prepare_v2(db, "SELECT sql FROM sqlite_master WHERE type = 'index' AND tbl_name = ?1 AND sql IS NOT NULL",
+    if (sqlite3_prepare_v2(db,
+                           "SELECT sql FROM sqlite_master WHERE type = 'index' AND tbl_name = ?1 AND sql IS NOT NULL",
                            -1, &idx, nullptr) == SQLITE_OK) {
       sqlite3_bind_text(idx, 1, t.name.c_str(), -1, SQLITE_TRANSIENT);
       while (sqlite3_step(idx) == SQLITE_ROW) t.schema.push_back(ColumnKey(idx, 0));

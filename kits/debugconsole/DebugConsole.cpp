@@ -363,16 +363,16 @@ std::vector<std::string> DebugConsole::SystemLines() {
   const double total = t.input + t.physics + t.ui + t.update + t.routines + t.lateUpdate + t.render + t.end;
   pel::PhysicsWorld* world = pel::PhysicsWorld::Find();
   std::vector<std::string> lines = {"frame " + std::to_string(rt.frameCount()) + ": " + Ms(total),
-          "  input       " + Ms(t.input),
-          "  physics     " + Ms(t.physics),
-          "  UI events   " + Ms(t.ui),
-          "  update      " + Ms(t.update),
-          "  routines    " + Ms(t.routines),
-          "  late update " + Ms(t.lateUpdate),
-          "  render      " + Ms(t.render),
-          "  end         " + Ms(t.end),
-          "objects " + std::to_string(rt.objectCount()),
-          "bodies  " + std::to_string(world ? world->bodyCount() : 0)};
+                                    "  input       " + Ms(t.input),
+                                    "  physics     " + Ms(t.physics),
+                                    "  UI events   " + Ms(t.ui),
+                                    "  update      " + Ms(t.update),
+                                    "  routines    " + Ms(t.routines),
+                                    "  late update " + Ms(t.lateUpdate),
+                                    "  render      " + Ms(t.render),
+                                    "  end         " + Ms(t.end),
+                                    "objects " + std::to_string(rt.objectCount()),
+                                    "bodies  " + std::to_string(world ? world->bodyCount() : 0)};
   for (const auto& source : State().systemSources)
     for (std::string& line : source()) lines.push_back(std::move(line));
   return lines;

@@ -147,7 +147,8 @@ void AnalyticsOutbox::Attempted(const std::string& id, int attempts) {
 void AnalyticsOutbox::Remove(const std::string& id) {
   // A row never written needs no delete: its queued changes go, the preference it clears
   // stays queued with a delete of its own.
-  auto add = std::find_if(ops_.begin(), ops_.end(), [&](const Op& op) { return op.kind == Op::Add && op.row.id == id; });
+  auto add = std::find_if(ops_.begin(), ops_.end(),
+                          [&](const Op& op) { return op.kind == Op::Add && op.row.id == id; });
   if (add != ops_.end()) {
     std::string clearKey = add->clearPrefKey;
     std::erase_if(ops_, [&](const Op& op) { return op.row.id == id; });
@@ -247,7 +248,8 @@ bool AnalyticsOutbox::Apply(const Op& op, std::int64_t& countDelta, std::int64_t
         sqlite3_bind_int64(st, 2, seq);
       });
     case Op::Remove:
-      if (!run("DELETE FROM analytics_outbox WHERE seq = ?1", [&](sqlite3_stmt* st) { sqlite3_bind_int64(st, 1, seq); }))
+      if (!run("DELETE FROM analytics_outbox WHERE seq = ?1",
+               [&](sqlite3_stmt* st) { sqlite3_bind_int64(st, 1, seq); }))
         return false;
       countDelta -= sqlite3_changes(db_);
       txGone_.insert(id);
@@ -263,7 +265,8 @@ bool AnalyticsOutbox::Apply(const Op& op, std::int64_t& countDelta, std::int64_t
                }))
         return false;
       deadDelta += sqlite3_changes(db_);
-      if (!run("DELETE FROM analytics_outbox WHERE seq = ?1", [&](sqlite3_stmt* st) { sqlite3_bind_int64(st, 1, seq); }))
+      if (!run("DELETE FROM analytics_outbox WHERE seq = ?1",
+               [&](sqlite3_stmt* st) { sqlite3_bind_int64(st, 1, seq); }))
         return false;
       countDelta -= sqlite3_changes(db_);
       txGone_.insert(id);
@@ -306,7 +309,8 @@ bool AnalyticsOutbox::Commit(int maxRecords, std::vector<Row>& dropped) {
       r.uuid = old.Text(3);
       over.push_back(std::move(r));
     }
-    Statement del(db_, "DELETE FROM analytics_outbox WHERE seq IN (SELECT seq FROM analytics_outbox ORDER BY seq LIMIT ?1)");
+    Statement del(db_,
+                  "DELETE FROM analytics_outbox WHERE seq IN (SELECT seq FROM analytics_outbox ORDER BY seq LIMIT ?1)");
     if (!del.ok()) return failed("trim");
     del.Bind(1, excess);
     if (del.Step() != SQLITE_DONE) return failed("trim");

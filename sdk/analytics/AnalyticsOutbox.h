@@ -15,9 +15,9 @@
 // only. Main thread only; needs a live Runtime.
 #include <cstdint>
 #include <map>
+#include <string>
 #include <unordered_map>
 #include <unordered_set>
-#include <string>
 #include <vector>
 
 struct sqlite3;
@@ -100,7 +100,7 @@ class AnalyticsOutbox {
   std::vector<Op> ops_;
   std::map<const char*, sqlite3_stmt*> stmts_;
   std::unordered_map<std::string, std::int64_t> seqOf_;  // the stored rows' seqs by record id
-  std::vector<std::string> txAdded_;                       // the running Commit's new rows
-  std::unordered_set<std::string> txGone_;                 // and the rows it removed
-  std::string lastFailure_;  // the last logged reason, so a lasting failure is logged once
+  std::vector<std::string> txAdded_;                     // the running Commit's new rows
+  std::unordered_set<std::string> txGone_;               // and the rows it removed
+  std::string lastFailure_;                              // the last logged reason, so a lasting failure is logged once
 };

@@ -411,8 +411,7 @@ void PelmoraAnalytics::OnAnswer(const std::string& recordId, const pel::HttpResp
       // A moved address is the configuration's to fix: following it would turn the POST into
       // a GET on some servers and count a record as delivered that never was.
       Log::E("the log server answered " + std::to_string(status) + " for record " + rec.name + " " + rec.id +
-             (response.location.empty() ? std::string(" with no new address")
-                                        : ", moved to " + response.location) +
+             (response.location.empty() ? std::string(" with no new address") : ", moved to " + response.location) +
              ": redirects are not followed; set vantuServerAddress to the server's address");
     }
     if (status != 0) {
@@ -420,8 +419,8 @@ void PelmoraAnalytics::OnAnswer(const std::string& recordId, const pel::HttpResp
       ++rec.attempts;
       const int most = sdkConfig ? sdkConfig->vantuOutboxMaxAttempts : 0;
       if (most > 0 && rec.attempts >= most) {
-        DeadLetter(rec, status, "failed " + std::to_string(rec.attempts) + " times (last status " +
-                                    std::to_string(status) + ")");
+        DeadLetter(rec, status,
+                   "failed " + std::to_string(rec.attempts) + " times (last status " + std::to_string(status) + ")");
         return;
       }
       if (outbox_ && rec.seq != 0) outbox_->Attempted(rec.id, rec.attempts);

@@ -150,11 +150,11 @@ class PelmoraAnalytics : public BaseAnalyticsWrapper {
   std::int64_t nextOrder_ = std::int64_t{1} << 40;         // after every stored seq
   double netCheckedAt_ = -1;                               // clock_ of the last network read
   bool online_ = false;
-  std::string userId_;                                     // made at consent, then kept
-  double commitRetryAt_ = 0;                               // after a failed write, the next try
-  double clock_ = 0;                                       // game seconds seen by OnVantuUpdate
-  double retryAt_ = 0;                                     // the trickle sends again from this clock_
-  float retryDelay_ = 0;                                   // the last wait after a failure; 0 after a success
+  std::string userId_;        // made at consent, then kept
+  double commitRetryAt_ = 0;  // after a failed write, the next try
+  double clock_ = 0;          // game seconds seen by OnVantuUpdate
+  double retryAt_ = 0;        // the trickle sends again from this clock_
+  float retryDelay_ = 0;      // the last wait after a failure; 0 after a success
   pel::CallbackList<>::Id updateId_ = 0, quitId_ = 0;
   pel::CallbackList<bool>::Id pauseId_ = 0, focusId_ = 0;
 

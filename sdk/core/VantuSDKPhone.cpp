@@ -25,7 +25,8 @@ void VantuSDKPhone::SetDebug(bool isDebug) {
 void VantuSDKPhone::TraceEvent(const std::string& eventName, const VantuSDK::TraceData& dataDict) {
   VantuAnalyticsSDK::TraceEvent(eventName, dataDict);
   // Before the player's consent started the SDK, the event stays out of the log file too.
-  Log::D("[SDK] phone Trace Event: [" + eventName + "]: " + DataText(dataDict), !PelmoraAnalytics::Instance().Started());
+  Log::D("[SDK] phone Trace Event: [" + eventName + "]: " + DataText(dataDict),
+         !PelmoraAnalytics::Instance().Started());
 }
 
 void VantuSDKPhone::AdsEvent(const std::string& adsPos, AdEvent adsEvent) {

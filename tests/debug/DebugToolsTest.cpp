@@ -12,6 +12,7 @@
 #include "engine/core/Transform.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/platform/Prefs.h"
+#include "engine/platform/Reachability.h"
 #include "engine/render/Camera.h"
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/RectTransform.h"
@@ -23,7 +24,6 @@
 #include "game/menu/LevelManager.h"
 #include "game/shapes/DrawLines.h"
 #include "game/shapes/Line.h"
-#include "engine/platform/Reachability.h"
 #include "kits/debugconsole/DebugConsole.h"
 #include "sdk/analytics/PelmoraAnalytics.h"
 #include "services/PelmoraSetting.h"
@@ -256,8 +256,8 @@ TEST_F(DebugTools, WhileTheConsoleIsOpenTheGameGetsNoPointerAndItsLogAndSystemTa
   analytics.TraceEvent("probe", {});
   analytics.TraceEvent("probe", {});
   lines = kits::DebugConsole::SystemLines();
-  EXPECT_TRUE(has("analytics not started (no consent yet): " + std::to_string(analytics.QueuedCount()) +
-                  " records in memory"));
+  EXPECT_TRUE(
+      has("analytics not started (no consent yet): " + std::to_string(analytics.QueuedCount()) + " records in memory"));
   Reachability::Override(NotReachable);
   analytics.Init();
   Frames(1);

@@ -48,10 +48,11 @@ class HttpTest : public EngineTest {
       res.set_redirect("/hello");
     });
     for (int status : {301, 302, 303, 307, 308})
-      server_->Post("/moved/" + std::to_string(status), [this, status](const httplib::Request&, httplib::Response& res) {
-        ++hits_;
-        res.set_redirect("/log/pelmora/login/u1", status);
-      });
+      server_->Post("/moved/" + std::to_string(status),
+                    [this, status](const httplib::Request&, httplib::Response& res) {
+                      ++hits_;
+                      res.set_redirect("/log/pelmora/login/u1", status);
+                    });
     server_->Get("/echo-headers", [this](const httplib::Request& req, httplib::Response& res) {
       ++hits_;
       res.set_content(req.get_header_value("X-Pel") + "|" + req.get_header_value("Injected"), "text/plain");

@@ -90,8 +90,8 @@ TEST_F(KilledRun, AGameEndedBySigtermOrSigintMidLevelSendsItsRecordsAsItQuits) {
     const std::string script = aside_ + "/script.jsonl";
     std::ofstream(script) << kIntoLevelOne;
     const std::size_t before = server_.Stored().size();
-    ASSERT_TRUE(game.Start({"--headless", "--frames", "100000000", "--data-dir", data, "--resources",
-                            game.resources(), "--script", script}));
+    ASSERT_TRUE(game.Start({"--headless", "--frames", "100000000", "--data-dir", data, "--resources", game.resources(),
+                            "--script", script}));
     // Mid-level, with records still waiting for the one-a-second sending.
     const std::string prefs = data + "/prefs.sqlite";
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
@@ -138,8 +138,8 @@ TEST_F(KilledRun, WithoutConsentNoFileInTheDataFolderHoldsAnEventOrTheUserId) {
     std::ifstream in(entry.path(), std::ios::binary);
     const std::string bytes(std::istreambuf_iterator<char>(in), {});
     SCOPED_TRACE(entry.path().string());
-    for (const std::string& held : {std::string("start_stage"), std::string("end_stage"), userId,
-                                    std::string(VantuSDKConst::VANTU_USER_ID)})
+    for (const std::string& held :
+         {std::string("start_stage"), std::string("end_stage"), userId, std::string(VantuSDKConst::VANTU_USER_ID)})
       EXPECT_EQ(bytes.find(held), std::string::npos) << held;
   }
   EXPECT_GT(files, 0) << "the run kept its progress and log";

@@ -7,8 +7,8 @@
 #include <atomic>
 #include <set>
 
-#include <nlohmann/json.hpp>
 #include <sqlite3.h>
+#include <nlohmann/json.hpp>
 
 #include "AnalyticsTest.h"
 #include "engine/core/Time.h"
@@ -322,7 +322,8 @@ TEST_F(LogServerClient, RecordsThatFindTheDiskFullAreWrittenWhenSpaceReturnsOrAt
     VantuSDK::Init();
     Frames(1);
     sqlite3* db = Client().outbox()->connection();
-    ASSERT_EQ(sqlite3_exec(db, "PRAGMA max_page_count = 1", nullptr, nullptr, nullptr), SQLITE_OK);  // the file's size now
+    ASSERT_EQ(sqlite3_exec(db, "PRAGMA max_page_count = 1", nullptr, nullptr, nullptr),
+              SQLITE_OK);  // the file's size now
     const int errorsBefore = log_->Count("analytics outbox: cannot write");
     for (int i = 0; i < 14; ++i) VantuSDK::TraceEvent("full" + std::to_string(i), {{"pad", std::string(3000, 'p')}});
     SettledSeconds(3);

@@ -64,9 +64,12 @@ TEST_F(MisbehavingServer, OneRecordAnsweredBadlyNeverHoldsBackTheOthersAndEndsIn
   const std::string self = server_.Address() + "/log/pelmora/event/moved";
   const std::string other = elsewhere.Address() + "/log/pelmora/event/moved";
   const Case cases[] = {
-      {"301 to itself", {301, self}, true},   {"302 to itself", {302, self}, true},
-      {"307 to another port", {307, other}, true}, {"308 to another port", {308, other}, true},
-      {"405", {405}, false},                  {"503, always", {503}, true},
+      {"301 to itself", {301, self}, true},
+      {"302 to itself", {302, self}, true},
+      {"307 to another port", {307, other}, true},
+      {"308 to another port", {308, other}, true},
+      {"405", {405}, false},
+      {"503, always", {503}, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
