@@ -5,8 +5,12 @@
 #include <unistd.h>
 
 #include <SDL.h>
+#include <signal.h>
+
+#include <csignal>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -63,6 +67,37 @@ std::string MakeTempDataDir() {
 // The run's log in the data folder: every entry of every level, each with the local time it
 // was written, after a line that starts the run. Runs append; a file grown past its bound is
 // moved aside once at start (one older file is kept).
+// SIGTERM or SIGINT seen: the run ends through the same quit as a closed window. The first
+// signal puts the default action back, so a second one ends a quit that hangs.
+volatile sig_atomic_t g_stopSignal = 0;
+void OnStopSignal(int sig) {
+  g_stopSignal = sig;
+  signal(sig, SIG_DFL);
+}
+
+// The stop signals' handlers for the length of a run.
+class StopSignals {
+ public:
+  StopSignals() {
+    g_stopSignal = 0;
+    struct sigaction sa {};
+    sa.sa_handler = OnStopSignal;
+    sigemptyset(&sa.sa_mask);
+    sigaction(SIGTERM, &sa, &oldTerm_);
+    sigaction(SIGINT, &sa, &oldInt_);
+  }
+  ~StopSignals() {
+    sigaction(SIGTERM, &oldTerm_, nullptr);
+    sigaction(SIGINT, &oldInt_, nullptr);
+  }
+  StopSignals(const StopSignals&) = delete;
+  StopSignals& operator=(const StopSignals&) = delete;
+
+ private:
+  struct sigaction oldTerm_ {};
+  struct sigaction oldInt_ {};
+};
+
 constexpr const char* kLogFileName = "pelmora.log";
 constexpr std::uintmax_t kLogFileMaxBytes = 1 << 20;
 
@@ -100,7 +135,7 @@ class RunLogFile : public LogSink {
   }
   bool IsOpen() const { return file_ != nullptr; }
   void Write(const LogEntry& entry) override {
-    if (!file_) return;
+    if (!file_ || entry.offDisk) return;
     std::fprintf(file_, "%s [%s] %s\n", LocalTime("%H:%M:%S", true).c_str(), LogLevelName(entry.level),
                  entry.text.c_str());
     std::fflush(file_);
@@ -211,6 +246,10 @@ int App::Run() {
     return kExitOk;
   }
   RunLogging logging;
+  // SDL's own handlers would turn the signals into a quit event only while video runs; ours
+  // cover the headless run too.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  StopSignals stopSignals;
   Session s;
 
   // Everything that can be wrong with the invocation is found before a frame runs.
@@ -322,6 +361,10 @@ int App::RunSession(Session& s) {
   double nextFrameAt = previous + beat;
   long long n = 0;
   while (lastFrame < 0 || n < lastFrame) {
+    if (g_stopSignal) {
+      Debug::Log(std::string("[App] ") + (g_stopSignal == SIGINT ? "SIGINT" : "SIGTERM") + ": quitting");
+      break;
+    }
     const long long frame = n + 1;
     s.trace.SetFrame(frame);
 
@@ -336,7 +379,8 @@ int App::RunSession(Session& s) {
     double dt = rt.options().fixedDeltaTime;
     if (s.events) {
       s.events->Pump();
-      while (s.events->minimised() && !s.events->closeRequested()) s.events->Pump(100);
+      while (s.events->minimised() && !s.events->closeRequested() && !g_stopSignal) s.events->Pump(100);
+      if (g_stopSignal) continue;  // quits at the top of the loop
       if (s.events->closeRequested()) {
         s.quitSent = true;
         break;

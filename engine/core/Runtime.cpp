@@ -160,6 +160,8 @@ void Runtime::Frame(double dt) {
   Validate("destruction");
   ApplySceneLoad();
   Validate("scene load");
+  for (FrameSystem* s : SystemsSnapshot()) s->EndOfFrame();
+  Validate("end of frame");
   lap(times.end);
   phaseTimes_ = times;
   inFrame_ = false;

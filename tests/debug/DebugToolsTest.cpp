@@ -13,6 +13,7 @@
 #include "engine/core/Transform.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/platform/Prefs.h"
+#include "engine/platform/Reachability.h"
 #include "engine/render/Camera.h"
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/RectTransform.h"
@@ -25,6 +26,7 @@
 #include "game/shapes/DrawLines.h"
 #include "game/shapes/Line.h"
 #include "kits/debugconsole/DebugConsole.h"
+#include "sdk/analytics/PelmoraAnalytics.h"
 #include "services/PelmoraSetting.h"
 #include "support/EngineTest.h"
 
@@ -267,6 +269,19 @@ TEST_F(DebugTools, WhileTheConsoleIsOpenTheGameGetsNoPointerAndItsLogAndSystemTa
   EXPECT_TRUE(has("physics") && has("render"));
   EXPECT_TRUE(has("objects " + std::to_string(rt().objectCount())));
   EXPECT_TRUE(has("bodies  " + std::to_string(PhysicsWorld::Find()->bodyCount())));
+  // The analytics records: held in memory before the player's consent, then in the outbox.
+  PelmoraAnalytics& analytics = PelmoraAnalytics::Instance();
+  ASSERT_FALSE(analytics.Started());
+  analytics.TraceEvent("probe", {});
+  analytics.TraceEvent("probe", {});
+  lines = kits::DebugConsole::SystemLines();
+  EXPECT_TRUE(
+      has("analytics not started (no consent yet): " + std::to_string(analytics.QueuedCount()) + " records in memory"));
+  Reachability::Override(NotReachable);
+  analytics.Init();
+  Frames(1);
+  lines = kits::DebugConsole::SystemLines();
+  EXPECT_TRUE(has("analytics outbox " + std::to_string(analytics.QueuedCount()) + " waiting, 0 dead letters"));
 }
 
 }  // namespace
