@@ -13,73 +13,12 @@
 #include "engine/render/Surface.h"
 #include "engine/render/Texture.h"
 #include "engine/render/TriangleUnion.h"
+#include "RasterScenes.h"
 
 namespace pel::test {
 namespace {
 
 constexpr int kW = 97, kH = 83;
-
-// A checker texture with soft colours, for the textured primitives.
-std::shared_ptr<Texture> Checker() {
-  std::vector<std::uint8_t> rgba(16 * 16 * 4);
-  for (int y = 0; y < 16; ++y)
-    for (int x = 0; x < 16; ++x) {
-      std::uint8_t* p = &rgba[(y * 16 + x) * 4];
-      const bool on = ((x / 4) + (y / 4)) % 2;
-      p[0] = on ? 230 : 40, p[1] = static_cast<std::uint8_t>(x * 15), p[2] = static_cast<std::uint8_t>(y * 15);
-      p[3] = on ? 255 : 160;
-    }
-  return Texture::FromPixels(16, 16, rgba.data(), 16 * 4, false);
-}
-
-// Every kind of primitive, many of them crossing any band border, some clipped.
-void DrawEverything(Surface& s, const Texture& tex) {
-  s.Clear({0.2f, 0.3f, 0.5f, 1});
-  std::vector<Vec2> star;
-  for (int i = 0; i < 14; ++i) {
-    const float a = kPi * static_cast<float>(i) / 7, r = i % 2 ? 12.3f : 33.7f;
-    star.push_back({48.3f + r * std::cos(a), 40.1f + r * std::sin(a)});
-  }
-  s.FillPolygon(star, Paint::Gradient({10, 5}, {1, 0.2f, 0.1f, 1}, {80, 70}, {0.1f, 1, 0.3f, 0.7f}));
-  s.FillContours({{{5.5f, 5.5f}, {60.2f, 8.1f}, {55.3f, 70.7f}, {7.1f, 66.6f}},
-                  {{20, 20}, {22, 50}, {45, 48}, {40, 18}}},
-                 Paint::Solid({0.9f, 0.8f, 0.1f, 0.6f}));
-  // A fan with a colour per vertex (one plane per triangle), and a textured strip with uvs.
-  std::vector<Vec2> fan = {{70, 40}};
-  std::vector<Color> fanColors = {{1, 1, 1, 1}};
-  std::vector<int> fanIdx;
-  for (int i = 0; i <= 9; ++i) {
-    const float a = 0.7f * static_cast<float>(i);
-    fan.push_back({70 + 25.5f * std::cos(a), 40 + 31.25f * std::sin(a)});
-    fanColors.push_back({0.1f * static_cast<float>(i), 1 - 0.1f * static_cast<float>(i), 0.5f, 0.9f});
-    if (i) fanIdx.insert(fanIdx.end(), {0, i, i + 1});
-  }
-  s.FillTriangles(fan, fanIdx, Paint::Solid({1, 1, 1, 1}), fanColors);
-  std::vector<Vec2> strip = {{3, 60}, {40, 52}, {8, 81}, {44, 78}};
-  std::vector<Vec2> uvs = {{0, 0}, {1.7f, 0}, {0, 1.3f}, {1.9f, 1.6f}};
-  s.FillTriangles(strip, std::vector<int>{0, 1, 2, 1, 3, 2},
-                  Paint::Textured(tex, Affine2::Identity(), {1, 0.9f, 0.8f, 0.9f}, Texture::WrapMode::Repeat), {}, uvs);
-  s.SetClipRect({10, 12, 70, 50});
-  s.FillRoundedRect({30.3f, 2.2f, 40.6f, 33.3f}, 9.5f, Paint::Solid({0.3f, 0.1f, 0.8f, 0.8f}), 6);
-  s.ResetClipRect();
-  s.StrokeRoundedRect({12.5f, 30.5f, 50.2f, 40.1f}, 7, 3.5f, Paint::Solid({1, 1, 1, 0.9f}));
-  s.FillDisc({77.7f, 66.6f}, 14.2f, Paint::Solid({0, 0, 0, 0.5f}), 5);
-  StrokeStyle dashed;
-  dashed.startWidth = 2, dashed.endWidth = 9;
-  dashed.startColor = {1, 0, 0, 1}, dashed.endColor = {0, 0, 1, 0.6f};
-  dashed.dashLength = 9, dashed.gapLength = 4;
-  s.StrokePolyline(std::vector<Vec2>{{4, 10}, {30, 75}, {60, 12}, {92, 70}}, dashed);
-  StrokeStyle loop;
-  loop.startWidth = loop.endWidth = 4.5f, loop.closed = true, loop.roundJoins = false;
-  s.StrokePolyline(std::vector<Vec2>{{20, 15}, {85, 25}, {60, 78}}, loop);
-  s.DrawImage(tex, {2, 2, 12, 12}, Affine2{2.1f, 0.9f, -0.8f, 2.3f, 40, 20}, {1, 1, 1, 0.8f});
-  std::vector<std::uint8_t> mask(23 * 17);
-  for (std::size_t i = 0; i < mask.size(); ++i) mask[i] = static_cast<std::uint8_t>((i * 37) % 256);
-  s.DrawAlphaMask(mask.data(), 23, 17, 23, 60, 30, {0.1f, 0.9f, 0.9f, 1});
-  Surface small(11, 9);
-  small.Clear({1, 0.5f, 0, 0.5f});
-  s.Composite(small, 80, 5, 0.7f);
-}
 
 void ExpectSamePixels(const Surface& a, const Surface& b, const char* what) {
   ASSERT_EQ(a.width(), b.width());
