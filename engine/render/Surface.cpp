@@ -143,6 +143,20 @@ class PaintSampler {
   bool constant() const { return constant_; }
   const float* constantColor() const { return k_; }
 
+  bool gradient() const { return paint_.kind == Paint::Kind::LinearGradient; }
+  // A gradient's parameter (before clamping) is tRow(y) + tStep() * (x - from.x): a plane
+  // along each row, zero steps for a vertical gradient.
+  float tRow(float y) const { return (y - paint_.from.y) * gdir_.y; }
+  float tStep() const { return gdir_.x; }
+  // The gradient's straight colour at parameter t (clamped here), premultiplied into out.
+  void GradientAt(float t, float out[4]) const {
+    t = Clamp01(t);
+    const Color& a = paint_.fromColor;
+    const Color& b = paint_.toColor;
+    Premultiply({a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t, a.a + (b.a - a.a) * t}, out);
+  }
+  float GradientT(float x, float y) const { return (x - paint_.from.x) * gdir_.x + tRow(y); }
+
   // Premultiplied colour at pixel point (x, y), times the straight colour mul.
   void At(float x, float y, float out[4]) const {
     if (constant_) {
@@ -150,9 +164,7 @@ class PaintSampler {
       return;
     }
     if (paint_.kind == Paint::Kind::LinearGradient) {
-      float t = Clamp01(Vec2::Dot(Vec2{x, y} - paint_.from, gdir_));
-      Color c = Color::Lerp(paint_.fromColor, paint_.toColor, t);
-      Premultiply(c, out);
+      GradientAt(GradientT(x, y), out);
       return;
     }
     Vec2 uv = paint_.uvFromPixel.Apply({x, y});
@@ -172,15 +184,17 @@ class PaintSampler {
   // The paint's straight colour before texturing (solid, gradient at the point, or tint).
   Color BaseAt(float x, float y) const {
     if (paint_.kind == Paint::Kind::LinearGradient) {
-      float t = Clamp01(Vec2::Dot(Vec2{x, y} - paint_.from, gdir_));
-      return Color::Lerp(paint_.fromColor, paint_.toColor, t);
+      const float t = Clamp01(GradientT(x, y));
+      const Color& a = paint_.fromColor;
+      const Color& b = paint_.toColor;
+      return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t, a.a + (b.a - a.a) * t};
     }
     return paint_.color;
   }
   const Paint& paint() const { return paint_; }
   float lod() const { return lod_; }
 
-  static void Premultiply(Color c, float out[4]) {
+  static void Premultiply(const Color& c, float out[4]) {
     float a = Clamp01(c.a);
     out[0] = Clamp01(c.r) * a;
     out[1] = Clamp01(c.g) * a;
@@ -308,38 +322,82 @@ CoverageMask& Mask() {
   return mask;
 }
 
+// One premultiplied colour k (0..1) times the coverage over row[lo, hi): an opaque colour
+// writes runs of full coverage as one fill.
+inline void FillConstantSpan(std::uint32_t* row, const float* cov, int lo, int hi, const float k[4]) {
+  if (k[3] >= 0.9995f) {
+    const std::uint32_t solid = PackPremultiplied(k[0], k[1], k[2], 1);
+    for (int i = lo; i < hi; ++i) {
+      const float c = cov[i];
+      if (c >= 0.9995f) {
+        const int n = FullRun(cov + i, hi - i);
+        std::fill_n(row + i, n, solid);
+        i += n - 1;
+      } else if (c > kMinCoverage) {
+        Blend(row[i], k[0] * c, k[1] * c, k[2] * c, c);
+      }
+    }
+    return;
+  }
+  for (int i = lo; i < hi; ++i) {
+    const float c = cov[i];
+    if (c > kMinCoverage) Blend(row[i], k[0] * c, k[1] * c, k[2] * c, k[3] * c);
+  }
+}
+
+// A gradient that changes along the row over row[lo, hi) (pixel i has its centre at
+// xc0 + i): the parameter is a plane, worked out at each pixel from the pixel alone, so a
+// span begun anywhere gives every pixel the same colour.
+inline void FillGradientSpan(std::uint32_t* row, const float* cov, int lo, int hi, float xc0, const PaintSampler& ps,
+                             float tRow) {
+  const Color& a = ps.paint().fromColor;
+  const Color& b = ps.paint().toColor;
+  const float ar = a.r, ag = a.g, ab = a.b, aa = a.a;
+  const float dr = b.r - a.r, dg = b.g - a.g, db = b.b - a.b, da = b.a - a.a;
+  const float step = ps.tStep(), fx = ps.paint().from.x;
+  for (int i = lo; i < hi; ++i) {
+    const float c = cov[i];
+    if (c <= kMinCoverage) continue;
+    const float t = Clamp01((xc0 + static_cast<float>(i) - fx) * step + tRow);
+    const float al = Clamp01(aa + da * t);
+    const float r = Clamp01(ar + dr * t) * al, g = Clamp01(ag + dg * t) * al, bl = Clamp01(ab + db * t) * al;
+    Blend(row[i], r * c, g * c, bl * c, al * c);
+  }
+}
+
 // Composites coverage rows (rows(fn) calls fn(y, x0, count, coverage) per row) with paint.
 template <class Rows>
 void FillRows(Surface& s, const PaintSampler& ps, Rows&& rows) {
   std::uint32_t* px = s.data();
   const int w = s.width();
+  if (ps.constant()) {
+    const float* k = ps.constantColor();
+    rows([&](int y, int x0, int count, const float* cov) {
+      // Each pixel on its own: the written part alone.
+      const WrittenSpan span(s, x0, count);
+      FillConstantSpan(px + static_cast<std::size_t>(y) * w + x0, cov, span.lo, span.hi, k);
+    });
+    return;
+  }
+  if (ps.gradient()) {
+    rows([&](int y, int x0, int count, const float* cov) {
+      std::uint32_t* row = px + static_cast<std::size_t>(y) * w + x0;
+      const WrittenSpan span(s, x0, count);
+      const float tRow = ps.tRow(static_cast<float>(y) + 0.5f);
+      if (ps.tStep() == 0) {
+        // A vertical gradient: one colour along the whole row.
+        float k[4];
+        ps.GradientAt(tRow, k);
+        FillConstantSpan(row, cov, span.lo, span.hi, k);
+        return;
+      }
+      FillGradientSpan(row, cov, span.lo, span.hi, static_cast<float>(x0) + 0.5f, ps, tRow);
+    });
+    return;
+  }
   rows([&](int y, int x0, int count, const float* cov) {
     std::uint32_t* row = px + static_cast<std::size_t>(y) * w + x0;
     const WrittenSpan span(s, x0, count);
-    if (ps.constant()) {
-      // Each pixel on its own: the written part alone.
-      const float* k = ps.constantColor();
-      const int end = span.hi;
-      if (k[3] >= 0.9995f) {
-        const std::uint32_t solid = PackPremultiplied(k[0], k[1], k[2], 1);
-        for (int i = span.lo; i < end; ++i) {
-          float c = cov[i];
-          if (c >= 0.9995f) {
-            const int n = FullRun(cov + i, end - i);
-            std::fill_n(row + i, n, solid);
-            i += n - 1;
-          } else if (c > kMinCoverage) {
-            Blend(row[i], k[0] * c, k[1] * c, k[2] * c, c);
-          }
-        }
-      } else {
-        for (int i = span.lo; i < end; ++i) {
-          float c = cov[i];
-          if (c > kMinCoverage) Blend(row[i], k[0] * c, k[1] * c, k[2] * c, k[3] * c);
-        }
-      }
-      return;
-    }
     if (ps.paint().kind == Paint::Kind::Textured) {
       // The row's texels in one pass, then the tint and the blend.
       thread_local std::vector<std::uint32_t> texelStore;
@@ -565,9 +623,18 @@ void Surface::FillContours(const std::vector<std::vector<Vec2>>& contours, const
 
 namespace {
 
-// Coverage rows of a shape: calls fn(y, x0, count, coverage) for each row.
-using RowFn = std::function<void(int, int, int, const float*)>;
-using CoverageRows = std::function<void(const RowFn&)>;
+// Coverage rows of a shape: rows(fn) calls fn(y, x0, count, coverage) for each row, from the
+// raster (one shape) or the piece mask (pieces joined by maximum). The source is chosen once per
+// primitive; fn is a template parameter, so the span code inlines into the row loop.
+struct CoverageRows {
+  detail::CoverageRaster* raster = nullptr;
+  const CoverageMask* mask = nullptr;
+  template <class F>
+  void operator()(F&& fn) const {
+    if (mask) mask->ForEachRow(fn);
+    else raster->Resolve(fn);
+  }
+};
 
 // Stage 3. The coverage of the triangles over region, into the raster or the piece mask.
 // pieceStarts empty: the triangles are one shape (summed coverage, shared edges cancel). Else
@@ -581,7 +648,7 @@ CoverageRows RasterizeTriangleCoverage(std::span<const Vec2> positions, std::spa
   if (pieceStarts.empty()) {
     r.Begin(region);
     AddTriangleEdges(r, positions, indices, 0, nt, valid);
-    return [&r](const RowFn& fn) { r.Resolve(fn); };
+    return {&r, nullptr};
   }
   CoverageMask& mask = Mask();
   mask.Begin(region);
@@ -599,7 +666,7 @@ CoverageRows RasterizeTriangleCoverage(std::span<const Vec2> positions, std::spa
     AddTriangleEdges(r, positions, indices, t0, t1, valid);
     r.Resolve([&](int y, int xs, int count, const float* cov) { mask.Merge(y, xs, count, cov); });
   }
-  return [&mask](const RowFn& fn) { mask.ForEachRow(fn); };
+  return {nullptr, &mask};
 }
 
 // Which plane a pixel takes its attributes from (stage 6 behind one call).
