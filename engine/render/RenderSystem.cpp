@@ -162,7 +162,8 @@ void RenderSystem::SetDamageTracking(bool on) {
 
 void RenderSystem::SetRasterThreads(int threads) {
   rasterThreads_ = std::max(0, threads);
-  workers_.reset();
+  // Threads already started serve any smaller count (Run takes the count per picture).
+  if (workers_ && workers_->maxThreads() < rasterThreads() - 1) workers_.reset();
 }
 
 int RenderSystem::rasterThreads() const {
