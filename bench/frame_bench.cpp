@@ -335,6 +335,7 @@ void BM_BusyFrameRendering(benchmark::State& state) {
     rt.reset();
 
     auto big = BuildLevel(1440, 2560);
+    if (std::getenv("PROF")) { std::fprintf(stderr, "START\n"); Measure(*big, 200, {.tracking = std::getenv("PROF")[0]=='t', .threads={1}}); std::fprintf(stderr, "END\n"); std::exit(0); }
     const RenderFigure full1440 = Measure(*big, 30, {.tracking = false});
     const std::vector<RenderFigure> tracked1440 = MeasureFrames(*big, 30, {.threads = {1, n}});
     const std::vector<RenderFigure> redraw1440 = MeasureFrames(*big, 30, {.redrawAll = true, .threads = {1, n}});

@@ -322,6 +322,37 @@ CoverageMask& Mask() {
   return mask;
 }
 
+// Blend of premultiplied colour (r, g, b, a) over packed pixel d, as Blend computes it but
+// without branches (the skip of a transparent source and the opaque shortcut become selects),
+// so that a loop of it vectorises: every lane gives the bits Blend gives.
+inline std::uint32_t BlendValue(std::uint32_t d, float r, float g, float b, float a) {
+  auto q = [](float v) { return static_cast<std::uint32_t>(static_cast<int>(Sat(v) * 255.0f + 0.5f)); };
+  const float inv = (1.0f - a) * (1.0f / 255.0f);
+  const float dr = static_cast<float>(d & 0xff), dg = static_cast<float>((d >> 8) & 0xff);
+  const float db = static_cast<float>((d >> 16) & 0xff), da = static_cast<float>(d >> 24);
+  // Both results are worked out and one is selected: a branch around arithmetic would keep the
+  // compiler from vectorising (the arithmetic could raise a floating-point flag).
+  const float orr = r + dr * inv, og = g + dg * inv, ob = b + db * inv, oa = a + da * inv;
+  const bool opaque = a >= 0.9995f;
+  const std::uint32_t over = q(opaque ? r : orr) | (q(opaque ? g : og) << 8) | (q(opaque ? b : ob) << 16) |
+                             (q(opaque ? 1.0f : oa) << 24);
+  const bool nothing = (a <= 0) & (r <= 0) & (g <= 0) & (b <= 0);
+  return nothing ? d : over;
+}
+
+// A translucent colour k times the coverage over row[lo, hi), pixel by pixel in one pass the
+// compiler vectorises (no call and no branch per pixel).
+inline void BlendConstantSpan(std::uint32_t* __restrict row, const float* __restrict cov, int lo, int hi,
+                              const float k[4]) {
+  const float k0 = k[0], k1 = k[1], k2 = k[2], k3 = k[3];
+  for (int i = lo; i < hi; ++i) {
+    const float c = cov[i];
+    const std::uint32_t d = row[i];
+    const std::uint32_t v = BlendValue(d, k0 * c, k1 * c, k2 * c, k3 * c);
+    row[i] = c > kMinCoverage ? v : d;
+  }
+}
+
 // One premultiplied colour k (0..1) times the coverage over row[lo, hi): an opaque colour
 // writes runs of full coverage as one fill.
 inline void FillConstantSpan(std::uint32_t* row, const float* cov, int lo, int hi, const float k[4]) {
@@ -339,17 +370,14 @@ inline void FillConstantSpan(std::uint32_t* row, const float* cov, int lo, int h
     }
     return;
   }
-  for (int i = lo; i < hi; ++i) {
-    const float c = cov[i];
-    if (c > kMinCoverage) Blend(row[i], k[0] * c, k[1] * c, k[2] * c, k[3] * c);
-  }
+  BlendConstantSpan(row, cov, lo, hi, k);
 }
 
 // A gradient that changes along the row over row[lo, hi) (pixel i has its centre at
 // xc0 + i): the parameter is a plane, worked out at each pixel from the pixel alone, so a
 // span begun anywhere gives every pixel the same colour.
-inline void FillGradientSpan(std::uint32_t* row, const float* cov, int lo, int hi, float xc0, const PaintSampler& ps,
-                             float tRow) {
+inline void FillGradientSpan(std::uint32_t* __restrict row, const float* __restrict cov, int lo, int hi, float xc0,
+                             const PaintSampler& ps, float tRow) {
   const Color& a = ps.paint().fromColor;
   const Color& b = ps.paint().toColor;
   const float ar = a.r, ag = a.g, ab = a.b, aa = a.a;
@@ -357,11 +385,12 @@ inline void FillGradientSpan(std::uint32_t* row, const float* cov, int lo, int h
   const float step = ps.tStep(), fx = ps.paint().from.x;
   for (int i = lo; i < hi; ++i) {
     const float c = cov[i];
-    if (c <= kMinCoverage) continue;
+    const std::uint32_t d = row[i];
     const float t = Clamp01((xc0 + static_cast<float>(i) - fx) * step + tRow);
     const float al = Clamp01(aa + da * t);
     const float r = Clamp01(ar + dr * t) * al, g = Clamp01(ag + dg * t) * al, bl = Clamp01(ab + db * t) * al;
-    Blend(row[i], r * c, g * c, bl * c, al * c);
+    const std::uint32_t v = BlendValue(d, r * c, g * c, bl * c, al * c);
+    row[i] = c > kMinCoverage ? v : d;
   }
 }
 
@@ -434,46 +463,62 @@ struct NoSolidRow {
 
 // Coverage of a shape given by a signed distance (negative inside) at pixel centres.
 // solidRow(cy, lo, hi) may tell that the centres lo <= x <= hi of the row at cy are fully
-// covered: they skip the distance, and an opaque constant paint fills them as one run.
+// covered: they skip the distance. Each row's coverage is worked out in one pass and handed to
+// the span code of FillRows, so solid and gradient paints take the paths polygons take.
 template <class Dist, class SolidRow = NoSolidRow>
 void FillByDistance(Surface& s, RectI region, const PaintSampler& ps, float feather, Dist dist,
                     SolidRow solidRow = {}) {
   if (region.IsEmpty()) return;
   const float width = std::max(1.0f, feather);
   const bool soft = feather > 1.0f;
-  std::uint32_t* px = s.data();
-  float col[4];
-  const bool opaqueConstant = ps.constant() && ps.constantColor()[3] >= 0.9995f;
-  const float* k = ps.constantColor();
-  const std::uint32_t solidPixel = opaqueConstant ? PackPremultiplied(k[0], k[1], k[2], 1) : 0;
-  for (int y = region.y; y < region.yMax(); ++y) {
-    std::uint32_t* row = px + static_cast<std::size_t>(y) * s.width();
-    float cy = static_cast<float>(y) + 0.5f;
-    // Pixels x with centres in [lo, hi]: ceil(lo - 0.5) <= x <= floor(hi - 0.5).
-    int inFrom = region.xMax(), inTo = region.xMax();
-    float lo = 0, hi = 0;
-    if (solidRow(cy, lo, hi) && lo <= hi) {
-      inFrom = std::clamp(static_cast<int>(std::ceil(std::max(lo, -1e8f) - 0.5f)), region.x, region.xMax());
-      inTo = std::clamp(static_cast<int>(std::floor(std::min(hi, 1e8f) - 0.5f)) + 1, inFrom, region.xMax());
-    }
-    for (int x = region.x; x < region.xMax(); ++x) {
-      float cx = static_cast<float>(x) + 0.5f;
-      float c = 1;
-      if (x == inFrom && inTo > inFrom) {
-        if (opaqueConstant) {
-          std::fill(row + inFrom, row + inTo, solidPixel);
-          x = inTo - 1;
-          continue;
-        }
-      } else if (x < inFrom || x >= inTo) {
-        c = Clamp01(0.5f - dist(cx, cy) / width);
+  if (ps.paint().kind == Paint::Kind::Textured && ps.paint().texture) {
+    // Textures are sampled at each pixel centre, as they always were here.
+    std::uint32_t* px = s.data();
+    float col[4];
+    for (int y = region.y; y < region.yMax(); ++y) {
+      std::uint32_t* row = px + static_cast<std::size_t>(y) * s.width();
+      const float cy = static_cast<float>(y) + 0.5f;
+      for (int x = region.x; x < region.xMax(); ++x) {
+        const float cx = static_cast<float>(x) + 0.5f;
+        float c = Clamp01(0.5f - dist(cx, cy) / width);
         if (soft) c = c * c * (3 - 2 * c);
         if (c <= kMinCoverage) continue;
+        ps.At(cx, cy, col);
+        Blend(row[x], col[0] * c, col[1] * c, col[2] * c, col[3] * c);
       }
-      ps.At(cx, cy, col);
-      Blend(row[x], col[0] * c, col[1] * c, col[2] * c, col[3] * c);
     }
+    return;
   }
+  thread_local std::vector<float> covStore;
+  std::vector<float>& cov = covStore;
+  if (cov.size() < static_cast<std::size_t>(region.width)) cov.resize(static_cast<std::size_t>(region.width));
+  auto rows = [&](auto&& fn) {
+    float* __restrict c = cov.data();
+    const float x0 = static_cast<float>(region.x) + 0.5f;
+    for (int y = region.y; y < region.yMax(); ++y) {
+      const float cy = static_cast<float>(y) + 0.5f;
+      // Pixels x with centres in [lo, hi]: ceil(lo - 0.5) <= x <= floor(hi - 0.5).
+      int inFrom = region.xMax(), inTo = region.xMax();
+      float lo = 0, hi = 0;
+      if (solidRow(cy, lo, hi) && lo <= hi) {
+        inFrom = std::clamp(static_cast<int>(std::ceil(std::max(lo, -1e8f) - 0.5f)), region.x, region.xMax());
+        inTo = std::clamp(static_cast<int>(std::floor(std::min(hi, 1e8f) - 0.5f)) + 1, inFrom, region.xMax());
+      }
+      const int n = region.width, a = inFrom - region.x, b = inTo - region.x;
+      auto edge = [&](int from, int to) {
+        for (int i = from; i < to; ++i) {
+          float v = Clamp01(0.5f - dist(x0 + static_cast<float>(i), cy) / width);
+          if (soft) v = v * v * (3 - 2 * v);
+          c[i] = v;
+        }
+      };
+      edge(0, a);
+      std::fill(c + a, c + b, 1.0f);
+      edge(b, n);
+      fn(y, region.x, n, c);
+    }
+  };
+  FillRows(s, ps, rows);
 }
 
 float RoundedRectDistance(float px, float py, const RectF& r, float radius) {
@@ -1006,11 +1051,13 @@ void Surface::DrawAlphaMask(const std::uint8_t* mask, int maskWidth, int maskHei
   for (int j = r.y; j < r.yMax(); ++j) {
     const std::uint8_t* m = mask + static_cast<std::size_t>(j - y) * pitch;
     std::uint32_t* row = px_ + static_cast<std::size_t>(j) * width_;
+    const float k0 = k[0], k1 = k[1], k2 = k[2], k3 = k[3];
     for (int i = r.x; i < r.xMax(); ++i) {
-      std::uint8_t v = m[i - x];
-      if (!v) continue;
-      float c = static_cast<float>(v) / 255.0f;
-      Blend(row[i], k[0] * c, k[1] * c, k[2] * c, k[3] * c);
+      const std::uint8_t v = m[i - x];
+      const std::uint32_t d = row[i];
+      const float c = static_cast<float>(v) / 255.0f;
+      const std::uint32_t b = BlendValue(d, k0 * c, k1 * c, k2 * c, k3 * c);
+      row[i] = v ? b : d;
     }
   }
 }
