@@ -239,8 +239,9 @@ double Median(std::vector<double> v) {
 
 // Seconds of the render phase per frame (median over frames frames, after three to settle),
 // the outline being drawn gaining a sample each frame (busy) or the finger standing still;
-// pixels drawn per frame too. With two thread counts the frames take them in turn, one figure
-// for each. redrawAll: damage tracking starts again each frame, so every tile is redrawn.
+// pixels drawn per frame too. With two thread counts the frames take them in turn, a few
+// frames each, one figure for each. redrawAll: damage tracking starts again each frame, so
+// every tile is redrawn.
 struct RenderFigure {
   double seconds = 0, pixels = 0, physics = 0;
 };
@@ -257,15 +258,19 @@ std::vector<RenderFigure> MeasureFrames(pel::Runtime& rt, int frames, const Fram
   const std::size_t kinds = plan.threads.size();
   std::vector<std::vector<double>> render(kinds), physics(kinds);
   std::vector<long long> pixels(kinds, 0);
-  for (int i = -3; i < frames * static_cast<int>(kinds); ++i) {
-    const std::size_t k = static_cast<std::size_t>(i + 3) % kinds;
+  // Thread counts change every kBlock frames; the first frame of a block, whose caches the
+  // other count left behind, is not counted.
+  constexpr int kBlock = 6;
+  for (int i = 0; static_cast<int>(render[kinds - 1].size()) < frames; ++i) {
+    const std::size_t k = kinds > 1 ? static_cast<std::size_t>(i / kBlock) % kinds : 0;
+    const bool counted = kinds > 1 ? i % kBlock != 0 : i >= 3;
     rs.SetRasterThreads(plan.threads[k]);
     if (plan.redrawAll) rs.SetDamageTracking(true);
     if (plan.busy) pel::Input::Move(Screen(SpiralSample(g_nextSample++)));
     const long long before = rs.pixelsDrawn();
     g_phase.physics = g_phase.render = 0;
     rt.Frame(kDt);
-    if (i < 0) continue;
+    if (!counted || static_cast<int>(render[k].size()) >= frames) continue;
     render[k].push_back(g_phase.render), physics[k].push_back(g_phase.physics);
     pixels[k] += rs.pixelsDrawn() - before;
   }
@@ -335,7 +340,6 @@ void BM_BusyFrameRendering(benchmark::State& state) {
     rt.reset();
 
     auto big = BuildLevel(1440, 2560);
-    if (std::getenv("PROF")) { std::fprintf(stderr, "START\n"); Measure(*big, 200, {.tracking = std::getenv("PROF")[0]=='t', .threads={1}}); std::fprintf(stderr, "END\n"); std::exit(0); }
     const RenderFigure full1440 = Measure(*big, 30, {.tracking = false});
     const std::vector<RenderFigure> tracked1440 = MeasureFrames(*big, 30, {.threads = {1, n}});
     const std::vector<RenderFigure> redraw1440 = MeasureFrames(*big, 30, {.redrawAll = true, .threads = {1, n}});

@@ -27,8 +27,9 @@ void Compact(std::vector<Handle<T>>& list) {
 
 }  // namespace
 
-// Fewer changed rows than this per thread are not worth waking another thread for.
-constexpr int kMinRowsPerThread = 48;
+// Fewer changed pixels than this many full rows per thread are not worth waking another
+// thread for (a busy frame's damage, a few hundred pixels square, is then worth four).
+constexpr int kMinRowsPerThread = 12;
 constexpr int kMaxRasterThreads = 8;
 
 RenderSystem::RenderSystem() = default;
