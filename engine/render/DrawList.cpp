@@ -100,6 +100,7 @@ DrawListEntry& DrawList::Next(DrawListEntry::Op op, const Surface& s) {
   c.clip = s.clipRect();
   c.texture = nullptr;
   c.paint = Paint{};
+  c.strokeGeometry.reset();
   return c;
 }
 
@@ -324,7 +325,10 @@ void DrawList::Execute(const DrawListEntry& c, Surface& t) const {
     case DrawListEntry::Op::RoundedRect: t.FillRoundedRect(c.rect, c.a, c.paint, c.b); break;
     case DrawListEntry::Op::StrokeRoundedRect: t.StrokeRoundedRect(c.rect, c.a, c.b, c.paint); break;
     case DrawListEntry::Op::Disc: t.FillDisc(c.points[0], c.a, c.paint, c.b); break;
-    case DrawListEntry::Op::Polyline: t.StrokePolyline(c.points, c.stroke); break;
+    case DrawListEntry::Op::Polyline:
+      if (c.strokeGeometry) t.FillStroke(*c.strokeGeometry, c.stroke);
+      else t.StrokePolyline(c.points, c.stroke);
+      break;
     case DrawListEntry::Op::Image: t.DrawImage(*c.texture, c.source, c.transform, c.color); break;
     case DrawListEntry::Op::AlphaMask:
       t.DrawAlphaMask(c.mask.data(), c.width, c.height, c.width, c.x, c.y, c.color);
@@ -358,6 +362,19 @@ void DamageGrid::Mark(const RectI& rect) {
   for (int r = r0; r <= r1; ++r)
     std::fill(dirty.begin() + static_cast<std::ptrdiff_t>(r) * columns + c0,
               dirty.begin() + static_cast<std::ptrdiff_t>(r) * columns + c1 + 1, std::uint8_t{1});
+}
+
+void DrawList::PrepareForReplay(const std::vector<RectI>& rects) {
+  PrepareTextures();
+  for (std::size_t i = 0; i < count_; ++i) {
+    DrawListEntry& c = commands_[i];
+    if (c.op != DrawListEntry::Op::Polyline || c.strokeGeometry) continue;
+    bool reached = false;
+    for (const RectI& r : rects) reached = reached || !RectI::Intersection(c.reach, r).IsEmpty();
+    if (!reached) continue;
+    c.strokeGeometry = std::make_shared<detail::StrokeGeometry>();
+    detail::BuildStroke(c.points.data(), c.points.size(), c.stroke, *c.strokeGeometry);
+  }
 }
 
 void DrawList::PrepareTextures() const {

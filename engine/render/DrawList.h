@@ -10,6 +10,7 @@
 // Alpha masks and composited surfaces are copied.
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "engine/render/Affine2.h"
 #include "engine/render/Paint.h"
 #include "engine/render/Rect.h"
+#include "engine/render/StrokeGeometry.h"
 #include "engine/render/Surface.h"
 
 namespace pel {
@@ -54,6 +56,9 @@ struct DrawListEntry {
   Color color;
   float a = 0, b = 0;  // radius and feather, radius and line width, disc radius and feather, opacity
   int x = 0, y = 0, width = 0, height = 0;
+  // A polyline's triangles, built once before a replay in many views (PrepareForReplay) so that
+  // every view fills the same geometry without building it again; empty otherwise.
+  std::shared_ptr<detail::StrokeGeometry> strokeGeometry;
 };
 
 // Tiles of a surface, each flagged when its pixels may have changed.
@@ -79,6 +84,9 @@ class DrawList {
   void Replay(Surface& target) const;
   // Readies the textures the list samples for sampling from several threads at once.
   void PrepareTextures() const;
+  // PrepareTextures, and the strokes that reach any of rects built once for all the views
+  // that will replay them (from one thread or several).
+  void PrepareForReplay(const std::vector<RectI>& rects);
 
   // Flags in grid (already sized for the surface) each tile whose pixels can differ between a
   // surface drawn from before and one drawn from after.

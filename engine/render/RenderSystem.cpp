@@ -271,7 +271,7 @@ void RenderSystem::FindChangedRects() {
 }
 
 void RenderSystem::DrawChangedRects() {
-  const DrawList& list = lists_[current_];
+  DrawList& list = lists_[current_];
   long long pixels = 0;
   for (const RectI& r : rects_) pixels += static_cast<long long>(r.width) * r.height;
   pixelsDrawn_ += pixels;
@@ -279,6 +279,8 @@ void RenderSystem::DrawChangedRects() {
   const long long minPixels = static_cast<long long>(kMinRowsPerThread) * std::max(1, frame_.width());
   const int threads = static_cast<int>(
       std::min<long long>(rasterThreads(), std::max<long long>(1, pixels / minPixels)));
+  // Strokes are built once for all the rectangles and bands that draw them.
+  list.PrepareForReplay(rects_);
   if (threads <= 1) {
     for (const RectI& r : rects_) {
       Surface tile = frame_.TileView(r);
@@ -296,7 +298,6 @@ void RenderSystem::DrawChangedRects() {
     for (int y = r.y; y < r.yMax(); y += rowsPerItem)
       items.push_back({r.x, y, r.width, std::min(rowsPerItem, r.yMax() - y)});
   }
-  list.PrepareTextures();
   if (!workers_) workers_ = std::make_unique<RasterWorkers>(rasterThreads() - 1);
   workers_->Run(
       static_cast<int>(items.size()),

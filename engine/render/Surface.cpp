@@ -1009,6 +1009,10 @@ void Surface::StrokePolyline(std::span<const Vec2> points, const StrokeStyle& st
   }
   thread_local detail::StrokeGeometry g;
   detail::BuildStroke(points.data(), points.size(), style, g);
+  FillStroke(g, style);
+}
+
+void Surface::FillStroke(const detail::StrokeGeometry& g, const StrokeStyle& style) {
   if (g.indices.empty()) return;
   if (g.uniformColor)
     FillTriangleUnion(*this, g.positions, g.indices, Paint::Solid(style.startColor), {}, {}, g.pieceStarts);

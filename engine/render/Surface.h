@@ -29,6 +29,9 @@ namespace pel {
 
 class Texture;
 class DrawList;
+namespace detail {
+struct StrokeGeometry;
+}
 
 // A stroke along a polyline. Widths are in pixels and, like colours, go linearly from start to
 // end along the line's length. Dashes (dashLength > 0) are measured along the line too; each
@@ -119,6 +122,8 @@ class Surface {
   bool WritePNG(const std::string& file) const;
 
  private:
+  // Fills a stroke's triangles as StrokePolyline does once it has built them.
+  void FillStroke(const detail::StrokeGeometry& g, const StrokeStyle& style);
   friend class SurfaceRaster;
   friend class DrawList;
   int width_ = 0, height_ = 0;
