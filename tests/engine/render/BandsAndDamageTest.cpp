@@ -1,6 +1,7 @@
 // Views, recorded pictures and their damage: a picture drawn band by band or tile by tile, or
 // replayed from its recording, is the picture drawn whole, bit for bit; Damage marks the pixels
-// an added, removed, changed or reordered primitive touches and no others. The stages of filling triangles.
+// an added, removed, changed or reordered primitive touches and no others. The stages of
+// filling triangles.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -33,50 +34,71 @@ void ExpectSamePixels(const Surface& a, const Surface& b, const char* what) {
   EXPECT_EQ(differing, 0) << what << ": first on row " << firstY;
 }
 
+// Both scenes (every primitive; every paint on every primitive that takes one), in every way a
+// picture is split: the span code runs its vector loops on whole rows and only its one-pixel
+// remainder on columns one pixel wide, so those pictures pin vector and scalar paths together.
 TEST(Bands, APictureDrawnBandByBandOrReplayedIsThePictureDrawnWhole) {
+  struct Scene {
+    const char* name;
+    void (*draw)(Surface&, const Texture&);
+  };
+  const Scene scenes[] = {{"primitives", DrawEverything}, {"paints", DrawPaints}};
   auto tex = Checker();
-  Surface whole(kW, kH);
-  DrawEverything(whole, *tex);
-  // Bands of 1, 2, 3, ... rows: every border falls somewhere else in the primitives.
-  for (int first : {1, 5, 16}) {
-    Surface banded(kW, kH);
-    for (int y = 0, n = first; y < kH; y += n, ++n) {
-      Surface band = banded.BandView(y, y + n);
-      DrawEverything(band, *tex);
-    }
-    ExpectSamePixels(whole, banded, "drawn in bands");
-  }
-  // Tiles of uneven sizes in both directions.
-  for (int size : {3, 7, 20}) {
-    Surface tiled(kW, kH);
-    for (int y = 0, th = size; y < kH; y += th, th = th % 11 + 2)
-      for (int x = 0, tw = size; x < kW; x += tw, tw = tw % 13 + 1) {
-        Surface tile = tiled.TileView({x, y, tw, th});
-        DrawEverything(tile, *tex);
+  for (const Scene& scene : scenes) {
+    SCOPED_TRACE(scene.name);
+    Surface whole(kW, kH);
+    scene.draw(whole, *tex);
+    // Bands of 1, 2, 3, ... rows: every border falls somewhere else in the primitives.
+    for (int first : {1, 5, 16}) {
+      Surface banded(kW, kH);
+      for (int y = 0, n = first; y < kH; y += n, ++n) {
+        Surface band = banded.BandView(y, y + n);
+        scene.draw(band, *tex);
       }
-    ExpectSamePixels(whole, tiled, "drawn in tiles");
+      ExpectSamePixels(whole, banded, "drawn in bands");
+    }
+    // Tiles of uneven sizes in both directions, and columns one pixel wide.
+    for (int size : {3, 7, 20}) {
+      Surface tiled(kW, kH);
+      for (int y = 0, th = size; y < kH; y += th, th = th % 11 + 2)
+        for (int x = 0, tw = size; x < kW; x += tw, tw = tw % 13 + 1) {
+          Surface tile = tiled.TileView({x, y, tw, th});
+          scene.draw(tile, *tex);
+        }
+      ExpectSamePixels(whole, tiled, "drawn in tiles");
+    }
+    Surface columns(kW, kH);
+    for (int x = 0; x < kW; ++x) {
+      Surface column = columns.TileView({x, 0, 1, kH});
+      scene.draw(column, *tex);
+    }
+    ExpectSamePixels(whole, columns, "drawn in columns one pixel wide");
+    DrawList list;
+    Surface recorder(kW, kH);
+    recorder.StartRecording(&list);
+    scene.draw(recorder, *tex);
+    recorder.StopRecording();
+    EXPECT_EQ(recorder.PixelAt(40, 40), 0u) << "a recording surface draws nothing";
+    ASSERT_GT(list.size(), 10u);
+    Surface replayed(kW, kH);
+    list.Replay(replayed);
+    ExpectSamePixels(whole, replayed, "replayed");
+    // Replayed in tiles from four threads at once, with the strokes built once beforehand.
+    std::vector<RectI> items;
+    for (int i = 0; i < 18; ++i) {
+      const int from = kH * (i / 2) / 9, to = kH * (i / 2 + 1) / 9;
+      const int x0 = i % 2 ? 41 : 0, x1 = i % 2 ? kW : 41;
+      items.push_back({x0, from, x1 - x0, to - from});
+    }
+    list.PrepareForReplay(items);
+    Surface parallel(kW, kH);
+    RasterWorkers workers(3);
+    workers.Run(static_cast<int>(items.size()), [&](int i) {
+      Surface tile = parallel.TileView(items[static_cast<std::size_t>(i)]);
+      list.Replay(tile);
+    });
+    ExpectSamePixels(whole, parallel, "replayed in parallel tiles");
   }
-  DrawList list;
-  Surface recorder(kW, kH);
-  recorder.StartRecording(&list);
-  DrawEverything(recorder, *tex);
-  recorder.StopRecording();
-  EXPECT_EQ(recorder.PixelAt(40, 40), 0u) << "a recording surface draws nothing";
-  ASSERT_GT(list.size(), 10u);
-  Surface replayed(kW, kH);
-  list.Replay(replayed);
-  ExpectSamePixels(whole, replayed, "replayed");
-  // Replayed in bands from four threads at once.
-  Surface parallel(kW, kH);
-  list.PrepareTextures();
-  RasterWorkers workers(3);
-  workers.Run(18, [&](int i) {
-    const int from = kH * (i / 2) / 9, to = kH * (i / 2 + 1) / 9;
-    const int x0 = i % 2 ? 41 : 0, x1 = i % 2 ? kW : 41;
-    Surface tile = parallel.TileView({x0, from, x1 - x0, to - from});
-    list.Replay(tile);
-  });
-  ExpectSamePixels(whole, parallel, "replayed in parallel tiles");
 }
 
 // The rows Damage marks between two recordings, as [from, to) runs.
