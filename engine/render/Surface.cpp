@@ -3,6 +3,7 @@
 #include <stb_image_write.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -16,6 +17,7 @@
 #include "engine/core/FileWrite.h"
 #include "engine/render/CoverageRaster.h"
 #include "engine/render/DrawList.h"
+#include "engine/render/SpanPath.h"
 #include "engine/render/StrokeGeometry.h"
 #include "engine/render/Texture.h"
 #include "engine/render/TriangleUnion.h"
@@ -340,17 +342,119 @@ inline std::uint32_t BlendValue(std::uint32_t d, float r, float g, float b, floa
   return nothing ? d : over;
 }
 
-// A translucent colour k times the coverage over row[lo, hi), pixel by pixel in one pass the
-// compiler vectorises (no call and no branch per pixel).
-inline void BlendConstantSpan(std::uint32_t* __restrict row, const float* __restrict cov, int lo, int hi,
-                              const float k[4]) {
+// Keeps the compiler from vectorising the loop it stands in (the scalar span path).
+template <bool kScalar>
+[[gnu::always_inline]] inline void OnePixelAtATime() {
+  if constexpr (kScalar) asm volatile("");
+}
+
+// The span loops, each written once and built three ways (SpanPath.h). No call and no branch
+// per pixel: the compiler vectorises them.
+// A translucent colour k times the coverage over row[lo, hi).
+template <bool kScalar>
+[[gnu::always_inline]] inline void BlendConstantBody(std::uint32_t* __restrict row, const float* __restrict cov,
+                                                     int lo, int hi, const float* k) {
   const float k0 = k[0], k1 = k[1], k2 = k[2], k3 = k[3];
   for (int i = lo; i < hi; ++i) {
     const float c = cov[i];
     const std::uint32_t d = row[i];
     const std::uint32_t v = BlendValue(d, k0 * c, k1 * c, k2 * c, k3 * c);
     row[i] = c > kMinCoverage ? v : d;
+    OnePixelAtATime<kScalar>();
   }
+}
+
+// A gradient that changes along the row over row[lo, hi) (pixel i has its centre at
+// xc0 + i): the parameter is a plane, worked out at each pixel from the pixel alone, so a
+// span begun anywhere gives every pixel the same colour. g: from colour, its change to the
+// end colour, then the gradient's from.x and its step along x.
+template <bool kScalar>
+[[gnu::always_inline]] inline void BlendGradientBody(std::uint32_t* __restrict row, const float* __restrict cov,
+                                                     int lo, int hi, float xc0, float tRow, const float* g) {
+  const float ar = g[0], ag = g[1], ab = g[2], aa = g[3];
+  const float dr = g[4], dg = g[5], db = g[6], da = g[7];
+  const float fx = g[8], step = g[9];
+  for (int i = lo; i < hi; ++i) {
+    const float c = cov[i];
+    const std::uint32_t d = row[i];
+    const float t = Clamp01((xc0 + static_cast<float>(i) - fx) * step + tRow);
+    const float al = Clamp01(aa + da * t);
+    const float r = Clamp01(ar + dr * t) * al, gr = Clamp01(ag + dg * t) * al, bl = Clamp01(ab + db * t) * al;
+    const std::uint32_t v = BlendValue(d, r * c, gr * c, bl * c, al * c);
+    row[i] = c > kMinCoverage ? v : d;
+    OnePixelAtATime<kScalar>();
+  }
+}
+
+// Colour k through an 8-bit mask over row[0, n).
+template <bool kScalar>
+[[gnu::always_inline]] inline void BlendMaskBody(std::uint32_t* __restrict row, const std::uint8_t* __restrict m,
+                                                 int n, const float* k) {
+  const float k0 = k[0], k1 = k[1], k2 = k[2], k3 = k[3];
+  for (int i = 0; i < n; ++i) {
+    const std::uint8_t v = m[i];
+    const std::uint32_t d = row[i];
+    const float c = static_cast<float>(v) / 255.0f;
+    const std::uint32_t b = BlendValue(d, k0 * c, k1 * c, k2 * c, k3 * c);
+    row[i] = v ? b : d;
+    OnePixelAtATime<kScalar>();
+  }
+}
+
+struct SpanKernels {
+  void (*blendConstant)(std::uint32_t*, const float*, int, int, const float*);
+  void (*blendGradient)(std::uint32_t*, const float*, int, int, float, float, const float*);
+  void (*blendMask)(std::uint32_t*, const std::uint8_t*, int, const float*);
+};
+
+#define PEL_SPAN_KERNELS(NAME, ATTR, SCALAR)                                                                      \
+  ATTR void BlendConstant##NAME(std::uint32_t* row, const float* cov, int lo, int hi, const float* k) {          \
+    BlendConstantBody<SCALAR>(row, cov, lo, hi, k);                                                               \
+  }                                                                                                               \
+  ATTR void BlendGradient##NAME(std::uint32_t* row, const float* cov, int lo, int hi, float xc0, float tRow,     \
+                                const float* g) {                                                                 \
+    BlendGradientBody<SCALAR>(row, cov, lo, hi, xc0, tRow, g);                                                    \
+  }                                                                                                               \
+  ATTR void BlendMask##NAME(std::uint32_t* row, const std::uint8_t* m, int n, const float* k) {                   \
+    BlendMaskBody<SCALAR>(row, m, n, k);                                                                          \
+  }                                                                                                               \
+  constexpr SpanKernels k##NAME##Kernels = {BlendConstant##NAME, BlendGradient##NAME, BlendMask##NAME};
+
+PEL_SPAN_KERNELS(Scalar, , true)
+PEL_SPAN_KERNELS(Vector, , false)
+#if (defined(__x86_64__) || defined(__i386__)) && (defined(__GNUC__) || defined(__clang__))
+#define PEL_HAVE_WIDE_SPANS 1
+// AVX2 without FMA: no multiply-add is fused, so every result is the one the other paths give.
+PEL_SPAN_KERNELS(Wide, [[gnu::target("avx2")]], false)
+#endif
+#undef PEL_SPAN_KERNELS
+
+bool WideAvailable() {
+#ifdef PEL_HAVE_WIDE_SPANS
+  static const bool avx2 = __builtin_cpu_supports("avx2");
+  return avx2;
+#else
+  return false;
+#endif
+}
+
+std::atomic<int> g_spanPath{-1};
+
+const SpanKernels& Kernels() {
+  const int p = g_spanPath.load(std::memory_order_relaxed);
+  const detail::SpanPath path = p >= 0 ? static_cast<detail::SpanPath>(p)
+                                       : (WideAvailable() ? detail::SpanPath::Wide : detail::SpanPath::Vector);
+  switch (path) {
+    case detail::SpanPath::Scalar: return kScalarKernels;
+#ifdef PEL_HAVE_WIDE_SPANS
+    case detail::SpanPath::Wide: return kWideKernels;
+#endif
+    default: return kVectorKernels;
+  }
+}
+
+inline void BlendConstantSpan(std::uint32_t* row, const float* cov, int lo, int hi, const float k[4]) {
+  if (hi > lo) Kernels().blendConstant(row, cov, lo, hi, k);
 }
 
 // One premultiplied colour k (0..1) times the coverage over row[lo, hi): an opaque colour
@@ -373,25 +477,14 @@ inline void FillConstantSpan(std::uint32_t* row, const float* cov, int lo, int h
   BlendConstantSpan(row, cov, lo, hi, k);
 }
 
-// A gradient that changes along the row over row[lo, hi) (pixel i has its centre at
-// xc0 + i): the parameter is a plane, worked out at each pixel from the pixel alone, so a
-// span begun anywhere gives every pixel the same colour.
-inline void FillGradientSpan(std::uint32_t* __restrict row, const float* __restrict cov, int lo, int hi, float xc0,
-                             const PaintSampler& ps, float tRow) {
+// A gradient that changes along the row over row[lo, hi), pixel i centred at xc0 + i.
+inline void FillGradientSpan(std::uint32_t* row, const float* cov, int lo, int hi, float xc0, const PaintSampler& ps,
+                             float tRow) {
+  if (hi <= lo) return;
   const Color& a = ps.paint().fromColor;
   const Color& b = ps.paint().toColor;
-  const float ar = a.r, ag = a.g, ab = a.b, aa = a.a;
-  const float dr = b.r - a.r, dg = b.g - a.g, db = b.b - a.b, da = b.a - a.a;
-  const float step = ps.tStep(), fx = ps.paint().from.x;
-  for (int i = lo; i < hi; ++i) {
-    const float c = cov[i];
-    const std::uint32_t d = row[i];
-    const float t = Clamp01((xc0 + static_cast<float>(i) - fx) * step + tRow);
-    const float al = Clamp01(aa + da * t);
-    const float r = Clamp01(ar + dr * t) * al, g = Clamp01(ag + dg * t) * al, bl = Clamp01(ab + db * t) * al;
-    const std::uint32_t v = BlendValue(d, r * c, g * c, bl * c, al * c);
-    row[i] = c > kMinCoverage ? v : d;
-  }
+  const float g[10] = {a.r, a.g, a.b, a.a, b.r - a.r, b.g - a.g, b.b - a.b, b.a - a.a, ps.paint().from.x, ps.tStep()};
+  Kernels().blendGradient(row, cov, lo, hi, xc0, tRow, g);
 }
 
 // Composites coverage rows (rows(fn) calls fn(y, x0, count, coverage) per row) with paint.
@@ -531,6 +624,17 @@ float RoundedRectDistance(float px, float py, const RectF& r, float radius) {
 }
 
 }  // namespace
+
+namespace detail {
+bool SpanPathAvailable(SpanPath path) { return path != SpanPath::Wide || WideAvailable(); }
+void SetSpanPath(SpanPath path) {
+  if (SpanPathAvailable(path)) g_spanPath.store(static_cast<int>(path), std::memory_order_relaxed);
+}
+SpanPath spanPath() {
+  const int p = g_spanPath.load(std::memory_order_relaxed);
+  return p >= 0 ? static_cast<SpanPath>(p) : (WideAvailable() ? SpanPath::Wide : SpanPath::Vector);
+}
+}  // namespace detail
 
 Surface::Surface(int width, int height) { Resize(width, height); }
 
@@ -1055,14 +1159,7 @@ void Surface::DrawAlphaMask(const std::uint8_t* mask, int maskWidth, int maskHei
   for (int j = r.y; j < r.yMax(); ++j) {
     const std::uint8_t* m = mask + static_cast<std::size_t>(j - y) * pitch;
     std::uint32_t* row = px_ + static_cast<std::size_t>(j) * width_;
-    const float k0 = k[0], k1 = k[1], k2 = k[2], k3 = k[3];
-    for (int i = r.x; i < r.xMax(); ++i) {
-      const std::uint8_t v = m[i - x];
-      const std::uint32_t d = row[i];
-      const float c = static_cast<float>(v) / 255.0f;
-      const std::uint32_t b = BlendValue(d, k0 * c, k1 * c, k2 * c, k3 * c);
-      row[i] = v ? b : d;
-    }
+    if (r.width > 0) Kernels().blendMask(row + r.x, m + (r.x - x), r.width, k);
   }
 }
 

@@ -1,6 +1,7 @@
 // Every primitive and paint draws what it drew when the reference pictures in
 // tests/resources/render/Reference were stored, within one step (1/255) per channel: span code
-// made faster may round differently, never draw something else.
+// made faster may round differently, never draw something else. The span loops' scalar,
+// vector and wide builds draw the same pictures, bit for bit.
 //
 // PEL_WRITE_REFERENCE_FRAMES=1 writes the pictures there instead and skips the comparison.
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 #include <string>
 
 #include "RasterScenes.h"
+#include "engine/render/SpanPath.h"
 #include "engine/render/Surface.h"
 #include "engine/render/Texture.h"
 
@@ -61,6 +63,33 @@ TEST(ReferencePictures, EveryPrimitiveAndPaintDrawsAsStoredWithinOneStep) {
                       << firstY << "), the largest by " << largest;
   }
   if (write) GTEST_SKIP() << "reference pictures written to " << dir;
+}
+
+TEST(ReferencePictures, ScalarVectorAndWideSpanLoopsDrawTheSameBits) {
+  auto tex = Checker();
+  const detail::SpanPath before = detail::spanPath();
+  auto draw = [&](detail::SpanPath path, void (*scene)(Surface&, const Texture&), int width) {
+    detail::SetSpanPath(path);
+    Surface s(width, 83);
+    scene(s, *tex);
+    return s;
+  };
+  for (auto scene : {DrawEverything, DrawPaints}) {
+    for (int width : {97, 301}) {
+      const Surface scalar = draw(detail::SpanPath::Scalar, scene, width);
+      for (detail::SpanPath path : {detail::SpanPath::Vector, detail::SpanPath::Wide}) {
+        if (!detail::SpanPathAvailable(path)) continue;
+        const Surface other = draw(path, scene, width);
+        int differing = 0;
+        for (int y = 0; y < scalar.height(); ++y)
+          for (int x = 0; x < scalar.width(); ++x) differing += scalar.PixelAt(x, y) != other.PixelAt(x, y);
+        EXPECT_EQ(differing, 0) << "path " << static_cast<int>(path) << ", width " << width;
+      }
+    }
+  }
+  EXPECT_TRUE(detail::SpanPathAvailable(detail::SpanPath::Vector));
+  detail::SetSpanPath(before);
+  EXPECT_EQ(detail::spanPath(), before);
 }
 
 }  // namespace
