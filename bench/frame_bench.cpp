@@ -184,7 +184,7 @@ Line* DrawnLine() {
   auto& lines = Pelmora::GameEntry::Instance()->linesObjects;
   for (auto it = lines.rbegin(); it != lines.rend(); ++it)
     if (*it && (*it)->activeInHierarchy())
-      if (Line* l = (*it)->GetComponent<Line>(); l && l->lineState == LineState::None) return l;
+      if (Line* l = (*it)->GetComponent<Line>(); l && l->lineState == LineState::Move_State) return l;
   return nullptr;
 }
 int DrawnPoints() {

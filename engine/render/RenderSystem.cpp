@@ -30,7 +30,7 @@ void Compact(std::vector<Handle<T>>& list) {
 // Fewer changed pixels than this many full rows per thread are not worth waking another
 // thread for (a busy frame's damage, a few hundred pixels square, is then worth four).
 constexpr int kMinRowsPerThread = 12;
-constexpr int kMaxRasterThreads = 8;
+constexpr int kMaxRasterThreads = 4;
 
 RenderSystem::RenderSystem() = default;
 RenderSystem::~RenderSystem() = default;
