@@ -527,10 +527,11 @@ void FillRows(Surface& s, const PaintSampler& ps, Rows&& rows) {
       if (texels.size() < static_cast<std::size_t>(count)) texels.resize(static_cast<std::size_t>(count));
       const Affine2& m = ps.paint().uvFromPixel;
       const Vec2 uv = m.Apply({static_cast<float>(x0) + 0.5f, static_cast<float>(y) + 0.5f});
-      ps.paint().texture->SampleSpanPacked(uv.x, uv.y, m.a, m.b, count, ps.lod(), ps.paint().wrap, texels.data());
+      // Only the written part is sampled, each texel as the whole run gives it.
+      ps.paint().texture->SampleSpanPacked(uv.x, uv.y, m.a, m.b, span.hi, ps.lod(), ps.paint().wrap, texels.data(),
+                                           span.lo);
       const Color& t = ps.paint().color;
       const float ta = Sat(t.a), tr = Sat(t.r) * ta, tg = Sat(t.g) * ta, tb = Sat(t.b) * ta;
-      // The texels are stepped along the whole run; only the written part is blended.
       BlendTexels(row + span.lo, texels.data() + span.lo, cov + span.lo, span.hi - span.lo, tr, tg, tb, ta);
       return;
     }
@@ -910,8 +911,10 @@ void FillTexturedPlanes(Surface& surface, const CoverageRows& rows, const std::v
       const float dx = static_cast<float>(xs + i0) + 0.5f - pl.origin.x, dy = cy - pl.origin.y;
       float f[6];
       for (int q = 0; q < 6; ++q) f[q] = pl.v0[q] + pl.gx[q] * dx + pl.gy[q] * dy;
-      paint.texture->SampleSpanPacked(f[4], f[5], pl.gx[4], pl.gx[5], i1 - i0, pl.lod, paint.wrap, texels.data());
       const int from = std::max(i0, span.lo), to = std::min(i1, span.hi);
+      if (to > from)
+        paint.texture->SampleSpanPacked(f[4], f[5], pl.gx[4], pl.gx[5], to - i0, pl.lod, paint.wrap, texels.data(),
+                                        from - i0);
       if (!hasColors) {
         if (from < to) BlendTexels(row + from, texels.data() + (from - i0), cov + from, to - from, tr, tg, tb, ta);
         i0 = i1;
