@@ -101,6 +101,7 @@ DrawListEntry& DrawList::Next(DrawListEntry::Op op, const Surface& s) {
   c.texture = nullptr;
   c.paint = Paint{};
   c.strokeGeometry.reset();
+  c.outline.reset();
   return c;
 }
 
@@ -321,12 +322,15 @@ void DrawList::Execute(const DrawListEntry& c, Surface& t) const {
       t.FillContours(contours, c.paint);
       break;
     }
-    case DrawListEntry::Op::Triangles: t.FillTriangles(c.points, c.ints, c.paint, c.colors, c.uvs); break;
+    case DrawListEntry::Op::Triangles:
+      if (c.outline) t.FillTrianglesWithOutline(c.points, c.ints, c.paint, c.colors, c.uvs, *c.outline);
+      else t.FillTriangles(c.points, c.ints, c.paint, c.colors, c.uvs);
+      break;
     case DrawListEntry::Op::RoundedRect: t.FillRoundedRect(c.rect, c.a, c.paint, c.b); break;
     case DrawListEntry::Op::StrokeRoundedRect: t.StrokeRoundedRect(c.rect, c.a, c.b, c.paint); break;
     case DrawListEntry::Op::Disc: t.FillDisc(c.points[0], c.a, c.paint, c.b); break;
     case DrawListEntry::Op::Polyline:
-      if (c.strokeGeometry) t.FillStroke(*c.strokeGeometry, c.stroke);
+      if (c.strokeGeometry) t.FillStroke(*c.strokeGeometry, c.stroke, c.outline.get());
       else t.StrokePolyline(c.points, c.stroke);
       break;
     case DrawListEntry::Op::Image: t.DrawImage(*c.texture, c.source, c.transform, c.color); break;
@@ -368,12 +372,20 @@ void DrawList::PrepareForReplay(const std::vector<RectI>& rects) {
   PrepareTextures();
   for (std::size_t i = 0; i < count_; ++i) {
     DrawListEntry& c = commands_[i];
-    if (c.op != DrawListEntry::Op::Polyline || c.strokeGeometry) continue;
+    const bool stroke = c.op == DrawListEntry::Op::Polyline, mesh = c.op == DrawListEntry::Op::Triangles;
+    if (!(stroke || mesh) || c.outline) continue;
     bool reached = false;
     for (const RectI& r : rects) reached = reached || !RectI::Intersection(c.reach, r).IsEmpty();
     if (!reached) continue;
+    c.outline = std::make_shared<detail::TriangleOutline>();
+    if (mesh) {
+      detail::BuildTriangleOutline(c.points, c.ints, {}, *c.outline);
+      continue;
+    }
     c.strokeGeometry = std::make_shared<detail::StrokeGeometry>();
     detail::BuildStroke(c.points.data(), c.points.size(), c.stroke, *c.strokeGeometry);
+    const detail::StrokeGeometry& g = *c.strokeGeometry;
+    detail::BuildTriangleOutline(g.positions, g.indices, g.pieceStarts, *c.outline);
   }
 }
 

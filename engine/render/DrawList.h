@@ -19,6 +19,7 @@
 #include "engine/render/Paint.h"
 #include "engine/render/Rect.h"
 #include "engine/render/StrokeGeometry.h"
+#include "engine/render/TriangleUnion.h"
 #include "engine/render/Surface.h"
 
 namespace pel {
@@ -59,6 +60,8 @@ struct DrawListEntry {
   // A polyline's triangles, built once before a replay in many views (PrepareForReplay) so that
   // every view fills the same geometry without building it again; empty otherwise.
   std::shared_ptr<detail::StrokeGeometry> strokeGeometry;
+  // The outline of a mesh or of such a stroke, built then too.
+  std::shared_ptr<detail::TriangleOutline> outline;
 };
 
 // Tiles of a surface, each flagged when its pixels may have changed.
@@ -84,8 +87,8 @@ class DrawList {
   void Replay(Surface& target) const;
   // Readies the textures the list samples for sampling from several threads at once.
   void PrepareTextures() const;
-  // PrepareTextures, and the strokes that reach any of rects built once for all the views
-  // that will replay them (from one thread or several).
+  // PrepareTextures, and the strokes and meshes that reach any of rects worked out once (their
+  // triangles and outlines) for all the views that will replay them, from one thread or several.
   void PrepareForReplay(const std::vector<RectI>& rects);
 
   // Flags in grid (already sized for the surface) each tile whose pixels can differ between a

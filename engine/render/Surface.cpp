@@ -248,12 +248,13 @@ RectI RegionOf(const Vec2* pts, std::size_t n, const RectI& clip, const RectI& r
   return RectI::Intersection(RectI::Intersection(r, clip), rows);
 }
 
-// The triangles' outline into the raster. Each triangle is wound to add coverage; an edge two
-// triangles share runs both ways and its two halves cancel exactly, so only the edges that do
-// not cancel are rasterised (a fan of n triangles costs its outline, not 3n edges).
+// The triangles' outline, in the order the raster gets it. Each triangle is wound to add
+// coverage; an edge two triangles share runs both ways and its two halves cancel exactly, so
+// only the edges that do not cancel are rasterised (a fan of n triangles costs its outline, not
+// 3n edges). An edge left k times over is listed k times.
 template <class Valid>
-void AddTriangleEdges(detail::CoverageRaster& r, std::span<const Vec2> positions, std::span<const int> indices,
-                      std::size_t t0, std::size_t t1, Valid valid) {
+void CollectTriangleEdges(std::span<const Vec2> positions, std::span<const int> indices, std::size_t t0,
+                          std::size_t t1, Valid valid, std::vector<std::pair<Vec2, Vec2>>& out) {
   thread_local std::vector<std::pair<std::uint64_t, int>> edges;
   edges.clear();
   auto add = [&](int a, int b) {
@@ -279,8 +280,17 @@ void AddTriangleEdges(detail::CoverageRaster& r, std::span<const Vec2> positions
     int lo = static_cast<int>(key >> 32), hi = static_cast<int>(key & 0xffffffffu);
     Vec2 a = positions[lo], b = positions[hi];
     if (net < 0) std::swap(a, b);
-    for (int k = 0; k < std::abs(net); ++k) r.AddLine(a, b);
+    for (int k = 0; k < std::abs(net); ++k) out.push_back({a, b});
   }
+}
+
+template <class Valid>
+void AddTriangleEdges(detail::CoverageRaster& r, std::span<const Vec2> positions, std::span<const int> indices,
+                      std::size_t t0, std::size_t t1, Valid valid) {
+  thread_local std::vector<std::pair<Vec2, Vec2>> lines;
+  lines.clear();
+  CollectTriangleEdges(positions, indices, t0, t1, valid, lines);
+  for (const auto& [a, b] : lines) r.AddLine(a, b);
 }
 
 // Pixels covered by a union of pieces, each piece's exact coverage combined by maximum: where
@@ -790,11 +800,37 @@ struct CoverageRows {
 // pieceStarts empty: the triangles are one shape (summed coverage, shared edges cancel). Else
 // each piece (triangles from pieceStarts[i] * 3 of the index list on) is rasterised on its own
 // and the pieces are joined by maximum coverage.
+// With an outline built beforehand (BuildTriangleOutline) its edges and bounds are taken as
+// they are: the raster gets the very lines in the very order.
 CoverageRows RasterizeTriangleCoverage(std::span<const Vec2> positions, std::span<const int> indices,
-                                       std::span<const int> pieceStarts, const RectI& region) {
+                                       std::span<const int> pieceStarts, const RectI& region,
+                                       const detail::TriangleOutline* outline) {
   const std::size_t nv = positions.size(), nt = indices.size() / 3;
   auto valid = [&](std::size_t t) { return detail::TriangleIsValid(indices, t, nv); };
   auto& r = Raster();
+  if (outline) {
+    auto addPiece = [&](std::size_t p) {
+      for (int e = outline->pieceEdges[p]; e < outline->pieceEdges[p + 1]; ++e)
+        r.AddLine(outline->edges[static_cast<std::size_t>(e)].first, outline->edges[static_cast<std::size_t>(e)].second);
+    };
+    if (!outline->pieces) {
+      r.Begin(region);
+      addPiece(0);
+      return {&r, nullptr};
+    }
+    CoverageMask& mask = Mask();
+    mask.Begin(region);
+    for (std::size_t p = 0; p + 1 < outline->pieceEdges.size(); ++p) {
+      if (!outline->pieceValid[p]) continue;
+      Vec2 pbox[2] = {outline->pieceLo[p], outline->pieceHi[p]};
+      RectI pregion = RegionOf(pbox, 2, region, region);
+      if (pregion.IsEmpty()) continue;
+      r.Begin(pregion);
+      addPiece(p);
+      r.Resolve([&](int y, int xs, int count, const float* cov) { mask.Merge(y, xs, count, cov); });
+    }
+    return {nullptr, &mask};
+  }
   if (pieceStarts.empty()) {
     r.Begin(region);
     AddTriangleEdges(r, positions, indices, 0, nt, valid);
@@ -818,6 +854,36 @@ CoverageRows RasterizeTriangleCoverage(std::span<const Vec2> positions, std::spa
   }
   return {nullptr, &mask};
 }
+
+}  // namespace
+
+void detail::BuildTriangleOutline(std::span<const Vec2> positions, std::span<const int> indices,
+                                  std::span<const int> pieceStarts, TriangleOutline& out) {
+  const std::size_t nv = positions.size(), nt = indices.size() / 3;
+  auto valid = [&](std::size_t t) { return TriangleIsValid(indices, t, nv); };
+  out = {};
+  out.valid = TriangleBounds(positions, indices, out.lo, out.hi);
+  out.pieces = !pieceStarts.empty();
+  const std::size_t pieces = out.pieces ? pieceStarts.size() : 1;
+  for (std::size_t p = 0; p < pieces; ++p) {
+    out.pieceEdges.push_back(static_cast<int>(out.edges.size()));
+    std::size_t t0 = 0, t1 = nt;
+    if (out.pieces) {
+      t0 = static_cast<std::size_t>(std::max(0, pieceStarts[p]));
+      t1 = p + 1 < pieceStarts.size() ? static_cast<std::size_t>(std::max(0, pieceStarts[p + 1])) : nt;
+      t1 = std::min(t1, nt);
+    }
+    Vec2 lo, hi;
+    const bool ok = !out.pieces || (t1 > t0 && TriangleBounds(positions, indices.subspan(t0 * 3, (t1 - t0) * 3), lo, hi));
+    out.pieceValid.push_back(ok);
+    out.pieceLo.push_back(lo);
+    out.pieceHi.push_back(hi);
+    if (ok) CollectTriangleEdges(positions, indices, t0, t1, valid, out.edges);
+  }
+  out.pieceEdges.push_back(static_cast<int>(out.edges.size()));
+}
+
+namespace {
 
 // Which plane a pixel takes its attributes from (stage 6 behind one call).
 struct PlaneOwners {
@@ -977,20 +1043,25 @@ void FillPlanesPerPixel(Surface& surface, const CoverageRows& rows, const std::v
 // of the very picture a whole surface gets.
 static void FillTriangleUnion(Surface& surface, std::span<const Vec2> positions, std::span<const int> indices,
                               const Paint& givenPaint, std::span<const Color> colors, std::span<const Vec2> uvs,
-                              std::span<const int> pieceStarts) {
+                              std::span<const int> pieceStarts, const detail::TriangleOutline* outline = nullptr) {
   Paint paint = givenPaint;
   detail::FoldUniformColors(paint, colors, positions.size());
   const std::size_t nv = positions.size();
   const bool hasColors = colors.size() == nv && nv > 0;
   const bool hasUV = uvs.size() == nv && nv > 0 && paint.kind == Paint::Kind::Textured && paint.texture;
   Vec2 box[2];
-  if (!detail::TriangleBounds(positions, indices, box[0], box[1])) return;
+  if (outline) {
+    if (!outline->valid) return;
+    box[0] = outline->lo, box[1] = outline->hi;
+  } else if (!detail::TriangleBounds(positions, indices, box[0], box[1])) {
+    return;
+  }
   const RectI clip = surface.clipRect();
   const RectI shape = RegionOf(box, 2, clip, clip);
   const RectI region = RectI::Intersection(shape, WrittenRows(surface));
   if (region.IsEmpty()) return;
   PaintSampler ps(paint);
-  const CoverageRows rows = RasterizeTriangleCoverage(positions, indices, pieceStarts, region);
+  const CoverageRows rows = RasterizeTriangleCoverage(positions, indices, pieceStarts, region, outline);
   if (!hasColors && !hasUV) {
     FillRows(surface, ps, rows);
     return;
@@ -1028,6 +1099,12 @@ void Surface::FillTriangles(std::span<const Vec2> positions, std::span<const int
     return;
   }
   FillTriangleUnion(*this, positions, indices, paint, colors, uvs, {});
+}
+
+void Surface::FillTrianglesWithOutline(std::span<const Vec2> positions, std::span<const int> indices,
+                                       const Paint& paint, std::span<const Color> colors, std::span<const Vec2> uvs,
+                                       const detail::TriangleOutline& outline) {
+  FillTriangleUnion(*this, positions, indices, paint, colors, uvs, {}, &outline);
 }
 
 void Surface::FillRect(const RectF& rect, const Paint& paint) {
@@ -1119,11 +1196,14 @@ void Surface::StrokePolyline(std::span<const Vec2> points, const StrokeStyle& st
   FillStroke(g, style);
 }
 
-void Surface::FillStroke(const detail::StrokeGeometry& g, const StrokeStyle& style) {
+void Surface::FillStroke(const detail::StrokeGeometry& g, const StrokeStyle& style,
+                         const detail::TriangleOutline* outline) {
   if (g.indices.empty()) return;
   if (g.uniformColor)
-    FillTriangleUnion(*this, g.positions, g.indices, Paint::Solid(style.startColor), {}, {}, g.pieceStarts);
-  else FillTriangleUnion(*this, g.positions, g.indices, Paint::Solid({1, 1, 1, 1}), g.colors, {}, g.pieceStarts);
+    FillTriangleUnion(*this, g.positions, g.indices, Paint::Solid(style.startColor), {}, {}, g.pieceStarts, outline);
+  else
+    FillTriangleUnion(*this, g.positions, g.indices, Paint::Solid({1, 1, 1, 1}), g.colors, {}, g.pieceStarts,
+                      outline);
 }
 
 void Surface::DrawImage(const Texture& texture, const RectF& source, const RectF& dest, Color tint) {
