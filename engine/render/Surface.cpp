@@ -892,8 +892,9 @@ struct PlaneOwners {
   int operator()(int x, int y) const { return onePlane ? 0 : map->At(x, y); }
 };
 
-// Stage 7a. Vertex colours under one solid colour (gradient backgrounds, coloured strokes): the
-// colour steps along the row by the owner plane's x gradient.
+// Stage 7a. Vertex colours under one solid colour (gradient backgrounds, coloured strokes): each
+// written pixel takes its owner plane's colour at its centre, worked out there (a plane constant
+// along x, as a vertical gradient is, gives one colour for a whole run).
 void FillSolidPlanes(Surface& surface, const CoverageRows& rows, const std::vector<detail::AttributePlane>& planes,
                      const PlaneOwners& ownerAt, const Color k) {
   std::uint32_t* px = surface.data();
@@ -902,52 +903,51 @@ void FillSolidPlanes(Surface& surface, const CoverageRows& rows, const std::vect
   rows([&](int y, int xs, int count, const float* cov) {
     std::uint32_t* row = px + static_cast<std::size_t>(y) * width_ + xs;
     const float cy = static_cast<float>(y) + 0.5f;
-    // The colour steps along the whole run; only the written part is written.
     const WrittenSpan span(surface, xs, count);
     int current = -1;
-    float f[4] = {0, 0, 0, 0}, step[4] = {0, 0, 0, 0};
-    // A plane constant along x (a vertical gradient) gives one colour for the whole run.
+    float base[4] = {0, 0, 0, 0}, step[4] = {0, 0, 0, 0};
     bool flat = false;
     float fr = 0, fg = 0, fb = 0, fa = 0;
     std::uint32_t flatSolid = 0;
-    for (int i = 0; i < count; ++i) {
+    for (int i = span.lo; i < span.hi; ++i) {
       const float c = cov[i];
       const int o = ownerAt(xs + i, y);
       if (o != current) {
         const detail::AttributePlane& pl = planes[o];
-        const float dx = static_cast<float>(xs + i) + 0.5f - pl.origin.x, dy = cy - pl.origin.y;
+        const float dy = cy - pl.origin.y;
         for (int q = 0; q < 4; ++q) {
-          f[q] = pl.v0[q] + pl.gx[q] * dx + pl.gy[q] * dy;
+          base[q] = pl.v0[q] + pl.gy[q] * dy;
           step[q] = pl.gx[q];
         }
         current = o;
         flat = step[0] == 0 && step[1] == 0 && step[2] == 0 && step[3] == 0;
         if (flat) {
-          fa = Sat(Sat(f[3]) * k.a);
-          fr = Sat(Sat(f[0]) * k.r) * fa, fg = Sat(Sat(f[1]) * k.g) * fa, fb = Sat(Sat(f[2]) * k.b) * fa;
+          fa = Sat(Sat(base[3]) * k.a);
+          fr = Sat(Sat(base[0]) * k.r) * fa, fg = Sat(Sat(base[1]) * k.g) * fa, fb = Sat(Sat(base[2]) * k.b) * fa;
           flatSolid = PackPremultiplied(fr, fg, fb, 1);
         }
       }
       if (flat) {
         if (c >= 0.9995f && fa >= 0.9995f) {
           // One plane for the whole mesh: the run needs no owner look-ups either.
-          const int n = onePlane ? FullRun(cov + i, count - i) : 1;
-          const int from = std::max(i, span.lo), to = std::min(i + n, span.hi);
-          if (from < to) std::fill(row + from, row + to, flatSolid);
+          const int n = onePlane ? FullRun(cov + i, span.hi - i) : 1;
+          std::fill(row + i, row + i + n, flatSolid);
           i += n - 1;
-        } else if (c > kMinCoverage && span.Has(i)) {
+        } else if (c > kMinCoverage) {
           Blend(row[i], fr * c, fg * c, fb * c, fa * c);
         }
         continue;
       }
-      if (c > kMinCoverage && span.Has(i)) {
+      if (c > kMinCoverage) {
+        const float dx = static_cast<float>(xs + i) + 0.5f - planes[current].origin.x;
+        float f[4];
+        for (int q = 0; q < 4; ++q) f[q] = base[q] + step[q] * dx;
         const float a = Sat(Sat(f[3]) * k.a);
         const float cr = Sat(Sat(f[0]) * k.r) * a, cg = Sat(Sat(f[1]) * k.g) * a;
         const float cb = Sat(Sat(f[2]) * k.b) * a;
         if (c >= 0.9995f && a >= 0.9995f) row[i] = PackPremultiplied(cr, cg, cb, 1);
         else Blend(row[i], cr * c, cg * c, cb * c, a * c);
       }
-      for (int q = 0; q < 4; ++q) f[q] += step[q];
     }
   });
 }
@@ -1083,8 +1083,13 @@ static void FillTriangleUnion(Surface& surface, std::span<const Vec2> positions,
   thread_local detail::OwnerMap ownerStore;
   detail::OwnerMap& owners = ownerStore;
   if (!onePlane) {
+    // The written columns and rows and the look-up's reach around them. Textured runs step their
+    // texels from where a run of one triangle starts, which may lie outside a view's columns:
+    // they need the owners of the whole width.
     const int k = detail::OwnerMap::kReach;
-    owners.Build(planes, RectI::Intersection(shape, {shape.x, region.y - k, shape.width, region.height + 2 * k}));
+    const RectI& w = surface.writeRect();
+    const RectI columns = hasUV ? RectI{shape.x, 0, shape.width, 0} : RectI{w.x - k, 0, w.width + 2 * k, 0};
+    owners.Build(planes, RectI::Intersection(shape, {columns.x, region.y - k, columns.width, region.height + 2 * k}));
   }
   const PlaneOwners ownerAt{onePlane, &owners};
   if (!hasUV && paint.kind == Paint::Kind::Solid) FillSolidPlanes(surface, rows, planes, ownerAt, paint.color);
