@@ -5,6 +5,7 @@
 #include <cstring>
 #include <unordered_map>
 
+#include "engine/render/RasterWorkers.h"
 #include "engine/render/Texture.h"
 #include "engine/render/TriangleUnion.h"
 
@@ -368,25 +369,36 @@ void DamageGrid::Mark(const RectI& rect) {
               dirty.begin() + static_cast<std::ptrdiff_t>(r) * columns + c1 + 1, std::uint8_t{1});
 }
 
-void DrawList::PrepareForReplay(const std::vector<RectI>& rects) {
+void DrawList::PrepareForReplay(const std::vector<RectI>& rects, RasterWorkers* workers, int threads) {
   PrepareTextures();
+  std::vector<DrawListEntry*> todo;
   for (std::size_t i = 0; i < count_; ++i) {
     DrawListEntry& c = commands_[i];
     const bool stroke = c.op == DrawListEntry::Op::Polyline, mesh = c.op == DrawListEntry::Op::Triangles;
     if (!(stroke || mesh) || c.outline) continue;
     bool reached = false;
     for (const RectI& r : rects) reached = reached || !RectI::Intersection(c.reach, r).IsEmpty();
-    if (!reached) continue;
-    c.outline = std::make_shared<detail::TriangleOutline>();
-    if (mesh) {
-      detail::BuildTriangleOutline(c.points, c.ints, {}, *c.outline);
-      continue;
-    }
-    c.strokeGeometry = std::make_shared<detail::StrokeGeometry>();
-    detail::BuildStroke(c.points.data(), c.points.size(), c.stroke, *c.strokeGeometry);
-    const detail::StrokeGeometry& g = *c.strokeGeometry;
-    detail::BuildTriangleOutline(g.positions, g.indices, g.pieceStarts, *c.outline);
+    if (reached) todo.push_back(&c);
   }
+  auto prepare = [&](int i) {
+    DrawListEntry& c = *todo[static_cast<std::size_t>(i)];
+    auto outline = std::make_shared<detail::TriangleOutline>();
+    if (c.op == DrawListEntry::Op::Triangles) {
+      detail::BuildTriangleOutline(c.points, c.ints, {}, *outline);
+    } else {
+      auto g = std::make_shared<detail::StrokeGeometry>();
+      detail::BuildStroke(c.points.data(), c.points.size(), c.stroke, *g);
+      detail::BuildTriangleOutline(g->positions, g->indices, g->pieceStarts, *outline);
+      c.strokeGeometry = std::move(g);
+    }
+    c.outline = std::move(outline);
+  };
+  const int n = static_cast<int>(todo.size());
+  if (workers && threads > 1 && n > 1) {
+    workers->Run(n, prepare, threads);
+    return;
+  }
+  for (int i = 0; i < n; ++i) prepare(i);
 }
 
 void DrawList::PrepareTextures() const {

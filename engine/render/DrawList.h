@@ -24,6 +24,8 @@
 
 namespace pel {
 
+class RasterWorkers;
+
 struct DrawListEntry {
   enum class Op : std::uint8_t {
     Clear,
@@ -89,7 +91,8 @@ class DrawList {
   void PrepareTextures() const;
   // PrepareTextures, and the strokes and meshes that reach any of rects worked out once (their
   // triangles and outlines) for all the views that will replay them, from one thread or several.
-  void PrepareForReplay(const std::vector<RectI>& rects);
+  // With workers, the primitives are worked out on up to threads of them at once.
+  void PrepareForReplay(const std::vector<RectI>& rects, RasterWorkers* workers = nullptr, int threads = 1);
 
   // Flags in grid (already sized for the surface) each tile whose pixels can differ between a
   // surface drawn from before and one drawn from after.

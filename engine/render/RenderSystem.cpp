@@ -279,8 +279,9 @@ void RenderSystem::DrawChangedRects() {
   const long long minPixels = static_cast<long long>(kMinRowsPerThread) * std::max(1, frame_.width());
   const int threads = static_cast<int>(
       std::min<long long>(rasterThreads(), std::max<long long>(1, pixels / minPixels)));
-  // Strokes are built once for all the rectangles and bands that draw them.
-  list.PrepareForReplay(rects_);
+  // Strokes and meshes are worked out once for all the rectangles and bands that draw them.
+  if (threads > 1 && !workers_) workers_ = std::make_unique<RasterWorkers>(rasterThreads() - 1);
+  list.PrepareForReplay(rects_, workers_.get(), threads);
   if (threads <= 1) {
     for (const RectI& r : rects_) {
       Surface tile = frame_.TileView(r);

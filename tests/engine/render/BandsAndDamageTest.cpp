@@ -83,16 +83,17 @@ TEST(Bands, APictureDrawnBandByBandOrReplayedIsThePictureDrawnWhole) {
     Surface replayed(kW, kH);
     list.Replay(replayed);
     ExpectSamePixels(whole, replayed, "replayed");
-    // Replayed in tiles from four threads at once, with the strokes built once beforehand.
+    // Replayed in tiles from four threads at once, with the strokes and meshes worked out once
+    // beforehand, on those threads too.
     std::vector<RectI> items;
     for (int i = 0; i < 18; ++i) {
       const int from = kH * (i / 2) / 9, to = kH * (i / 2 + 1) / 9;
       const int x0 = i % 2 ? 41 : 0, x1 = i % 2 ? kW : 41;
       items.push_back({x0, from, x1 - x0, to - from});
     }
-    list.PrepareForReplay(items);
-    Surface parallel(kW, kH);
     RasterWorkers workers(3);
+    list.PrepareForReplay(items, &workers, 4);
+    Surface parallel(kW, kH);
     workers.Run(static_cast<int>(items.size()), [&](int i) {
       Surface tile = parallel.TileView(items[static_cast<std::size_t>(i)]);
       list.Replay(tile);
