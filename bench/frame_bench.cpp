@@ -362,9 +362,9 @@ void BM_BusyFrameRendering(benchmark::State& state) {
     state.counters["tracked_1440_pixels"] = tracked1440[1].pixels;
     state.counters["redraw_1440_1t_ms"] = 1000 * redraw1440[0].seconds;
     state.counters["redraw_1440_nt_ms"] = 1000 * redraw1440[1].seconds;
-    state.counters["x_full_cairo_720"] = full.seconds / peer.cairo;          // at most 0.5
-    state.counters["x_full_cairo_1440"] = full1440.seconds / peer1440.cairo;  // at most 0.5
-    state.counters["x_tracked_cairo_720"] = tracked.seconds / peer.cairo;    // at most 0.1
+    state.counters["x_full_cairo_720"] = full.seconds / peer.cairo;                              // at most 0.5
+    state.counters["x_full_cairo_1440"] = full1440.seconds / peer1440.cairo;                     // at most 0.5
+    state.counters["x_tracked_cairo_720"] = tracked.seconds / peer.cairo;                        // at most 0.1
     state.counters["x_threads_tracked_1440"] = tracked1440[1].seconds / tracked1440[0].seconds;  // at most 0.6
     state.counters["x_threads_redraw_1440"] = redraw1440[1].seconds / redraw1440[0].seconds;
     state.counters["x_tracked_720"] = tracked.seconds / full.seconds;
@@ -405,7 +405,8 @@ void BM_RestingShapes(benchmark::State& state) {
     state.counters["per_shape_physics_us"] = 1e6 * (b.physics - a.physics) / more;
     state.counters["per_shape_render_us"] = 1e6 * (b.render - a.render) / more;
     state.counters["per_shape_render_full_us"] = 1e6 * (b.renderFull - a.renderFull) / more;
-    state.counters["fixed_ms"] = 1000 * (a.physics + a.render - a.shapes * ((b.physics + b.render) - (a.physics + a.render)) / more);
+    state.counters["fixed_ms"] = 1000 * (a.physics + a.render -
+                                         a.shapes * ((b.physics + b.render) - (a.physics + a.render)) / more);
   }
 }
 BENCHMARK(BM_RestingShapes)->Unit(benchmark::kMillisecond)->Iterations(1);

@@ -37,9 +37,9 @@ int main(int argc, char** argv) {
   // machine without a graphics device (Xvfb): a CPU GL driver would cost more than the game.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   SDL_Renderer* renderer = window ? SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE) : nullptr;
-  SDL_Texture* texture =
-      renderer ? SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ABGR8888, SDL_TEXTUREACCESS_STREAMING, width, height)
-               : nullptr;
+  SDL_Texture* texture = renderer ? SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ABGR8888, SDL_TEXTUREACCESS_STREAMING,
+                                                      width, height)
+                                  : nullptr;
   if (!texture) {
     std::fprintf(stderr, "pel_sdl_floor: %s\n", SDL_GetError());
     return 1;

@@ -4,8 +4,8 @@
 // segments) are added in any order; the coverage of a pixel is |sum of signed areas|, clamped
 // to 1, so loops wound the same way add up (a union) and loops wound against each other
 // cancel (holes). Not part of the public API.
-#include <cstdint>
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 

@@ -19,8 +19,8 @@
 #include "engine/render/Paint.h"
 #include "engine/render/Rect.h"
 #include "engine/render/StrokeGeometry.h"
-#include "engine/render/TriangleUnion.h"
 #include "engine/render/Surface.h"
+#include "engine/render/TriangleUnion.h"
 
 namespace pel {
 

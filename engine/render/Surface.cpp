@@ -253,8 +253,8 @@ RectI RegionOf(const Vec2* pts, std::size_t n, const RectI& clip, const RectI& r
 // only the edges that do not cancel are rasterised (a fan of n triangles costs its outline, not
 // 3n edges). An edge left k times over is listed k times.
 template <class Valid>
-void CollectTriangleEdges(std::span<const Vec2> positions, std::span<const int> indices, std::size_t t0,
-                          std::size_t t1, Valid valid, std::vector<std::pair<Vec2, Vec2>>& out) {
+void CollectTriangleEdges(std::span<const Vec2> positions, std::span<const int> indices, std::size_t t0, std::size_t t1,
+                          Valid valid, std::vector<std::pair<Vec2, Vec2>>& out) {
   thread_local std::vector<std::pair<std::uint64_t, int>> edges;
   edges.clear();
   auto add = [&](int a, int b) {
@@ -362,8 +362,8 @@ template <bool kScalar>
 // per pixel: the compiler vectorises them.
 // A translucent colour k times the coverage over row[lo, hi).
 template <bool kScalar>
-[[gnu::always_inline]] inline void BlendConstantBody(std::uint32_t* __restrict row, const float* __restrict cov,
-                                                     int lo, int hi, const float* k) {
+[[gnu::always_inline]] inline void BlendConstantBody(std::uint32_t* __restrict row, const float* __restrict cov, int lo,
+                                                     int hi, const float* k) {
   const float k0 = k[0], k1 = k[1], k2 = k[2], k3 = k[3];
   for (int i = lo; i < hi; ++i) {
     const float c = cov[i];
@@ -379,8 +379,8 @@ template <bool kScalar>
 // span begun anywhere gives every pixel the same colour. g: from colour, its change to the
 // end colour, then the gradient's from.x and its step along x.
 template <bool kScalar>
-[[gnu::always_inline]] inline void BlendGradientBody(std::uint32_t* __restrict row, const float* __restrict cov,
-                                                     int lo, int hi, float xc0, float tRow, const float* g) {
+[[gnu::always_inline]] inline void BlendGradientBody(std::uint32_t* __restrict row, const float* __restrict cov, int lo,
+                                                     int hi, float xc0, float tRow, const float* g) {
   const float ar = g[0], ag = g[1], ab = g[2], aa = g[3];
   const float dr = g[4], dg = g[5], db = g[6], da = g[7];
   const float fx = g[8], step = g[9];
@@ -398,8 +398,8 @@ template <bool kScalar>
 
 // Colour k through an 8-bit mask over row[0, n).
 template <bool kScalar>
-[[gnu::always_inline]] inline void BlendMaskBody(std::uint32_t* __restrict row, const std::uint8_t* __restrict m,
-                                                 int n, const float* k) {
+[[gnu::always_inline]] inline void BlendMaskBody(std::uint32_t* __restrict row, const std::uint8_t* __restrict m, int n,
+                                                 const float* k) {
   const float k0 = k[0], k1 = k[1], k2 = k[2], k3 = k[3];
   for (int i = 0; i < n; ++i) {
     const std::uint8_t v = m[i];
@@ -417,17 +417,17 @@ struct SpanKernels {
   void (*blendMask)(std::uint32_t*, const std::uint8_t*, int, const float*);
 };
 
-#define PEL_SPAN_KERNELS(NAME, ATTR, SCALAR)                                                                      \
-  ATTR void BlendConstant##NAME(std::uint32_t* row, const float* cov, int lo, int hi, const float* k) {          \
-    BlendConstantBody<SCALAR>(row, cov, lo, hi, k);                                                               \
-  }                                                                                                               \
-  ATTR void BlendGradient##NAME(std::uint32_t* row, const float* cov, int lo, int hi, float xc0, float tRow,     \
-                                const float* g) {                                                                 \
-    BlendGradientBody<SCALAR>(row, cov, lo, hi, xc0, tRow, g);                                                    \
-  }                                                                                                               \
-  ATTR void BlendMask##NAME(std::uint32_t* row, const std::uint8_t* m, int n, const float* k) {                   \
-    BlendMaskBody<SCALAR>(row, m, n, k);                                                                          \
-  }                                                                                                               \
+#define PEL_SPAN_KERNELS(NAME, ATTR, SCALAR)                                                                 \
+  ATTR void BlendConstant##NAME(std::uint32_t* row, const float* cov, int lo, int hi, const float* k) {      \
+    BlendConstantBody<SCALAR>(row, cov, lo, hi, k);                                                          \
+  }                                                                                                          \
+  ATTR void BlendGradient##NAME(std::uint32_t* row, const float* cov, int lo, int hi, float xc0, float tRow, \
+                                const float* g) {                                                            \
+    BlendGradientBody<SCALAR>(row, cov, lo, hi, xc0, tRow, g);                                               \
+  }                                                                                                          \
+  ATTR void BlendMask##NAME(std::uint32_t* row, const std::uint8_t* m, int n, const float* k) {              \
+    BlendMaskBody<SCALAR>(row, m, n, k);                                                                     \
+  }                                                                                                          \
   constexpr SpanKernels k##NAME##Kernels = {BlendConstant##NAME, BlendGradient##NAME, BlendMask##NAME};
 
 PEL_SPAN_KERNELS(Scalar, , true)
@@ -811,7 +811,8 @@ CoverageRows RasterizeTriangleCoverage(std::span<const Vec2> positions, std::spa
   if (outline) {
     auto addPiece = [&](std::size_t p) {
       for (int e = outline->pieceEdges[p]; e < outline->pieceEdges[p + 1]; ++e)
-        r.AddLine(outline->edges[static_cast<std::size_t>(e)].first, outline->edges[static_cast<std::size_t>(e)].second);
+        r.AddLine(outline->edges[static_cast<std::size_t>(e)].first,
+                  outline->edges[static_cast<std::size_t>(e)].second);
     };
     if (!outline->pieces) {
       r.Begin(region);
@@ -874,7 +875,8 @@ void detail::BuildTriangleOutline(std::span<const Vec2> positions, std::span<con
       t1 = std::min(t1, nt);
     }
     Vec2 lo, hi;
-    const bool ok = !out.pieces || (t1 > t0 && TriangleBounds(positions, indices.subspan(t0 * 3, (t1 - t0) * 3), lo, hi));
+    const bool ok = !out.pieces ||
+                    (t1 > t0 && TriangleBounds(positions, indices.subspan(t0 * 3, (t1 - t0) * 3), lo, hi));
     out.pieceValid.push_back(ok);
     out.pieceLo.push_back(lo);
     out.pieceHi.push_back(hi);
@@ -1207,8 +1209,7 @@ void Surface::FillStroke(const detail::StrokeGeometry& g, const StrokeStyle& sty
   if (g.uniformColor)
     FillTriangleUnion(*this, g.positions, g.indices, Paint::Solid(style.startColor), {}, {}, g.pieceStarts, outline);
   else
-    FillTriangleUnion(*this, g.positions, g.indices, Paint::Solid({1, 1, 1, 1}), g.colors, {}, g.pieceStarts,
-                      outline);
+    FillTriangleUnion(*this, g.positions, g.indices, Paint::Solid({1, 1, 1, 1}), g.colors, {}, g.pieceStarts, outline);
 }
 
 void Surface::DrawImage(const Texture& texture, const RectF& source, const RectF& dest, Color tint) {

@@ -32,7 +32,7 @@ class DrawList;
 namespace detail {
 struct StrokeGeometry;
 struct TriangleOutline;
-}
+}  // namespace detail
 
 // A stroke along a polyline. Widths are in pixels and, like colours, go linearly from start to
 // end along the line's length. Dashes (dashLength > 0) are measured along the line too; each

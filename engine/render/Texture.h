@@ -65,8 +65,8 @@ class Texture {
   // 8-bit fixed point: within a step or two of SampleSpan, and exact where the texels agree.
   // Only points first .. count - 1 are sampled, into out[first ..]: each the texel the whole
   // span gives there (the walk is in exact fixed-point steps), without walking to it.
-  void SampleSpanPacked(float u0, float v0, float du, float dv, int count, float lod, WrapMode wrap,
-                        std::uint32_t* out, int first = 0) const;
+  void SampleSpanPacked(float u0, float v0, float du, float dv, int count, float lod, WrapMode wrap, std::uint32_t* out,
+                        int first = 0) const;
 
  private:
   static std::uint64_t NextRevision();

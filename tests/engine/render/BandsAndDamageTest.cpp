@@ -9,12 +9,12 @@
 #include <memory>
 #include <vector>
 
+#include "RasterScenes.h"
 #include "engine/render/DrawList.h"
 #include "engine/render/RasterWorkers.h"
 #include "engine/render/Surface.h"
 #include "engine/render/Texture.h"
 #include "engine/render/TriangleUnion.h"
-#include "RasterScenes.h"
 
 namespace pel::test {
 namespace {

@@ -84,7 +84,10 @@ inline void DrawPaints(Surface& s, const Texture& tex) {
                   Paint::Gradient({0, 0}, {0.55f, 0.8f, 0.97f, 1}, {0, h}, {0.98f, 0.9f, 0.7f, 1}));
   // A slanted gradient on a quad with a colour per vertex that is not one plane.
   const std::vector<Vec2> quad = {{8.3f, 9.1f}, {60.7f, 4.4f}, {70.2f, 50.5f}, {3.3f, 44.4f}};
-  const std::vector<Color> quadColors = {{1, 1, 1, 1}, {1, 0.2f, 0.2f, 0.8f}, {0.2f, 1, 0.4f, 1}, {0.3f, 0.3f, 1, 0.5f}};
+  const std::vector<Color> quadColors = {{1, 1, 1, 1},
+                                         {1, 0.2f, 0.2f, 0.8f},
+                                         {0.2f, 1, 0.4f, 1},
+                                         {0.3f, 0.3f, 1, 0.5f}};
   s.FillTriangles(quad, std::vector<int>{0, 1, 2, 0, 2, 3},
                   Paint::Gradient({5, 5}, {1, 1, 0, 1}, {65, 45}, {0, 1, 1, 0.6f}), quadColors);
   // The same translucent gradient as a polygon, a disc, a soft disc and rounded rectangles.
@@ -93,8 +96,7 @@ inline void DrawPaints(Surface& s, const Texture& tex) {
   s.FillDisc({25.2f, 62.7f}, 15.3f, warm);
   s.FillDisc({80.1f, 20.6f}, 13.9f, Paint::Gradient({70, 8}, {1, 1, 1, 1}, {88, 33}, {0.2f, 0.4f, 1, 1}), 4.5f);
   s.FillRoundedRect({40.4f, 25.3f, 35.8f, 22.1f}, 6.5f, warm);
-  s.FillRoundedRect({5.5f, 20.5f, 30.2f, 18.3f}, 4, Paint::Gradient({5, 0}, {0, 0, 0, 0.7f}, {36, 0}, {0, 0, 0, 0}),
-                    3);
+  s.FillRoundedRect({5.5f, 20.5f, 30.2f, 18.3f}, 4, Paint::Gradient({5, 0}, {0, 0, 0, 0.7f}, {36, 0}, {0, 0, 0, 0}), 3);
   s.StrokeRoundedRect({2.5f, 2.5f, w - 5, h - 5}, 8, 2.5f, warm);
   // A texture mapped from pixels onto a polygon, and a mesh with uvs and vertex colours.
   s.FillPolygon(std::vector<Vec2>{{60, 60}, {93, 66}, {86, 80}, {58, 77}},
@@ -106,6 +108,5 @@ inline void DrawPaints(Surface& s, const Texture& tex) {
   s.FillTriangles(strip, std::vector<int>{0, 1, 2, 1, 3, 2}, Paint::Textured(tex, Affine2::Identity()), stripColors,
                   uvs);
 }
-
 
 }  // namespace pel::test

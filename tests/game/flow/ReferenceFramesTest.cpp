@@ -55,8 +55,8 @@ Difference Compare(const Surface& s, const Texture& ref) {
     for (int x = 0; x < s.width(); ++x) {
       const std::uint32_t a = s.PixelAt(x, y), b = ref.pixels()[static_cast<std::size_t>(y) * ref.width() + x];
       int worst = 0;
-      for (int k = 0; k < 32; k += 8) worst = std::max(worst, std::abs(static_cast<int>((a >> k) & 0xff) -
-                                                                        static_cast<int>((b >> k) & 0xff)));
+      for (int k = 0; k < 32; k += 8)
+        worst = std::max(worst, std::abs(static_cast<int>((a >> k) & 0xff) - static_cast<int>((b >> k) & 0xff)));
       d.largest = std::max(d.largest, worst);
       if (worst > 1 && d.pixels++ == 0) d.firstX = x, d.firstY = y;
     }
