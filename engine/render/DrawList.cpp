@@ -406,6 +406,43 @@ void DrawList::PrepareTextures() const {
     if (const Texture* t = TextureOf(commands_[i])) t->PrepareForSampling();
 }
 
+namespace {
+
+// An open, undashed stroke of one width and one colour that only gained points at its end (the
+// line a player is drawing): its earlier sides, joins and start cap are the very triangles they
+// were, each piece's coverage depends on that piece alone and the pieces join by maximum, so
+// only the pixels near the old end (its cap becomes a join) and the new part can change. Those
+// are put in tail (the last old side on, grown by the width as Finish grows a stroke).
+bool GrewAtItsEnd(const DrawListEntry& a, const DrawListEntry& b, RectI& tail) {
+  if (a.op != DrawListEntry::Op::Polyline || b.op != DrawListEntry::Op::Polyline || a.clip != b.clip) return false;
+  const StrokeStyle &s = a.stroke, &t = b.stroke;
+  if (s.startWidth != s.endWidth || s.startColor != s.endColor || s.closed || s.dashLength > 0) return false;
+  if (t.startWidth != s.startWidth || t.endWidth != s.endWidth || t.startColor != s.startColor ||
+      t.endColor != s.endColor || t.closed != s.closed || t.roundJoins != s.roundJoins || t.roundCaps != s.roundCaps ||
+      t.dashLength != s.dashLength || t.gapLength != s.gapLength)
+    return false;
+  const std::size_t n = a.points.size();
+  if (n < 2 || b.points.size() <= n) return false;
+  if (std::memcmp(a.points.data(), b.points.data(), n * sizeof(Vec2)) != 0) return false;
+  Vec2 lo{1e30f, 1e30f}, hi{-1e30f, -1e30f};
+  for (std::size_t i = n - 2; i < b.points.size(); ++i) {
+    const Vec2 p = b.points[i];
+    if (!std::isfinite(p.x) || !std::isfinite(p.y)) return false;
+    lo = {std::min(lo.x, p.x), std::min(lo.y, p.y)}, hi = {std::max(hi.x, p.x), std::max(hi.y, p.y)};
+  }
+  const float pad = std::max(0.0f, s.startWidth) + 2;
+  if (!std::isfinite(pad)) return false;
+  const float x0 = std::clamp(lo.x - pad, -1e8f, 1e8f), y0 = std::clamp(lo.y - pad, -1e8f, 1e8f);
+  const float x1 = std::clamp(hi.x + pad, -1e8f, 1e8f), y1 = std::clamp(hi.y + pad, -1e8f, 1e8f);
+  RectI r{static_cast<int>(std::floor(x0)), static_cast<int>(std::floor(y0)), 0, 0};
+  r.width = static_cast<int>(std::ceil(x1)) - r.x;
+  r.height = static_cast<int>(std::ceil(y1)) - r.y;
+  tail = RectI::Intersection(r, b.clip);
+  return true;
+}
+
+}  // namespace
+
 void DrawList::Damage(const DrawList& before, const DrawList& after, DamageGrid& grid) {
   auto mark = [&](const DrawListEntry& c) { grid.Mark(c.reach); };
   auto same = [](const DrawListEntry& a, const DrawListEntry& b) {
@@ -443,6 +480,13 @@ void DrawList::Damage(const DrawList& before, const DrawList& after, DamageGrid&
           found = *k;
           break;
         }
+    }
+    RectI grownEnd;
+    if (found == oldEnd && next < oldEnd && GrewAtItsEnd(before[next], c, grownEnd)) {
+      // The stroke being drawn, in its place: only its new end is drawn again.
+      grid.Mark(grownEnd);
+      ++next;
+      continue;
     }
     if (found == oldEnd) {
       mark(c);

@@ -167,6 +167,64 @@ TEST(Damage, MarksTheRowsOfWhatChangedAndNothingElse) {
   EXPECT_EQ(DamagedRows(clippedAway(false), clippedAway(true)), Runs{});
 }
 
+// The line a player draws gains a point each frame: only its new end is damaged, and the
+// picture redrawn in just those tiles over the last one is the new picture drawn whole. A stroke
+// whose width or colour runs along its length changes everywhere, so all of it is damaged.
+TEST(Damage, AStrokeThatGrewAtItsEndDamagesItsNewEndOnly) {
+  std::vector<Vec2> line;
+  for (int i = 0; i < 12; ++i) line.push_back({20.5f + (i % 2 ? 30.3f : 0.0f), 4.25f + 5.5f * static_cast<float>(i)});
+  struct Case {
+    const char* name;
+    float endWidth;
+    Color endColor;
+    bool onlyTheEnd;
+  };
+  const Case cases[] = {
+      {"one width and colour", 5, {0.1f, 0.4f, 0.9f, 0.8f}, true},
+      {"width along the line", 9, {0.1f, 0.4f, 0.9f, 0.8f}, false},
+      {"colour along the line", 5, {1, 0, 0, 1}, false},
+  };
+  for (const Case& c : cases) {
+    StrokeStyle style;
+    style.startWidth = 5, style.endWidth = c.endWidth;
+    style.startColor = {0.1f, 0.4f, 0.9f, 0.8f}, style.endColor = c.endColor;
+    auto draw = [&](std::size_t points) {
+      return [&, points](Surface& s) {
+        s.Clear({1, 1, 1, 1});
+        s.FillRect({0, 0, 40, 40}, Paint::Solid({0, 1, 0, 0.5f}));
+        s.StrokePolyline(std::span<const Vec2>(line.data(), points), style);
+        s.FillDisc({70, 10}, 6, Paint::Solid({1, 0, 1, 1}));
+      };
+    };
+    const auto runs = DamagedRows(draw(11), draw(12));
+    ASSERT_FALSE(runs.empty()) << c.name;
+    // The last old side starts at point 9 (y 53.75); the width and a pixel of margin above it.
+    if (c.onlyTheEnd) EXPECT_GE(runs.front().first, 53 - 5 - 2 - 1) << c.name;
+    else EXPECT_LE(runs.front().first, 2) << c.name;
+    // Redrawn in the damaged tiles only, over the last picture: the new picture, bit for bit.
+    DrawList before, after;
+    Surface s(kW, kH);
+    s.StartRecording(&before);
+    draw(11)(s);
+    s.StartRecording(&after);
+    draw(12)(s);
+    s.StopRecording();
+    DamageGrid grid;
+    grid.Reset(kW, kH);
+    DrawList::Damage(before, after, grid);
+    Surface tracked(kW, kH), whole(kW, kH);
+    before.Replay(tracked);
+    for (int r = 0; r < grid.rows; ++r)
+      for (int col = 0; col < grid.columns; ++col) {
+        if (!grid.At(col, r)) continue;
+        Surface tile = tracked.TileView({col * grid.tileWidth, r * grid.tileHeight, grid.tileWidth, grid.tileHeight});
+        after.Replay(tile);
+      }
+    after.Replay(whole);
+    ExpectSamePixels(whole, tracked, c.name);
+  }
+}
+
 TEST(Damage, ATextureRedrawnInPlaceDamagesItsImage) {
   auto tex = Checker();
   auto draw = [&](Surface& s) {
