@@ -28,8 +28,8 @@ void Compact(std::vector<Handle<T>>& list) {
 }  // namespace
 
 // Fewer changed pixels than this many full rows per thread are not worth waking another
-// thread for (a busy frame's damage, a few hundred pixels square, is then worth four).
-constexpr int kMinRowsPerThread = 12;
+// thread for: the line being drawn damages only its new end, which one thread draws sooner.
+constexpr int kMinRowsPerThread = 32;
 constexpr int kMaxRasterThreads = 4;
 
 RenderSystem::RenderSystem() = default;
@@ -289,10 +289,11 @@ void RenderSystem::DrawChangedRects() {
     }
     return;
   }
-  // Work items of about an equal share of the pixels each: tall rectangles are cut into
-  // bands. Threads take the next item as they finish one.
+  // Work items of about a quarter of a thread's share of the pixels each: tall rectangles are
+  // cut into bands, and threads take the next item as they finish one, so a band of sky and a
+  // band of busy ground even out.
   std::vector<RectI> items;
-  const long long share = std::max<long long>(1, pixels / (threads * 2));
+  const long long share = std::max<long long>(1, pixels / (threads * 4));
   for (const RectI& r : rects_) {
     const int rowsPerItem = static_cast<int>(
         std::max<long long>(kTileRows, share / std::max(1, r.width) / kTileRows * kTileRows));
