@@ -1,18 +1,23 @@
 // One whole frame of the game (input, physics, UI events, updates, routines, software rendering
-// at 720x1280) in level 1 with 30 drawn shapes at rest and a 31st being drawn, reported as the
-// median over repetitions, with the share of each phase. The phases are timed by two marker
-// systems that run first and last in the frame's physics and render phases; "logic" is the
-// rest of the frame. Yardstick: a bare Box2D step of the same bodies and fixtures.
+// at 720x1280) in level 1 with 30 drawn shapes at rest and a 31st being drawn, the finger moving
+// a sample's spacing every frame so that the stroke grows in each timed frame, reported with the
+// share of each phase. The phases are timed by two marker systems that run first and last in
+// the frame's physics and render phases; "logic" is the rest of the frame. Yardstick: a bare
+// Box2D step of the same bodies and fixtures.
 //
-// BM_BusyFrameRendering times the render phase of that busy frame in one run, each figure the
-// median over 30 frames: the full redraw on one thread (damage tracking off, the yardstick),
-// with damage tracking and the render threads at 720x1280 and at 1440x2560, a frame in which
-// nothing moves, and the peer: the same picture's primitives drawn with Cairo's image surface
-// (CairoPeer.h), against our replay of the same recorded picture, whole, on one thread.
-// BM_RestingShapes gives physics and rendering per frame for 50, 100 and 200 resting shapes.
+// BM_BusyFrameRendering/threads:N times the render phase of that busy frame (the finger moving
+// every frame), each figure the median over 30 frames, in one run: the full redraw on one thread
+// (damage tracking off, the yardstick) at 720x1280 and at 1440x2560, the damage-tracked frame,
+// a frame in which nothing moves, and at 1440x2560 the damage-tracked frame and a redraw of
+// every tile on one thread and on N (one frame each in turn, so both see the same stroke). The
+// peer: the same picture's primitives drawn with Cairo's image surface (CairoPeer.h), at both
+// sizes, against our replay of the same recorded picture, whole, on one thread. N defaults to
+// the cores, at most four.
+// BM_RestingShapes gives physics and rendering per frame for 50, 100 and 200 resting shapes, and
+// the cost of one more shape: the slope between 50 and 200, the fixed cost of the level apart.
 //
-//   bench_frame_bench --benchmark_repetitions=9 --benchmark_report_aggregates_only=true
-//   bench_frame_bench --benchmark_filter='BusyFrame|Resting'    # the rendering figures
+//   bench_frame_bench --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
+//   bench_frame_bench --benchmark_filter=BusyFrame --benchmark_repetitions=5   # the rendering figures
 //   PEL_BENCH_STATS=1 bench_frame_bench --benchmark_filter=BusyFrame   # + the picture's
 //       primitives by kind and Cairo's time for each kind, on stderr
 #include <benchmark/benchmark.h>
@@ -26,6 +31,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "BenchTypes.h"
@@ -100,7 +106,8 @@ class FrameSink final : public pel::WindowBackend {
 pel::Vec2 Screen(pel::Vec2 world) { return pel::Camera::main()->WorldToScreenPoint(world); }
 
 // The outline being drawn: a circle of radius 0.9 that widens into a spiral past its first
-// kDrawnSamples samples (one sample per frame of a busy frame; the ink lasts 100 samples).
+// kDrawnSamples samples (one sample per frame of a busy frame, each far enough from the last to
+// be kept; the ink lasts 100 samples, RefillInk gives more between measurements).
 constexpr int kDrawnSamples = 20;
 int g_nextSample = kDrawnSamples;
 pel::Vec2 SpiralSample(int i) {
@@ -172,6 +179,23 @@ std::unique_ptr<pel::Runtime> BuildLevel(int width = 720, int height = 1280, int
   return rt;
 }
 
+// The shape being drawn, and how many points its stroke has.
+Line* DrawnLine() {
+  auto& lines = Pelmora::GameEntry::Instance()->linesObjects;
+  for (auto it = lines.rbegin(); it != lines.rend(); ++it)
+    if (*it && (*it)->activeInHierarchy())
+      if (Line* l = (*it)->GetComponent<Line>(); l && l->lineState == LineState::Move_State) return l;
+  return nullptr;
+}
+int DrawnPoints() {
+  const Line* l = DrawnLine();
+  return l && l->points ? static_cast<int>(l->points->size()) : 0;
+}
+// A full ink bar again for the stroke being drawn, between measurements (not in a timed frame).
+void RefillInk() {
+  if (Line* l = DrawnLine()) l->drawingCounter = 10;
+}
+
 int LiveShapes() {
   int n = 0;
   for (auto& h : Pelmora::GameEntry::Instance()->linesObjects)
@@ -181,12 +205,13 @@ int LiveShapes() {
 
 void BM_WholeFrame30ShapesOneDrawing(benchmark::State& state) {
   auto rt = BuildLevel();
+  RefillInk();
+  const int points0 = DrawnPoints();
   double total = 0, physics = 0, render = 0;
   long long frames = 0;
-  int jitter = 0;
   for (auto _ : state) {
-    // The finger keeps moving by less than a sample's spacing: the shape stays in the drawing.
-    pel::Input::Move(Screen({0.9f + (jitter++ % 2 ? 0.02f : 0.0f), 4.0f}));
+    // The next sample of the spiral: the stroke gains a point in every frame.
+    pel::Input::Move(Screen(SpiralSample(g_nextSample++)));
     g_phase.physics = g_phase.render = 0;
     const auto t0 = Clock::now();
     rt->Frame(kDt);
@@ -195,13 +220,17 @@ void BM_WholeFrame30ShapesOneDrawing(benchmark::State& state) {
     render += g_phase.render;
     ++frames;
   }
+  const int added = DrawnPoints() - points0;
+  if (added < frames) state.SkipWithError("the stroke did not grow in every frame");
+  state.counters["points_added"] = added;
   state.counters["shapes"] = LiveShapes();
   state.counters["frame_ms"] = 1000 * total / static_cast<double>(frames);
   state.counters["physics_share"] = physics / total;
   state.counters["render_share"] = render / total;
   state.counters["logic_share"] = (total - physics - render) / total;
 }
-BENCHMARK(BM_WholeFrame30ShapesOneDrawing)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+// Fewer frames than the ink bar holds samples: every timed frame draws.
+BENCHMARK(BM_WholeFrame30ShapesOneDrawing)->Unit(benchmark::kMillisecond)->Iterations(90);
 
 double Median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
@@ -210,125 +239,177 @@ double Median(std::vector<double> v) {
 
 // Seconds of the render phase per frame (median over frames frames, after three to settle),
 // the outline being drawn gaining a sample each frame (busy) or the finger standing still;
-// pixels drawn per frame too. A level has ink for 80 busy frames after it is built.
+// pixels drawn per frame too. With two thread counts the frames take them in turn, a few
+// frames each, one figure for each. redrawAll: damage tracking starts again each frame, so
+// every tile is redrawn.
 struct RenderFigure {
   double seconds = 0, pixels = 0, physics = 0;
 };
-RenderFigure MeasureFrames(pel::Runtime& rt, int frames, bool busy) {
+struct FramePlan {
+  bool busy = true;
+  bool tracking = true;
+  bool redrawAll = false;
+  std::vector<int> threads = {1};
+};
+std::vector<RenderFigure> MeasureFrames(pel::Runtime& rt, int frames, const FramePlan& plan) {
   pel::RenderSystem& rs = pel::RenderSystem::Get();
-  std::vector<double> render, physics;
-  long long pixels0 = 0;
-  for (int i = -3; i < frames; ++i) {
-    if (i == 0) pixels0 = rs.pixelsDrawn();
-    if (busy) pel::Input::Move(Screen(SpiralSample(g_nextSample++)));
+  RefillInk();
+  rs.SetDamageTracking(plan.tracking);
+  const std::size_t kinds = plan.threads.size();
+  std::vector<std::vector<double>> render(kinds), physics(kinds);
+  std::vector<long long> pixels(kinds, 0);
+  // Thread counts change every kBlock frames; the first frame of a block, whose caches the
+  // other count left behind, is not counted.
+  constexpr int kBlock = 6;
+  for (int i = 0; static_cast<int>(render[kinds - 1].size()) < frames; ++i) {
+    const std::size_t k = kinds > 1 ? static_cast<std::size_t>(i / kBlock) % kinds : 0;
+    const bool counted = kinds > 1 ? i % kBlock != 0 : i >= 3;
+    rs.SetRasterThreads(plan.threads[k]);
+    if (plan.redrawAll) rs.SetDamageTracking(true);
+    if (plan.busy) pel::Input::Move(Screen(SpiralSample(g_nextSample++)));
+    const long long before = rs.pixelsDrawn();
     g_phase.physics = g_phase.render = 0;
     rt.Frame(kDt);
-    if (i >= 0) render.push_back(g_phase.render), physics.push_back(g_phase.physics);
+    if (!counted || static_cast<int>(render[k].size()) >= frames) continue;
+    render[k].push_back(g_phase.render), physics[k].push_back(g_phase.physics);
+    pixels[k] += rs.pixelsDrawn() - before;
   }
-  return {Median(render), static_cast<double>(rs.pixelsDrawn() - pixels0) / frames, Median(physics)};
+  std::vector<RenderFigure> out;
+  for (std::size_t k = 0; k < kinds; ++k)
+    out.push_back({Median(render[k]), static_cast<double>(pixels[k]) / frames, Median(physics[k])});
+  return out;
+}
+RenderFigure Measure(pel::Runtime& rt, int frames, const FramePlan& plan) { return MeasureFrames(rt, frames, plan)[0]; }
+
+// Cairo's time for the last frame's picture, and ours replaying it whole on one thread (medians).
+struct PeerFigure {
+  double cairo = 0, replay = 0;
+  std::size_t primitives = 0;
+};
+PeerFigure MeasurePeer(pel::Runtime& rt, int width, int height) {
+  Measure(rt, 1, {});
+  const pel::DrawList& list = pel::RenderSystem::Get().lastDrawList();
+  CairoPeer peer(width, height);
+  peer.Prepare(list);
+  pel::Surface ours(width, height);
+  list.PrepareTextures();
+  std::vector<double> cairo, replay;
+  double spent = 0;
+  for (int i = -1; i < 30 && (i < 3 || spent < 2.0); ++i) {
+    auto t0 = Clock::now();
+    peer.Draw(list);
+    auto t1 = Clock::now();
+    list.Replay(ours);
+    auto t2 = Clock::now();
+    spent += std::chrono::duration<double>(t2 - t0).count();
+    if (i < 0) continue;
+    cairo.push_back(std::chrono::duration<double>(t1 - t0).count());
+    replay.push_back(std::chrono::duration<double>(t2 - t1).count());
+  }
+  if (std::getenv("PEL_BENCH_STATS")) {
+    int ops[16] = {}, tris = 0, coloredTris = 0, pts = 0;
+    for (std::size_t i = 0; i < list.size(); ++i) {
+      ops[static_cast<int>(list[i].op)]++;
+      if (list[i].op == pel::DrawListEntry::Op::Triangles) {
+        tris += static_cast<int>(list[i].ints.size() / 3);
+        if (!list[i].colors.empty()) coloredTris += static_cast<int>(list[i].ints.size() / 3);
+      }
+      if (list[i].op == pel::DrawListEntry::Op::Polyline) pts += static_cast<int>(list[i].points.size());
+    }
+    std::fprintf(stderr, "%dx%d\n", width, height);
+    for (int k = 0; k < 11; ++k) std::fprintf(stderr, "op %d: %d\n", k, ops[k]);
+    std::fprintf(stderr, "tris %d colored %d polyline points %d\n", tris, coloredTris, pts);
+    peer.timing = true;
+    peer.Draw(list);
+    peer.timing = false;
+    for (int k = 0; k < 11; ++k) std::fprintf(stderr, "cairo op %d: %.3f ms\n", k, 1000 * peer.opSeconds[k]);
+  }
+  return {Median(cairo), Median(replay), list.size()};
 }
 
-void SetMode(bool tracking, int threads) {
-  pel::RenderSystem::Get().SetDamageTracking(tracking);
-  pel::RenderSystem::Get().SetRasterThreads(threads);
-}
+int DefaultThreads() { return std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, 4); }
 
 void BM_BusyFrameRendering(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
   for (auto _ : state) {
     auto rt = BuildLevel(720, 1280);
-    SetMode(false, 1);
-    const RenderFigure full = MeasureFrames(*rt, 30, true);
-    SetMode(true, 0);
-    const RenderFigure tracked = MeasureFrames(*rt, 30, true);
-    const RenderFigure still = MeasureFrames(*rt, 30, false);
-    // The peer, on the busy frame's own primitives; against our whole replay of them.
-    MeasureFrames(*rt, 1, true);
-    const pel::DrawList& list = pel::RenderSystem::Get().lastDrawList();
-    CairoPeer peer(720, 1280);
-    peer.Prepare(list);
-    pel::Surface ours(720, 1280);
-    list.PrepareTextures();
-    std::vector<double> cairo, replay;
-    double spent = 0;
-    for (int i = -1; i < 30 && (i < 3 || spent < 2.0); ++i) {
-      auto t0 = Clock::now();
-      peer.Draw(list);
-      auto t1 = Clock::now();
-      list.Replay(ours);
-      auto t2 = Clock::now();
-      spent += std::chrono::duration<double>(t2 - t0).count();
-      if (i < 0) continue;
-      cairo.push_back(std::chrono::duration<double>(t1 - t0).count());
-      replay.push_back(std::chrono::duration<double>(t2 - t1).count());
-    }
-    const double cairoS = Median(cairo), replayS = Median(replay);
-    state.counters["primitives"] = static_cast<double>(list.size());
-    if (std::getenv("PEL_BENCH_STATS")) {
-      int ops[16] = {}, tris = 0, coloredTris = 0, pts = 0;
-      for (std::size_t i = 0; i < list.size(); ++i) {
-        ops[static_cast<int>(list[i].op)]++;
-        if (list[i].op == pel::DrawListEntry::Op::Triangles) {
-          tris += static_cast<int>(list[i].ints.size() / 3);
-          if (!list[i].colors.empty()) coloredTris += static_cast<int>(list[i].ints.size() / 3);
-        }
-        if (list[i].op == pel::DrawListEntry::Op::Polyline) pts += static_cast<int>(list[i].points.size());
-      }
-      for (int k = 0; k < 11; ++k) std::fprintf(stderr, "op %d: %d\n", k, ops[k]);
-      std::fprintf(stderr, "tris %d colored %d polyline points %d\n", tris, coloredTris, pts);
-      peer.timing = true;
-      peer.Draw(list);
-      peer.timing = false;
-      for (int k = 0; k < 11; ++k) std::fprintf(stderr, "cairo op %d: %.3f ms\n", k, 1000 * peer.opSeconds[k]);
-    }
+    const RenderFigure full = Measure(*rt, 30, {.tracking = false});
+    const RenderFigure tracked = Measure(*rt, 30, {.threads = {n}});
+    const RenderFigure still = Measure(*rt, 30, {.busy = false, .threads = {n}});
+    const PeerFigure peer = MeasurePeer(*rt, 720, 1280);
     rt.reset();
 
     auto big = BuildLevel(1440, 2560);
-    SetMode(true, 0);
-    const RenderFigure tracked1440 = MeasureFrames(*big, 30, true);
-    SetMode(false, 1);
-    const RenderFigure full1440 = MeasureFrames(*big, 30, true);
-    state.counters["threads"] = pel::RenderSystem::Get().rasterThreads();
-    SetMode(true, 0);
+    const RenderFigure full1440 = Measure(*big, 30, {.tracking = false});
+    const std::vector<RenderFigure> tracked1440 = MeasureFrames(*big, 30, {.threads = {1, n}});
+    const std::vector<RenderFigure> redraw1440 = MeasureFrames(*big, 30, {.redrawAll = true, .threads = {1, n}});
+    const PeerFigure peer1440 = MeasurePeer(*big, 1440, 2560);
     big.reset();
 
+    state.counters["threads"] = n;
+    state.counters["primitives"] = static_cast<double>(peer.primitives);
     state.counters["full_720_ms"] = 1000 * full.seconds;
     state.counters["tracked_720_ms"] = 1000 * tracked.seconds;
     state.counters["tracked_720_pixels"] = tracked.pixels;
     state.counters["still_720_ms"] = 1000 * still.seconds;
     state.counters["still_720_pixels"] = still.pixels;
-    state.counters["tracked_1440_ms"] = 1000 * tracked1440.seconds;
+    state.counters["cairo_720_ms"] = 1000 * peer.cairo;
+    state.counters["replay_720_ms"] = 1000 * peer.replay;
     state.counters["full_1440_ms"] = 1000 * full1440.seconds;
-    state.counters["cairo_720_ms"] = 1000 * cairoS;
-    state.counters["replay_720_ms"] = 1000 * replayS;
-    state.counters["x_tracked_720"] = tracked.seconds / full.seconds;       // at most 0.25
-    state.counters["x_tracked_1440"] = tracked1440.seconds / full.seconds;  // at most 1
-    state.counters["x_still"] = still.seconds / full.seconds;               // at most 0.05
-    state.counters["x_full_cairo"] = full.seconds / cairoS;                 // at most 0.5
-    state.counters["x_replay_cairo"] = replayS / cairoS;
+    state.counters["cairo_1440_ms"] = 1000 * peer1440.cairo;
+    state.counters["tracked_1440_1t_ms"] = 1000 * tracked1440[0].seconds;
+    state.counters["tracked_1440_nt_ms"] = 1000 * tracked1440[1].seconds;
+    state.counters["tracked_1440_pixels"] = tracked1440[1].pixels;
+    state.counters["redraw_1440_1t_ms"] = 1000 * redraw1440[0].seconds;
+    state.counters["redraw_1440_nt_ms"] = 1000 * redraw1440[1].seconds;
+    state.counters["x_full_cairo_720"] = full.seconds / peer.cairo;                              // at most 0.5
+    state.counters["x_full_cairo_1440"] = full1440.seconds / peer1440.cairo;                     // at most 0.5
+    state.counters["x_tracked_cairo_720"] = tracked.seconds / peer.cairo;                        // at most 0.1
+    state.counters["x_threads_tracked_1440"] = tracked1440[1].seconds / tracked1440[0].seconds;  // at most 0.6
+    state.counters["x_threads_redraw_1440"] = redraw1440[1].seconds / redraw1440[0].seconds;
+    state.counters["x_tracked_720"] = tracked.seconds / full.seconds;
+    state.counters["x_still"] = still.seconds / full.seconds;
+    state.counters["x_replay_cairo_720"] = peer.replay / peer.cairo;
   }
 }
-BENCHMARK(BM_BusyFrameRendering)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_BusyFrameRendering)
+    ->ArgName("threads")
+    ->Arg(DefaultThreads())
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 // Physics and rendering per frame with n shapes resting and one being drawn (damage tracking
-// on, and a full redraw on one thread for comparison), and the frame's cost per shape.
+// on), for 50, 100 and 200 shapes; one more shape's cost is the slope from 50 to 200, so the
+// level's fixed cost (background, UI, the stroke) is not spread over the shapes.
 void BM_RestingShapes(benchmark::State& state) {
-  const int n = static_cast<int>(state.range(0));
   for (auto _ : state) {
-    auto rt = BuildLevel(720, 1280, n);
-    SetMode(true, 0);
-    const RenderFigure tracked = MeasureFrames(*rt, 30, true);
-    SetMode(false, 1);
-    const RenderFigure full = MeasureFrames(*rt, 30, true);
-    SetMode(true, 0);
-    state.counters["shapes"] = LiveShapes();
-    state.counters["physics_ms"] = 1000 * tracked.physics;
-    state.counters["render_ms"] = 1000 * tracked.seconds;
-    state.counters["render_full_ms"] = 1000 * full.seconds;
-    state.counters["per_shape_us"] = 1e6 * (tracked.physics + tracked.seconds) / std::max(1, LiveShapes());
-    state.counters["per_shape_full_us"] = 1e6 * (full.physics + full.seconds) / std::max(1, LiveShapes());
+    struct Point {
+      int shapes;
+      double physics, render, renderFull;
+    };
+    std::vector<Point> points;
+    for (int n : {50, 100, 200}) {
+      auto rt = BuildLevel(720, 1280, n);
+      const RenderFigure tracked = Measure(*rt, 30, {.threads = {DefaultThreads()}});
+      const RenderFigure full = Measure(*rt, 30, {.tracking = false});
+      points.push_back({LiveShapes(), tracked.physics, tracked.seconds, full.seconds});
+      const std::string k = std::to_string(n);
+      state.counters["shapes_" + k] = LiveShapes();
+      state.counters["physics_" + k + "_ms"] = 1000 * tracked.physics;
+      state.counters["render_" + k + "_ms"] = 1000 * tracked.seconds;
+      state.counters["render_full_" + k + "_ms"] = 1000 * full.seconds;
+    }
+    const Point& a = points.front();
+    const Point& b = points.back();
+    const double more = std::max(1, b.shapes - a.shapes);
+    state.counters["per_shape_physics_us"] = 1e6 * (b.physics - a.physics) / more;
+    state.counters["per_shape_render_us"] = 1e6 * (b.render - a.render) / more;
+    state.counters["per_shape_render_full_us"] = 1e6 * (b.renderFull - a.renderFull) / more;
+    state.counters["fixed_ms"] = 1000 * (a.physics + a.render -
+                                         a.shapes * ((b.physics + b.render) - (a.physics + a.render)) / more);
   }
 }
-BENCHMARK(BM_RestingShapes)->Arg(50)->Arg(100)->Arg(200)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_RestingShapes)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // The same bodies and fixtures in a bare Box2D world, stepped as the engine steps them.
 void BM_BareBox2DStepSameBodies(benchmark::State& state) {

@@ -13,6 +13,9 @@ void CoverageRaster::Begin(const RectI& region) {
   if (cells_.size() < n) cells_.assign(n, 0.0f);
   rowMin_.assign(region.height, INT_MAX);
   rowMax_.assign(region.height, -1);
+  blocksPerRow_ = (region.width + 2 + 7) / 8;
+  wordsPerRow_ = (blocksPerRow_ + 63) / 64;
+  touched_.assign(static_cast<std::size_t>(wordsPerRow_) * region.height, 0);
 }
 
 void CoverageRaster::AddTriangle(Vec2 a, Vec2 b, Vec2 c) {
@@ -124,6 +127,7 @@ void CoverageRaster::LineLocal(float x0, float y0, float x1, float y1) {
     }
     rowMin_[lr] = std::min(rowMin_[lr], xai);
     rowMax_[lr] = std::max(rowMax_[lr], xbi);
+    Touch(lr, xai, xbi);
   }
 }
 

@@ -4,12 +4,10 @@
 // segments) are added in any order; the coverage of a pixel is |sum of signed areas|, clamped
 // to 1, so loops wound the same way add up (a union) and loops wound against each other
 // cancel (holes). Not part of the public API.
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <vector>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 #include "engine/core/Math.h"
 #include "engine/render/Rect.h"
@@ -37,30 +35,35 @@ class CoverageRaster {
       if (hi < lo) continue;
       if (hi > region_.width - 1) hi = region_.width - 1;
       float* cells = &cells_[static_cast<std::size_t>(row) * stride];
+      std::uint64_t* touched = &touched_[static_cast<std::size_t>(row) * wordsPerRow_];
       float acc = 0;
       int count = hi - lo + 1;
       if (count <= 0) {
         for (int x = lo; x <= rowMax_[row] && x < stride; ++x) cells[x] = 0;
+        std::fill_n(touched, wordsPerRow_, 0);
         continue;
       }
       if (static_cast<int>(rowCoverage_.size()) < count) rowCoverage_.resize(count);
-      float* cov = rowCoverage_.data();
-      const float* src = cells + lo;
-      for (int i = 0; i < count;) {
-        // Inside a shape and between shapes most cells are untouched: a block of them keeps
-        // the running sum, so it gets one coverage and needs no clearing.
-        if (i + 8 <= count && BlockIsZero(src + i)) {
-          const float c = Saturate(acc);
-          for (int k = 0; k < 8; ++k) cov[i + k] = c;
-          i += 8;
-          continue;
+      float* cov = rowCoverage_.data() - lo;  // indexed by cell
+      for (int x = lo; x <= hi;) {
+        // Inside a shape and between shapes most cells are untouched: a run of untouched
+        // blocks keeps the running sum, so it gets one coverage, is not read and needs no
+        // clearing.
+        if ((x & 7) == 0) {
+          const int end = std::min(UntouchedFrom(touched, x >> 3) * 8, hi + 1);
+          if (end > x) {
+            std::fill(cov + x, cov + end, Saturate(acc));
+            x = end;
+            continue;
+          }
         }
-        acc += cells[lo + i];
-        cells[lo + i] = 0;
-        cov[i] = Saturate(acc);
-        ++i;
+        acc += cells[x];
+        cells[x] = 0;
+        cov[x] = Saturate(acc);
+        ++x;
       }
       for (int x = hi + 1; x <= rowMax_[row] && x < stride; ++x) cells[x] = 0;
+      std::fill_n(touched, wordsPerRow_, 0);
       fn(region_.y + row, region_.x + lo, count, rowCoverage_.data());
     }
   }
@@ -70,24 +73,28 @@ class CoverageRaster {
     const float c = acc < 0 ? -acc : acc;
     return c > 1 ? 1 : c;
   }
-  // All eight cells hold +0 (a bit test).
-  static bool BlockIsZero(const float* p) {
-#if defined(__SSE2__)
-    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 4));
-    return _mm_movemask_epi8(_mm_cmpeq_epi32(_mm_or_si128(a, b), _mm_setzero_si128())) == 0xffff;
-#else
-    std::uint32_t bits[8];
-    std::memcpy(bits, p, sizeof bits);
-    std::uint32_t any = 0;
-    for (std::uint32_t b : bits) any |= b;
-    return any == 0;
-#endif
+  // The first block at or after block that a segment touched (its cells may be non-zero);
+  // the row's block count when there is none.
+  int UntouchedFrom(const std::uint64_t* touched, int block) const {
+    int w = block >> 6;
+    std::uint64_t bits = touched[w] & (~0ull << (block & 63));
+    while (!bits) {
+      if (++w >= wordsPerRow_) return blocksPerRow_;
+      bits = touched[w];
+    }
+    return std::min(blocksPerRow_, w * 64 + __builtin_ctzll(bits));
+  }
+  void Touch(int row, int fromCell, int toCell) {
+    std::uint64_t* t = &touched_[static_cast<std::size_t>(row) * wordsPerRow_];
+    for (int b = fromCell >> 3; b <= (toCell >> 3); ++b) t[b >> 6] |= 1ull << (b & 63);
   }
   void LineLocal(float x0, float y0, float x1, float y1);
   RectI region_;
   std::vector<float> cells_;
   std::vector<int> rowMin_, rowMax_;
+  // Per row one bit per eight cells that a segment wrote to; every other cell holds +0.
+  std::vector<std::uint64_t> touched_;
+  int blocksPerRow_ = 0, wordsPerRow_ = 0;
   std::vector<float> rowCoverage_;
 };
 

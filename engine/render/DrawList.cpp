@@ -5,6 +5,7 @@
 #include <cstring>
 #include <unordered_map>
 
+#include "engine/render/RasterWorkers.h"
 #include "engine/render/Texture.h"
 #include "engine/render/TriangleUnion.h"
 
@@ -100,6 +101,8 @@ DrawListEntry& DrawList::Next(DrawListEntry::Op op, const Surface& s) {
   c.clip = s.clipRect();
   c.texture = nullptr;
   c.paint = Paint{};
+  c.strokeGeometry.reset();
+  c.outline.reset();
   return c;
 }
 
@@ -320,11 +323,17 @@ void DrawList::Execute(const DrawListEntry& c, Surface& t) const {
       t.FillContours(contours, c.paint);
       break;
     }
-    case DrawListEntry::Op::Triangles: t.FillTriangles(c.points, c.ints, c.paint, c.colors, c.uvs); break;
+    case DrawListEntry::Op::Triangles:
+      if (c.outline) t.FillTrianglesWithOutline(c.points, c.ints, c.paint, c.colors, c.uvs, *c.outline);
+      else t.FillTriangles(c.points, c.ints, c.paint, c.colors, c.uvs);
+      break;
     case DrawListEntry::Op::RoundedRect: t.FillRoundedRect(c.rect, c.a, c.paint, c.b); break;
     case DrawListEntry::Op::StrokeRoundedRect: t.StrokeRoundedRect(c.rect, c.a, c.b, c.paint); break;
     case DrawListEntry::Op::Disc: t.FillDisc(c.points[0], c.a, c.paint, c.b); break;
-    case DrawListEntry::Op::Polyline: t.StrokePolyline(c.points, c.stroke); break;
+    case DrawListEntry::Op::Polyline:
+      if (c.strokeGeometry) t.FillStroke(*c.strokeGeometry, c.stroke, c.outline.get());
+      else t.StrokePolyline(c.points, c.stroke);
+      break;
     case DrawListEntry::Op::Image: t.DrawImage(*c.texture, c.source, c.transform, c.color); break;
     case DrawListEntry::Op::AlphaMask:
       t.DrawAlphaMask(c.mask.data(), c.width, c.height, c.width, c.x, c.y, c.color);
@@ -360,10 +369,79 @@ void DamageGrid::Mark(const RectI& rect) {
               dirty.begin() + static_cast<std::ptrdiff_t>(r) * columns + c1 + 1, std::uint8_t{1});
 }
 
+void DrawList::PrepareForReplay(const std::vector<RectI>& rects, RasterWorkers* workers, int threads) {
+  PrepareTextures();
+  std::vector<DrawListEntry*> todo;
+  for (std::size_t i = 0; i < count_; ++i) {
+    DrawListEntry& c = commands_[i];
+    const bool stroke = c.op == DrawListEntry::Op::Polyline, mesh = c.op == DrawListEntry::Op::Triangles;
+    if (!(stroke || mesh) || c.outline) continue;
+    bool reached = false;
+    for (const RectI& r : rects) reached = reached || !RectI::Intersection(c.reach, r).IsEmpty();
+    if (reached) todo.push_back(&c);
+  }
+  auto prepare = [&](int i) {
+    DrawListEntry& c = *todo[static_cast<std::size_t>(i)];
+    auto outline = std::make_shared<detail::TriangleOutline>();
+    if (c.op == DrawListEntry::Op::Triangles) {
+      detail::BuildTriangleOutline(c.points, c.ints, {}, *outline);
+    } else {
+      auto g = std::make_shared<detail::StrokeGeometry>();
+      detail::BuildStroke(c.points.data(), c.points.size(), c.stroke, *g);
+      detail::BuildTriangleOutline(g->positions, g->indices, g->pieceStarts, *outline);
+      c.strokeGeometry = std::move(g);
+    }
+    c.outline = std::move(outline);
+  };
+  const int n = static_cast<int>(todo.size());
+  if (workers && threads > 1 && n > 1) {
+    workers->Run(n, prepare, threads);
+    return;
+  }
+  for (int i = 0; i < n; ++i) prepare(i);
+}
+
 void DrawList::PrepareTextures() const {
   for (std::size_t i = 0; i < count_; ++i)
     if (const Texture* t = TextureOf(commands_[i])) t->PrepareForSampling();
 }
+
+namespace {
+
+// An open, undashed stroke of one width and one colour that only gained points at its end (the
+// line a player is drawing): its earlier sides, joins and start cap are the very triangles they
+// were, each piece's coverage depends on that piece alone and the pieces join by maximum, so
+// only the pixels near the old end (its cap becomes a join) and the new part can change. Those
+// are put in tail (the last old side on, grown by the width as Finish grows a stroke).
+bool GrewAtItsEnd(const DrawListEntry& a, const DrawListEntry& b, RectI& tail) {
+  if (a.op != DrawListEntry::Op::Polyline || b.op != DrawListEntry::Op::Polyline || a.clip != b.clip) return false;
+  const StrokeStyle &s = a.stroke, &t = b.stroke;
+  if (s.startWidth != s.endWidth || s.startColor != s.endColor || s.closed || s.dashLength > 0) return false;
+  if (t.startWidth != s.startWidth || t.endWidth != s.endWidth || t.startColor != s.startColor ||
+      t.endColor != s.endColor || t.closed != s.closed || t.roundJoins != s.roundJoins || t.roundCaps != s.roundCaps ||
+      t.dashLength != s.dashLength || t.gapLength != s.gapLength)
+    return false;
+  const std::size_t n = a.points.size();
+  if (n < 2 || b.points.size() <= n) return false;
+  if (std::memcmp(a.points.data(), b.points.data(), n * sizeof(Vec2)) != 0) return false;
+  Vec2 lo{1e30f, 1e30f}, hi{-1e30f, -1e30f};
+  for (std::size_t i = n - 2; i < b.points.size(); ++i) {
+    const Vec2 p = b.points[i];
+    if (!std::isfinite(p.x) || !std::isfinite(p.y)) return false;
+    lo = {std::min(lo.x, p.x), std::min(lo.y, p.y)}, hi = {std::max(hi.x, p.x), std::max(hi.y, p.y)};
+  }
+  const float pad = std::max(0.0f, s.startWidth) + 2;
+  if (!std::isfinite(pad)) return false;
+  const float x0 = std::clamp(lo.x - pad, -1e8f, 1e8f), y0 = std::clamp(lo.y - pad, -1e8f, 1e8f);
+  const float x1 = std::clamp(hi.x + pad, -1e8f, 1e8f), y1 = std::clamp(hi.y + pad, -1e8f, 1e8f);
+  RectI r{static_cast<int>(std::floor(x0)), static_cast<int>(std::floor(y0)), 0, 0};
+  r.width = static_cast<int>(std::ceil(x1)) - r.x;
+  r.height = static_cast<int>(std::ceil(y1)) - r.y;
+  tail = RectI::Intersection(r, b.clip);
+  return true;
+}
+
+}  // namespace
 
 void DrawList::Damage(const DrawList& before, const DrawList& after, DamageGrid& grid) {
   auto mark = [&](const DrawListEntry& c) { grid.Mark(c.reach); };
@@ -402,6 +480,13 @@ void DrawList::Damage(const DrawList& before, const DrawList& after, DamageGrid&
           found = *k;
           break;
         }
+    }
+    RectI grownEnd;
+    if (found == oldEnd && next < oldEnd && GrewAtItsEnd(before[next], c, grownEnd)) {
+      // The stroke being drawn, in its place: only its new end is drawn again.
+      grid.Mark(grownEnd);
+      ++next;
+      continue;
     }
     if (found == oldEnd) {
       mark(c);

@@ -10,6 +10,7 @@
 // Alpha masks and composited surfaces are copied.
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -17,9 +18,13 @@
 #include "engine/render/Affine2.h"
 #include "engine/render/Paint.h"
 #include "engine/render/Rect.h"
+#include "engine/render/StrokeGeometry.h"
 #include "engine/render/Surface.h"
+#include "engine/render/TriangleUnion.h"
 
 namespace pel {
+
+class RasterWorkers;
 
 struct DrawListEntry {
   enum class Op : std::uint8_t {
@@ -54,6 +59,11 @@ struct DrawListEntry {
   Color color;
   float a = 0, b = 0;  // radius and feather, radius and line width, disc radius and feather, opacity
   int x = 0, y = 0, width = 0, height = 0;
+  // A polyline's triangles, built once before a replay in many views (PrepareForReplay) so that
+  // every view fills the same geometry without building it again; empty otherwise.
+  std::shared_ptr<detail::StrokeGeometry> strokeGeometry;
+  // The outline of a mesh or of such a stroke, built then too.
+  std::shared_ptr<detail::TriangleOutline> outline;
 };
 
 // Tiles of a surface, each flagged when its pixels may have changed.
@@ -79,6 +89,10 @@ class DrawList {
   void Replay(Surface& target) const;
   // Readies the textures the list samples for sampling from several threads at once.
   void PrepareTextures() const;
+  // PrepareTextures, and the strokes and meshes that reach any of rects worked out once (their
+  // triangles and outlines) for all the views that will replay them, from one thread or several.
+  // With workers, the primitives are worked out on up to threads of them at once.
+  void PrepareForReplay(const std::vector<RectI>& rects, RasterWorkers* workers = nullptr, int threads = 1);
 
   // Flags in grid (already sized for the surface) each tile whose pixels can differ between a
   // surface drawn from before and one drawn from after.

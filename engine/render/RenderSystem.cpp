@@ -27,9 +27,10 @@ void Compact(std::vector<Handle<T>>& list) {
 
 }  // namespace
 
-// Fewer changed rows than this per thread are not worth waking another thread for.
-constexpr int kMinRowsPerThread = 48;
-constexpr int kMaxRasterThreads = 8;
+// Fewer changed pixels than this many full rows per thread are not worth waking another
+// thread for: the line being drawn damages only its new end, which one thread draws sooner.
+constexpr int kMinRowsPerThread = 32;
+constexpr int kMaxRasterThreads = 4;
 
 RenderSystem::RenderSystem() = default;
 RenderSystem::~RenderSystem() = default;
@@ -162,7 +163,8 @@ void RenderSystem::SetDamageTracking(bool on) {
 
 void RenderSystem::SetRasterThreads(int threads) {
   rasterThreads_ = std::max(0, threads);
-  workers_.reset();
+  // Threads already started serve any smaller count (Run takes the count per picture).
+  if (workers_ && workers_->maxThreads() < rasterThreads() - 1) workers_.reset();
 }
 
 int RenderSystem::rasterThreads() const {
@@ -269,7 +271,7 @@ void RenderSystem::FindChangedRects() {
 }
 
 void RenderSystem::DrawChangedRects() {
-  const DrawList& list = lists_[current_];
+  DrawList& list = lists_[current_];
   long long pixels = 0;
   for (const RectI& r : rects_) pixels += static_cast<long long>(r.width) * r.height;
   pixelsDrawn_ += pixels;
@@ -277,6 +279,9 @@ void RenderSystem::DrawChangedRects() {
   const long long minPixels = static_cast<long long>(kMinRowsPerThread) * std::max(1, frame_.width());
   const int threads = static_cast<int>(
       std::min<long long>(rasterThreads(), std::max<long long>(1, pixels / minPixels)));
+  // Strokes and meshes are worked out once for all the rectangles and bands that draw them.
+  if (threads > 1 && !workers_) workers_ = std::make_unique<RasterWorkers>(rasterThreads() - 1);
+  list.PrepareForReplay(rects_, workers_.get(), threads);
   if (threads <= 1) {
     for (const RectI& r : rects_) {
       Surface tile = frame_.TileView(r);
@@ -284,17 +289,17 @@ void RenderSystem::DrawChangedRects() {
     }
     return;
   }
-  // Work items of about an equal share of the pixels each: tall rectangles are cut into
-  // bands. Threads take the next item as they finish one.
+  // Work items of about a quarter of a thread's share of the pixels each: tall rectangles are
+  // cut into bands, and threads take the next item as they finish one, so a band of sky and a
+  // band of busy ground even out.
   std::vector<RectI> items;
-  const long long share = std::max<long long>(1, pixels / (threads * 2));
+  const long long share = std::max<long long>(1, pixels / (threads * 4));
   for (const RectI& r : rects_) {
     const int rowsPerItem = static_cast<int>(
         std::max<long long>(kTileRows, share / std::max(1, r.width) / kTileRows * kTileRows));
     for (int y = r.y; y < r.yMax(); y += rowsPerItem)
       items.push_back({r.x, y, r.width, std::min(rowsPerItem, r.yMax() - y)});
   }
-  list.PrepareTextures();
   if (!workers_) workers_ = std::make_unique<RasterWorkers>(rasterThreads() - 1);
   workers_->Run(
       static_cast<int>(items.size()),

@@ -68,7 +68,8 @@ class RenderSystem : public FrameSystem {
   void SetDamageTracking(bool on);
   bool damageTracking() const { return damageTracking_; }
   // Threads drawing the changed tiles, the calling thread included: 0 (the default) for one
-  // per core up to 8, 1 for the calling thread alone.
+  // per core up to 4 (more cost more than they give on a busy frame), 1 for the calling thread
+  // alone (hosts without threads).
   void SetRasterThreads(int threads);
   int rasterThreads() const;
   // The rows with pixels drawn for the last picture, in order: all of them after a full

@@ -3,6 +3,7 @@
 #include <stb_image_write.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -16,6 +17,7 @@
 #include "engine/core/FileWrite.h"
 #include "engine/render/CoverageRaster.h"
 #include "engine/render/DrawList.h"
+#include "engine/render/SpanPath.h"
 #include "engine/render/StrokeGeometry.h"
 #include "engine/render/Texture.h"
 #include "engine/render/TriangleUnion.h"
@@ -143,6 +145,20 @@ class PaintSampler {
   bool constant() const { return constant_; }
   const float* constantColor() const { return k_; }
 
+  bool gradient() const { return paint_.kind == Paint::Kind::LinearGradient; }
+  // A gradient's parameter (before clamping) is tRow(y) + tStep() * (x - from.x): a plane
+  // along each row, zero steps for a vertical gradient.
+  float tRow(float y) const { return (y - paint_.from.y) * gdir_.y; }
+  float tStep() const { return gdir_.x; }
+  // The gradient's straight colour at parameter t (clamped here), premultiplied into out.
+  void GradientAt(float t, float out[4]) const {
+    t = Clamp01(t);
+    const Color& a = paint_.fromColor;
+    const Color& b = paint_.toColor;
+    Premultiply({a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t, a.a + (b.a - a.a) * t}, out);
+  }
+  float GradientT(float x, float y) const { return (x - paint_.from.x) * gdir_.x + tRow(y); }
+
   // Premultiplied colour at pixel point (x, y), times the straight colour mul.
   void At(float x, float y, float out[4]) const {
     if (constant_) {
@@ -150,9 +166,7 @@ class PaintSampler {
       return;
     }
     if (paint_.kind == Paint::Kind::LinearGradient) {
-      float t = Clamp01(Vec2::Dot(Vec2{x, y} - paint_.from, gdir_));
-      Color c = Color::Lerp(paint_.fromColor, paint_.toColor, t);
-      Premultiply(c, out);
+      GradientAt(GradientT(x, y), out);
       return;
     }
     Vec2 uv = paint_.uvFromPixel.Apply({x, y});
@@ -172,15 +186,17 @@ class PaintSampler {
   // The paint's straight colour before texturing (solid, gradient at the point, or tint).
   Color BaseAt(float x, float y) const {
     if (paint_.kind == Paint::Kind::LinearGradient) {
-      float t = Clamp01(Vec2::Dot(Vec2{x, y} - paint_.from, gdir_));
-      return Color::Lerp(paint_.fromColor, paint_.toColor, t);
+      const float t = Clamp01(GradientT(x, y));
+      const Color& a = paint_.fromColor;
+      const Color& b = paint_.toColor;
+      return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t, a.a + (b.a - a.a) * t};
     }
     return paint_.color;
   }
   const Paint& paint() const { return paint_; }
   float lod() const { return lod_; }
 
-  static void Premultiply(Color c, float out[4]) {
+  static void Premultiply(const Color& c, float out[4]) {
     float a = Clamp01(c.a);
     out[0] = Clamp01(c.r) * a;
     out[1] = Clamp01(c.g) * a;
@@ -232,12 +248,13 @@ RectI RegionOf(const Vec2* pts, std::size_t n, const RectI& clip, const RectI& r
   return RectI::Intersection(RectI::Intersection(r, clip), rows);
 }
 
-// The triangles' outline into the raster. Each triangle is wound to add coverage; an edge two
-// triangles share runs both ways and its two halves cancel exactly, so only the edges that do
-// not cancel are rasterised (a fan of n triangles costs its outline, not 3n edges).
+// The triangles' outline, in the order the raster gets it. Each triangle is wound to add
+// coverage; an edge two triangles share runs both ways and its two halves cancel exactly, so
+// only the edges that do not cancel are rasterised (a fan of n triangles costs its outline, not
+// 3n edges). An edge left k times over is listed k times.
 template <class Valid>
-void AddTriangleEdges(detail::CoverageRaster& r, std::span<const Vec2> positions, std::span<const int> indices,
-                      std::size_t t0, std::size_t t1, Valid valid) {
+void CollectTriangleEdges(std::span<const Vec2> positions, std::span<const int> indices, std::size_t t0, std::size_t t1,
+                          Valid valid, std::vector<std::pair<Vec2, Vec2>>& out) {
   thread_local std::vector<std::pair<std::uint64_t, int>> edges;
   edges.clear();
   auto add = [&](int a, int b) {
@@ -263,8 +280,17 @@ void AddTriangleEdges(detail::CoverageRaster& r, std::span<const Vec2> positions
     int lo = static_cast<int>(key >> 32), hi = static_cast<int>(key & 0xffffffffu);
     Vec2 a = positions[lo], b = positions[hi];
     if (net < 0) std::swap(a, b);
-    for (int k = 0; k < std::abs(net); ++k) r.AddLine(a, b);
+    for (int k = 0; k < std::abs(net); ++k) out.push_back({a, b});
   }
+}
+
+template <class Valid>
+void AddTriangleEdges(detail::CoverageRaster& r, std::span<const Vec2> positions, std::span<const int> indices,
+                      std::size_t t0, std::size_t t1, Valid valid) {
+  thread_local std::vector<std::pair<Vec2, Vec2>> lines;
+  lines.clear();
+  CollectTriangleEdges(positions, indices, t0, t1, valid, lines);
+  for (const auto& [a, b] : lines) r.AddLine(a, b);
 }
 
 // Pixels covered by a union of pieces, each piece's exact coverage combined by maximum: where
@@ -308,38 +334,202 @@ CoverageMask& Mask() {
   return mask;
 }
 
+// Blend of premultiplied colour (r, g, b, a) over packed pixel d, as Blend computes it but
+// without branches (the skip of a transparent source and the opaque shortcut become selects),
+// so that a loop of it vectorises: every lane gives the bits Blend gives.
+inline std::uint32_t BlendValue(std::uint32_t d, float r, float g, float b, float a) {
+  auto q = [](float v) { return static_cast<std::uint32_t>(static_cast<int>(Sat(v) * 255.0f + 0.5f)); };
+  const float inv = (1.0f - a) * (1.0f / 255.0f);
+  const float dr = static_cast<float>(d & 0xff), dg = static_cast<float>((d >> 8) & 0xff);
+  const float db = static_cast<float>((d >> 16) & 0xff), da = static_cast<float>(d >> 24);
+  // Both results are worked out and one is selected: a branch around arithmetic would keep the
+  // compiler from vectorising (the arithmetic could raise a floating-point flag).
+  const float orr = r + dr * inv, og = g + dg * inv, ob = b + db * inv, oa = a + da * inv;
+  const bool opaque = a >= 0.9995f;
+  const std::uint32_t over = q(opaque ? r : orr) | (q(opaque ? g : og) << 8) | (q(opaque ? b : ob) << 16) |
+                             (q(opaque ? 1.0f : oa) << 24);
+  const bool nothing = (a <= 0) & (r <= 0) & (g <= 0) & (b <= 0);
+  return nothing ? d : over;
+}
+
+// Keeps the compiler from vectorising the loop it stands in (the scalar span path).
+template <bool kScalar>
+[[gnu::always_inline]] inline void OnePixelAtATime() {
+  if constexpr (kScalar) asm volatile("");
+}
+
+// The span loops, each written once and built three ways (SpanPath.h). No call and no branch
+// per pixel: the compiler vectorises them.
+// A translucent colour k times the coverage over row[lo, hi).
+template <bool kScalar>
+[[gnu::always_inline]] inline void BlendConstantBody(std::uint32_t* __restrict row, const float* __restrict cov, int lo,
+                                                     int hi, const float* k) {
+  const float k0 = k[0], k1 = k[1], k2 = k[2], k3 = k[3];
+  for (int i = lo; i < hi; ++i) {
+    const float c = cov[i];
+    const std::uint32_t d = row[i];
+    const std::uint32_t v = BlendValue(d, k0 * c, k1 * c, k2 * c, k3 * c);
+    row[i] = c > kMinCoverage ? v : d;
+    OnePixelAtATime<kScalar>();
+  }
+}
+
+// A gradient that changes along the row over row[lo, hi) (pixel i has its centre at
+// xc0 + i): the parameter is a plane, worked out at each pixel from the pixel alone, so a
+// span begun anywhere gives every pixel the same colour. g: from colour, its change to the
+// end colour, then the gradient's from.x and its step along x.
+template <bool kScalar>
+[[gnu::always_inline]] inline void BlendGradientBody(std::uint32_t* __restrict row, const float* __restrict cov, int lo,
+                                                     int hi, float xc0, float tRow, const float* g) {
+  const float ar = g[0], ag = g[1], ab = g[2], aa = g[3];
+  const float dr = g[4], dg = g[5], db = g[6], da = g[7];
+  const float fx = g[8], step = g[9];
+  for (int i = lo; i < hi; ++i) {
+    const float c = cov[i];
+    const std::uint32_t d = row[i];
+    const float t = Clamp01((xc0 + static_cast<float>(i) - fx) * step + tRow);
+    const float al = Clamp01(aa + da * t);
+    const float r = Clamp01(ar + dr * t) * al, gr = Clamp01(ag + dg * t) * al, bl = Clamp01(ab + db * t) * al;
+    const std::uint32_t v = BlendValue(d, r * c, gr * c, bl * c, al * c);
+    row[i] = c > kMinCoverage ? v : d;
+    OnePixelAtATime<kScalar>();
+  }
+}
+
+// Colour k through an 8-bit mask over row[0, n).
+template <bool kScalar>
+[[gnu::always_inline]] inline void BlendMaskBody(std::uint32_t* __restrict row, const std::uint8_t* __restrict m, int n,
+                                                 const float* k) {
+  const float k0 = k[0], k1 = k[1], k2 = k[2], k3 = k[3];
+  for (int i = 0; i < n; ++i) {
+    const std::uint8_t v = m[i];
+    const std::uint32_t d = row[i];
+    const float c = static_cast<float>(v) / 255.0f;
+    const std::uint32_t b = BlendValue(d, k0 * c, k1 * c, k2 * c, k3 * c);
+    row[i] = v ? b : d;
+    OnePixelAtATime<kScalar>();
+  }
+}
+
+struct SpanKernels {
+  void (*blendConstant)(std::uint32_t*, const float*, int, int, const float*);
+  void (*blendGradient)(std::uint32_t*, const float*, int, int, float, float, const float*);
+  void (*blendMask)(std::uint32_t*, const std::uint8_t*, int, const float*);
+};
+
+#define PEL_SPAN_KERNELS(NAME, ATTR, SCALAR)                                                                 \
+  ATTR void BlendConstant##NAME(std::uint32_t* row, const float* cov, int lo, int hi, const float* k) {      \
+    BlendConstantBody<SCALAR>(row, cov, lo, hi, k);                                                          \
+  }                                                                                                          \
+  ATTR void BlendGradient##NAME(std::uint32_t* row, const float* cov, int lo, int hi, float xc0, float tRow, \
+                                const float* g) {                                                            \
+    BlendGradientBody<SCALAR>(row, cov, lo, hi, xc0, tRow, g);                                               \
+  }                                                                                                          \
+  ATTR void BlendMask##NAME(std::uint32_t* row, const std::uint8_t* m, int n, const float* k) {              \
+    BlendMaskBody<SCALAR>(row, m, n, k);                                                                     \
+  }                                                                                                          \
+  constexpr SpanKernels k##NAME##Kernels = {BlendConstant##NAME, BlendGradient##NAME, BlendMask##NAME};
+
+PEL_SPAN_KERNELS(Scalar, , true)
+PEL_SPAN_KERNELS(Vector, , false)
+#if (defined(__x86_64__) || defined(__i386__)) && (defined(__GNUC__) || defined(__clang__))
+#define PEL_HAVE_WIDE_SPANS 1
+// AVX2 without FMA: no multiply-add is fused, so every result is the one the other paths give.
+PEL_SPAN_KERNELS(Wide, [[gnu::target("avx2")]], false)
+#endif
+#undef PEL_SPAN_KERNELS
+
+bool WideAvailable() {
+#ifdef PEL_HAVE_WIDE_SPANS
+  static const bool avx2 = __builtin_cpu_supports("avx2");
+  return avx2;
+#else
+  return false;
+#endif
+}
+
+std::atomic<int> g_spanPath{-1};
+
+const SpanKernels& Kernels() {
+  const int p = g_spanPath.load(std::memory_order_relaxed);
+  const detail::SpanPath path = p >= 0 ? static_cast<detail::SpanPath>(p)
+                                       : (WideAvailable() ? detail::SpanPath::Wide : detail::SpanPath::Vector);
+  switch (path) {
+    case detail::SpanPath::Scalar: return kScalarKernels;
+#ifdef PEL_HAVE_WIDE_SPANS
+    case detail::SpanPath::Wide: return kWideKernels;
+#endif
+    default: return kVectorKernels;
+  }
+}
+
+inline void BlendConstantSpan(std::uint32_t* row, const float* cov, int lo, int hi, const float k[4]) {
+  if (hi > lo) Kernels().blendConstant(row, cov, lo, hi, k);
+}
+
+// One premultiplied colour k (0..1) times the coverage over row[lo, hi): an opaque colour
+// writes runs of full coverage as one fill.
+inline void FillConstantSpan(std::uint32_t* row, const float* cov, int lo, int hi, const float k[4]) {
+  if (k[3] >= 0.9995f) {
+    const std::uint32_t solid = PackPremultiplied(k[0], k[1], k[2], 1);
+    for (int i = lo; i < hi; ++i) {
+      const float c = cov[i];
+      if (c >= 0.9995f) {
+        const int n = FullRun(cov + i, hi - i);
+        std::fill_n(row + i, n, solid);
+        i += n - 1;
+      } else if (c > kMinCoverage) {
+        Blend(row[i], k[0] * c, k[1] * c, k[2] * c, c);
+      }
+    }
+    return;
+  }
+  BlendConstantSpan(row, cov, lo, hi, k);
+}
+
+// A gradient that changes along the row over row[lo, hi), pixel i centred at xc0 + i.
+inline void FillGradientSpan(std::uint32_t* row, const float* cov, int lo, int hi, float xc0, const PaintSampler& ps,
+                             float tRow) {
+  if (hi <= lo) return;
+  const Color& a = ps.paint().fromColor;
+  const Color& b = ps.paint().toColor;
+  const float g[10] = {a.r, a.g, a.b, a.a, b.r - a.r, b.g - a.g, b.b - a.b, b.a - a.a, ps.paint().from.x, ps.tStep()};
+  Kernels().blendGradient(row, cov, lo, hi, xc0, tRow, g);
+}
+
 // Composites coverage rows (rows(fn) calls fn(y, x0, count, coverage) per row) with paint.
 template <class Rows>
 void FillRows(Surface& s, const PaintSampler& ps, Rows&& rows) {
   std::uint32_t* px = s.data();
   const int w = s.width();
+  if (ps.constant()) {
+    const float* k = ps.constantColor();
+    rows([&](int y, int x0, int count, const float* cov) {
+      // Each pixel on its own: the written part alone.
+      const WrittenSpan span(s, x0, count);
+      FillConstantSpan(px + static_cast<std::size_t>(y) * w + x0, cov, span.lo, span.hi, k);
+    });
+    return;
+  }
+  if (ps.gradient()) {
+    rows([&](int y, int x0, int count, const float* cov) {
+      std::uint32_t* row = px + static_cast<std::size_t>(y) * w + x0;
+      const WrittenSpan span(s, x0, count);
+      const float tRow = ps.tRow(static_cast<float>(y) + 0.5f);
+      if (ps.tStep() == 0) {
+        // A vertical gradient: one colour along the whole row.
+        float k[4];
+        ps.GradientAt(tRow, k);
+        FillConstantSpan(row, cov, span.lo, span.hi, k);
+        return;
+      }
+      FillGradientSpan(row, cov, span.lo, span.hi, static_cast<float>(x0) + 0.5f, ps, tRow);
+    });
+    return;
+  }
   rows([&](int y, int x0, int count, const float* cov) {
     std::uint32_t* row = px + static_cast<std::size_t>(y) * w + x0;
     const WrittenSpan span(s, x0, count);
-    if (ps.constant()) {
-      // Each pixel on its own: the written part alone.
-      const float* k = ps.constantColor();
-      const int end = span.hi;
-      if (k[3] >= 0.9995f) {
-        const std::uint32_t solid = PackPremultiplied(k[0], k[1], k[2], 1);
-        for (int i = span.lo; i < end; ++i) {
-          float c = cov[i];
-          if (c >= 0.9995f) {
-            const int n = FullRun(cov + i, end - i);
-            std::fill_n(row + i, n, solid);
-            i += n - 1;
-          } else if (c > kMinCoverage) {
-            Blend(row[i], k[0] * c, k[1] * c, k[2] * c, c);
-          }
-        }
-      } else {
-        for (int i = span.lo; i < end; ++i) {
-          float c = cov[i];
-          if (c > kMinCoverage) Blend(row[i], k[0] * c, k[1] * c, k[2] * c, k[3] * c);
-        }
-      }
-      return;
-    }
     if (ps.paint().kind == Paint::Kind::Textured) {
       // The row's texels in one pass, then the tint and the blend.
       thread_local std::vector<std::uint32_t> texelStore;
@@ -347,10 +537,11 @@ void FillRows(Surface& s, const PaintSampler& ps, Rows&& rows) {
       if (texels.size() < static_cast<std::size_t>(count)) texels.resize(static_cast<std::size_t>(count));
       const Affine2& m = ps.paint().uvFromPixel;
       const Vec2 uv = m.Apply({static_cast<float>(x0) + 0.5f, static_cast<float>(y) + 0.5f});
-      ps.paint().texture->SampleSpanPacked(uv.x, uv.y, m.a, m.b, count, ps.lod(), ps.paint().wrap, texels.data());
+      // Only the written part is sampled, each texel as the whole run gives it.
+      ps.paint().texture->SampleSpanPacked(uv.x, uv.y, m.a, m.b, span.hi, ps.lod(), ps.paint().wrap, texels.data(),
+                                           span.lo);
       const Color& t = ps.paint().color;
       const float ta = Sat(t.a), tr = Sat(t.r) * ta, tg = Sat(t.g) * ta, tb = Sat(t.b) * ta;
-      // The texels are stepped along the whole run; only the written part is blended.
       BlendTexels(row + span.lo, texels.data() + span.lo, cov + span.lo, span.hi - span.lo, tr, tg, tb, ta);
       return;
     }
@@ -376,46 +567,62 @@ struct NoSolidRow {
 
 // Coverage of a shape given by a signed distance (negative inside) at pixel centres.
 // solidRow(cy, lo, hi) may tell that the centres lo <= x <= hi of the row at cy are fully
-// covered: they skip the distance, and an opaque constant paint fills them as one run.
+// covered: they skip the distance. Each row's coverage is worked out in one pass and handed to
+// the span code of FillRows, so solid and gradient paints take the paths polygons take.
 template <class Dist, class SolidRow = NoSolidRow>
 void FillByDistance(Surface& s, RectI region, const PaintSampler& ps, float feather, Dist dist,
                     SolidRow solidRow = {}) {
   if (region.IsEmpty()) return;
   const float width = std::max(1.0f, feather);
   const bool soft = feather > 1.0f;
-  std::uint32_t* px = s.data();
-  float col[4];
-  const bool opaqueConstant = ps.constant() && ps.constantColor()[3] >= 0.9995f;
-  const float* k = ps.constantColor();
-  const std::uint32_t solidPixel = opaqueConstant ? PackPremultiplied(k[0], k[1], k[2], 1) : 0;
-  for (int y = region.y; y < region.yMax(); ++y) {
-    std::uint32_t* row = px + static_cast<std::size_t>(y) * s.width();
-    float cy = static_cast<float>(y) + 0.5f;
-    // Pixels x with centres in [lo, hi]: ceil(lo - 0.5) <= x <= floor(hi - 0.5).
-    int inFrom = region.xMax(), inTo = region.xMax();
-    float lo = 0, hi = 0;
-    if (solidRow(cy, lo, hi) && lo <= hi) {
-      inFrom = std::clamp(static_cast<int>(std::ceil(std::max(lo, -1e8f) - 0.5f)), region.x, region.xMax());
-      inTo = std::clamp(static_cast<int>(std::floor(std::min(hi, 1e8f) - 0.5f)) + 1, inFrom, region.xMax());
-    }
-    for (int x = region.x; x < region.xMax(); ++x) {
-      float cx = static_cast<float>(x) + 0.5f;
-      float c = 1;
-      if (x == inFrom && inTo > inFrom) {
-        if (opaqueConstant) {
-          std::fill(row + inFrom, row + inTo, solidPixel);
-          x = inTo - 1;
-          continue;
-        }
-      } else if (x < inFrom || x >= inTo) {
-        c = Clamp01(0.5f - dist(cx, cy) / width);
+  if (ps.paint().kind == Paint::Kind::Textured && ps.paint().texture) {
+    // Textures are sampled at each pixel centre, as they always were here.
+    std::uint32_t* px = s.data();
+    float col[4];
+    for (int y = region.y; y < region.yMax(); ++y) {
+      std::uint32_t* row = px + static_cast<std::size_t>(y) * s.width();
+      const float cy = static_cast<float>(y) + 0.5f;
+      for (int x = region.x; x < region.xMax(); ++x) {
+        const float cx = static_cast<float>(x) + 0.5f;
+        float c = Clamp01(0.5f - dist(cx, cy) / width);
         if (soft) c = c * c * (3 - 2 * c);
         if (c <= kMinCoverage) continue;
+        ps.At(cx, cy, col);
+        Blend(row[x], col[0] * c, col[1] * c, col[2] * c, col[3] * c);
       }
-      ps.At(cx, cy, col);
-      Blend(row[x], col[0] * c, col[1] * c, col[2] * c, col[3] * c);
     }
+    return;
   }
+  thread_local std::vector<float> covStore;
+  std::vector<float>& cov = covStore;
+  if (cov.size() < static_cast<std::size_t>(region.width)) cov.resize(static_cast<std::size_t>(region.width));
+  auto rows = [&](auto&& fn) {
+    float* __restrict c = cov.data();
+    const float x0 = static_cast<float>(region.x) + 0.5f;
+    for (int y = region.y; y < region.yMax(); ++y) {
+      const float cy = static_cast<float>(y) + 0.5f;
+      // Pixels x with centres in [lo, hi]: ceil(lo - 0.5) <= x <= floor(hi - 0.5).
+      int inFrom = region.xMax(), inTo = region.xMax();
+      float lo = 0, hi = 0;
+      if (solidRow(cy, lo, hi) && lo <= hi) {
+        inFrom = std::clamp(static_cast<int>(std::ceil(std::max(lo, -1e8f) - 0.5f)), region.x, region.xMax());
+        inTo = std::clamp(static_cast<int>(std::floor(std::min(hi, 1e8f) - 0.5f)) + 1, inFrom, region.xMax());
+      }
+      const int n = region.width, a = inFrom - region.x, b = inTo - region.x;
+      auto edge = [&](int from, int to) {
+        for (int i = from; i < to; ++i) {
+          float v = Clamp01(0.5f - dist(x0 + static_cast<float>(i), cy) / width);
+          if (soft) v = v * v * (3 - 2 * v);
+          c[i] = v;
+        }
+      };
+      edge(0, a);
+      std::fill(c + a, c + b, 1.0f);
+      edge(b, n);
+      fn(y, region.x, n, c);
+    }
+  };
+  FillRows(s, ps, rows);
 }
 
 float RoundedRectDistance(float px, float py, const RectF& r, float radius) {
@@ -428,6 +635,17 @@ float RoundedRectDistance(float px, float py, const RectF& r, float radius) {
 }
 
 }  // namespace
+
+namespace detail {
+bool SpanPathAvailable(SpanPath path) { return path != SpanPath::Wide || WideAvailable(); }
+void SetSpanPath(SpanPath path) {
+  if (SpanPathAvailable(path)) g_spanPath.store(static_cast<int>(path), std::memory_order_relaxed);
+}
+SpanPath spanPath() {
+  const int p = g_spanPath.load(std::memory_order_relaxed);
+  return p >= 0 ? static_cast<SpanPath>(p) : (WideAvailable() ? SpanPath::Wide : SpanPath::Vector);
+}
+}  // namespace detail
 
 Surface::Surface(int width, int height) { Resize(width, height); }
 
@@ -565,23 +783,59 @@ void Surface::FillContours(const std::vector<std::vector<Vec2>>& contours, const
 
 namespace {
 
-// Coverage rows of a shape: calls fn(y, x0, count, coverage) for each row.
-using RowFn = std::function<void(int, int, int, const float*)>;
-using CoverageRows = std::function<void(const RowFn&)>;
+// Coverage rows of a shape: rows(fn) calls fn(y, x0, count, coverage) for each row, from the
+// raster (one shape) or the piece mask (pieces joined by maximum). The source is chosen once per
+// primitive; fn is a template parameter, so the span code inlines into the row loop.
+struct CoverageRows {
+  detail::CoverageRaster* raster = nullptr;
+  const CoverageMask* mask = nullptr;
+  template <class F>
+  void operator()(F&& fn) const {
+    if (mask) mask->ForEachRow(fn);
+    else raster->Resolve(fn);
+  }
+};
 
 // Stage 3. The coverage of the triangles over region, into the raster or the piece mask.
 // pieceStarts empty: the triangles are one shape (summed coverage, shared edges cancel). Else
 // each piece (triangles from pieceStarts[i] * 3 of the index list on) is rasterised on its own
 // and the pieces are joined by maximum coverage.
+// With an outline built beforehand (BuildTriangleOutline) its edges and bounds are taken as
+// they are: the raster gets the very lines in the very order.
 CoverageRows RasterizeTriangleCoverage(std::span<const Vec2> positions, std::span<const int> indices,
-                                       std::span<const int> pieceStarts, const RectI& region) {
+                                       std::span<const int> pieceStarts, const RectI& region,
+                                       const detail::TriangleOutline* outline) {
   const std::size_t nv = positions.size(), nt = indices.size() / 3;
   auto valid = [&](std::size_t t) { return detail::TriangleIsValid(indices, t, nv); };
   auto& r = Raster();
+  if (outline) {
+    auto addPiece = [&](std::size_t p) {
+      for (int e = outline->pieceEdges[p]; e < outline->pieceEdges[p + 1]; ++e)
+        r.AddLine(outline->edges[static_cast<std::size_t>(e)].first,
+                  outline->edges[static_cast<std::size_t>(e)].second);
+    };
+    if (!outline->pieces) {
+      r.Begin(region);
+      addPiece(0);
+      return {&r, nullptr};
+    }
+    CoverageMask& mask = Mask();
+    mask.Begin(region);
+    for (std::size_t p = 0; p + 1 < outline->pieceEdges.size(); ++p) {
+      if (!outline->pieceValid[p]) continue;
+      Vec2 pbox[2] = {outline->pieceLo[p], outline->pieceHi[p]};
+      RectI pregion = RegionOf(pbox, 2, region, region);
+      if (pregion.IsEmpty()) continue;
+      r.Begin(pregion);
+      addPiece(p);
+      r.Resolve([&](int y, int xs, int count, const float* cov) { mask.Merge(y, xs, count, cov); });
+    }
+    return {nullptr, &mask};
+  }
   if (pieceStarts.empty()) {
     r.Begin(region);
     AddTriangleEdges(r, positions, indices, 0, nt, valid);
-    return [&r](const RowFn& fn) { r.Resolve(fn); };
+    return {&r, nullptr};
   }
   CoverageMask& mask = Mask();
   mask.Begin(region);
@@ -599,8 +853,39 @@ CoverageRows RasterizeTriangleCoverage(std::span<const Vec2> positions, std::spa
     AddTriangleEdges(r, positions, indices, t0, t1, valid);
     r.Resolve([&](int y, int xs, int count, const float* cov) { mask.Merge(y, xs, count, cov); });
   }
-  return [&mask](const RowFn& fn) { mask.ForEachRow(fn); };
+  return {nullptr, &mask};
 }
+
+}  // namespace
+
+void detail::BuildTriangleOutline(std::span<const Vec2> positions, std::span<const int> indices,
+                                  std::span<const int> pieceStarts, TriangleOutline& out) {
+  const std::size_t nv = positions.size(), nt = indices.size() / 3;
+  auto valid = [&](std::size_t t) { return TriangleIsValid(indices, t, nv); };
+  out = {};
+  out.valid = TriangleBounds(positions, indices, out.lo, out.hi);
+  out.pieces = !pieceStarts.empty();
+  const std::size_t pieces = out.pieces ? pieceStarts.size() : 1;
+  for (std::size_t p = 0; p < pieces; ++p) {
+    out.pieceEdges.push_back(static_cast<int>(out.edges.size()));
+    std::size_t t0 = 0, t1 = nt;
+    if (out.pieces) {
+      t0 = static_cast<std::size_t>(std::max(0, pieceStarts[p]));
+      t1 = p + 1 < pieceStarts.size() ? static_cast<std::size_t>(std::max(0, pieceStarts[p + 1])) : nt;
+      t1 = std::min(t1, nt);
+    }
+    Vec2 lo, hi;
+    const bool ok = !out.pieces ||
+                    (t1 > t0 && TriangleBounds(positions, indices.subspan(t0 * 3, (t1 - t0) * 3), lo, hi));
+    out.pieceValid.push_back(ok);
+    out.pieceLo.push_back(lo);
+    out.pieceHi.push_back(hi);
+    if (ok) CollectTriangleEdges(positions, indices, t0, t1, valid, out.edges);
+  }
+  out.pieceEdges.push_back(static_cast<int>(out.edges.size()));
+}
+
+namespace {
 
 // Which plane a pixel takes its attributes from (stage 6 behind one call).
 struct PlaneOwners {
@@ -609,8 +894,9 @@ struct PlaneOwners {
   int operator()(int x, int y) const { return onePlane ? 0 : map->At(x, y); }
 };
 
-// Stage 7a. Vertex colours under one solid colour (gradient backgrounds, coloured strokes): the
-// colour steps along the row by the owner plane's x gradient.
+// Stage 7a. Vertex colours under one solid colour (gradient backgrounds, coloured strokes): each
+// written pixel takes its owner plane's colour at its centre, worked out there (a plane constant
+// along x, as a vertical gradient is, gives one colour for a whole run).
 void FillSolidPlanes(Surface& surface, const CoverageRows& rows, const std::vector<detail::AttributePlane>& planes,
                      const PlaneOwners& ownerAt, const Color k) {
   std::uint32_t* px = surface.data();
@@ -619,52 +905,51 @@ void FillSolidPlanes(Surface& surface, const CoverageRows& rows, const std::vect
   rows([&](int y, int xs, int count, const float* cov) {
     std::uint32_t* row = px + static_cast<std::size_t>(y) * width_ + xs;
     const float cy = static_cast<float>(y) + 0.5f;
-    // The colour steps along the whole run; only the written part is written.
     const WrittenSpan span(surface, xs, count);
     int current = -1;
-    float f[4] = {0, 0, 0, 0}, step[4] = {0, 0, 0, 0};
-    // A plane constant along x (a vertical gradient) gives one colour for the whole run.
+    float base[4] = {0, 0, 0, 0}, step[4] = {0, 0, 0, 0};
     bool flat = false;
     float fr = 0, fg = 0, fb = 0, fa = 0;
     std::uint32_t flatSolid = 0;
-    for (int i = 0; i < count; ++i) {
+    for (int i = span.lo; i < span.hi; ++i) {
       const float c = cov[i];
       const int o = ownerAt(xs + i, y);
       if (o != current) {
         const detail::AttributePlane& pl = planes[o];
-        const float dx = static_cast<float>(xs + i) + 0.5f - pl.origin.x, dy = cy - pl.origin.y;
+        const float dy = cy - pl.origin.y;
         for (int q = 0; q < 4; ++q) {
-          f[q] = pl.v0[q] + pl.gx[q] * dx + pl.gy[q] * dy;
+          base[q] = pl.v0[q] + pl.gy[q] * dy;
           step[q] = pl.gx[q];
         }
         current = o;
         flat = step[0] == 0 && step[1] == 0 && step[2] == 0 && step[3] == 0;
         if (flat) {
-          fa = Sat(Sat(f[3]) * k.a);
-          fr = Sat(Sat(f[0]) * k.r) * fa, fg = Sat(Sat(f[1]) * k.g) * fa, fb = Sat(Sat(f[2]) * k.b) * fa;
+          fa = Sat(Sat(base[3]) * k.a);
+          fr = Sat(Sat(base[0]) * k.r) * fa, fg = Sat(Sat(base[1]) * k.g) * fa, fb = Sat(Sat(base[2]) * k.b) * fa;
           flatSolid = PackPremultiplied(fr, fg, fb, 1);
         }
       }
       if (flat) {
         if (c >= 0.9995f && fa >= 0.9995f) {
           // One plane for the whole mesh: the run needs no owner look-ups either.
-          const int n = onePlane ? FullRun(cov + i, count - i) : 1;
-          const int from = std::max(i, span.lo), to = std::min(i + n, span.hi);
-          if (from < to) std::fill(row + from, row + to, flatSolid);
+          const int n = onePlane ? FullRun(cov + i, span.hi - i) : 1;
+          std::fill(row + i, row + i + n, flatSolid);
           i += n - 1;
-        } else if (c > kMinCoverage && span.Has(i)) {
+        } else if (c > kMinCoverage) {
           Blend(row[i], fr * c, fg * c, fb * c, fa * c);
         }
         continue;
       }
-      if (c > kMinCoverage && span.Has(i)) {
+      if (c > kMinCoverage) {
+        const float dx = static_cast<float>(xs + i) + 0.5f - planes[current].origin.x;
+        float f[4];
+        for (int q = 0; q < 4; ++q) f[q] = base[q] + step[q] * dx;
         const float a = Sat(Sat(f[3]) * k.a);
         const float cr = Sat(Sat(f[0]) * k.r) * a, cg = Sat(Sat(f[1]) * k.g) * a;
         const float cb = Sat(Sat(f[2]) * k.b) * a;
         if (c >= 0.9995f && a >= 0.9995f) row[i] = PackPremultiplied(cr, cg, cb, 1);
         else Blend(row[i], cr * c, cg * c, cb * c, a * c);
       }
-      for (int q = 0; q < 4; ++q) f[q] += step[q];
     }
   });
 }
@@ -694,8 +979,10 @@ void FillTexturedPlanes(Surface& surface, const CoverageRows& rows, const std::v
       const float dx = static_cast<float>(xs + i0) + 0.5f - pl.origin.x, dy = cy - pl.origin.y;
       float f[6];
       for (int q = 0; q < 6; ++q) f[q] = pl.v0[q] + pl.gx[q] * dx + pl.gy[q] * dy;
-      paint.texture->SampleSpanPacked(f[4], f[5], pl.gx[4], pl.gx[5], i1 - i0, pl.lod, paint.wrap, texels.data());
       const int from = std::max(i0, span.lo), to = std::min(i1, span.hi);
+      if (to > from)
+        paint.texture->SampleSpanPacked(f[4], f[5], pl.gx[4], pl.gx[5], to - i0, pl.lod, paint.wrap, texels.data(),
+                                        from - i0);
       if (!hasColors) {
         if (from < to) BlendTexels(row + from, texels.data() + (from - i0), cov + from, to - from, tr, tg, tb, ta);
         i0 = i1;
@@ -758,20 +1045,25 @@ void FillPlanesPerPixel(Surface& surface, const CoverageRows& rows, const std::v
 // of the very picture a whole surface gets.
 static void FillTriangleUnion(Surface& surface, std::span<const Vec2> positions, std::span<const int> indices,
                               const Paint& givenPaint, std::span<const Color> colors, std::span<const Vec2> uvs,
-                              std::span<const int> pieceStarts) {
+                              std::span<const int> pieceStarts, const detail::TriangleOutline* outline = nullptr) {
   Paint paint = givenPaint;
   detail::FoldUniformColors(paint, colors, positions.size());
   const std::size_t nv = positions.size();
   const bool hasColors = colors.size() == nv && nv > 0;
   const bool hasUV = uvs.size() == nv && nv > 0 && paint.kind == Paint::Kind::Textured && paint.texture;
   Vec2 box[2];
-  if (!detail::TriangleBounds(positions, indices, box[0], box[1])) return;
+  if (outline) {
+    if (!outline->valid) return;
+    box[0] = outline->lo, box[1] = outline->hi;
+  } else if (!detail::TriangleBounds(positions, indices, box[0], box[1])) {
+    return;
+  }
   const RectI clip = surface.clipRect();
   const RectI shape = RegionOf(box, 2, clip, clip);
   const RectI region = RectI::Intersection(shape, WrittenRows(surface));
   if (region.IsEmpty()) return;
   PaintSampler ps(paint);
-  const CoverageRows rows = RasterizeTriangleCoverage(positions, indices, pieceStarts, region);
+  const CoverageRows rows = RasterizeTriangleCoverage(positions, indices, pieceStarts, region, outline);
   if (!hasColors && !hasUV) {
     FillRows(surface, ps, rows);
     return;
@@ -793,8 +1085,13 @@ static void FillTriangleUnion(Surface& surface, std::span<const Vec2> positions,
   thread_local detail::OwnerMap ownerStore;
   detail::OwnerMap& owners = ownerStore;
   if (!onePlane) {
+    // The written columns and rows and the look-up's reach around them. Textured runs step their
+    // texels from where a run of one triangle starts, which may lie outside a view's columns:
+    // they need the owners of the whole width.
     const int k = detail::OwnerMap::kReach;
-    owners.Build(planes, RectI::Intersection(shape, {shape.x, region.y - k, shape.width, region.height + 2 * k}));
+    const RectI& w = surface.writeRect();
+    const RectI columns = hasUV ? RectI{shape.x, 0, shape.width, 0} : RectI{w.x - k, 0, w.width + 2 * k, 0};
+    owners.Build(planes, RectI::Intersection(shape, {columns.x, region.y - k, columns.width, region.height + 2 * k}));
   }
   const PlaneOwners ownerAt{onePlane, &owners};
   if (!hasUV && paint.kind == Paint::Kind::Solid) FillSolidPlanes(surface, rows, planes, ownerAt, paint.color);
@@ -809,6 +1106,12 @@ void Surface::FillTriangles(std::span<const Vec2> positions, std::span<const int
     return;
   }
   FillTriangleUnion(*this, positions, indices, paint, colors, uvs, {});
+}
+
+void Surface::FillTrianglesWithOutline(std::span<const Vec2> positions, std::span<const int> indices,
+                                       const Paint& paint, std::span<const Color> colors, std::span<const Vec2> uvs,
+                                       const detail::TriangleOutline& outline) {
+  FillTriangleUnion(*this, positions, indices, paint, colors, uvs, {}, &outline);
 }
 
 void Surface::FillRect(const RectF& rect, const Paint& paint) {
@@ -897,10 +1200,16 @@ void Surface::StrokePolyline(std::span<const Vec2> points, const StrokeStyle& st
   }
   thread_local detail::StrokeGeometry g;
   detail::BuildStroke(points.data(), points.size(), style, g);
+  FillStroke(g, style);
+}
+
+void Surface::FillStroke(const detail::StrokeGeometry& g, const StrokeStyle& style,
+                         const detail::TriangleOutline* outline) {
   if (g.indices.empty()) return;
   if (g.uniformColor)
-    FillTriangleUnion(*this, g.positions, g.indices, Paint::Solid(style.startColor), {}, {}, g.pieceStarts);
-  else FillTriangleUnion(*this, g.positions, g.indices, Paint::Solid({1, 1, 1, 1}), g.colors, {}, g.pieceStarts);
+    FillTriangleUnion(*this, g.positions, g.indices, Paint::Solid(style.startColor), {}, {}, g.pieceStarts, outline);
+  else
+    FillTriangleUnion(*this, g.positions, g.indices, Paint::Solid({1, 1, 1, 1}), g.colors, {}, g.pieceStarts, outline);
 }
 
 void Surface::DrawImage(const Texture& texture, const RectF& source, const RectF& dest, Color tint) {
@@ -939,12 +1248,7 @@ void Surface::DrawAlphaMask(const std::uint8_t* mask, int maskWidth, int maskHei
   for (int j = r.y; j < r.yMax(); ++j) {
     const std::uint8_t* m = mask + static_cast<std::size_t>(j - y) * pitch;
     std::uint32_t* row = px_ + static_cast<std::size_t>(j) * width_;
-    for (int i = r.x; i < r.xMax(); ++i) {
-      std::uint8_t v = m[i - x];
-      if (!v) continue;
-      float c = static_cast<float>(v) / 255.0f;
-      Blend(row[i], k[0] * c, k[1] * c, k[2] * c, k[3] * c);
-    }
+    if (r.width > 0) Kernels().blendMask(row + r.x, m + (r.x - x), r.width, k);
   }
 }
 

@@ -29,6 +29,10 @@ namespace pel {
 
 class Texture;
 class DrawList;
+namespace detail {
+struct StrokeGeometry;
+struct TriangleOutline;
+}  // namespace detail
 
 // A stroke along a polyline. Widths are in pixels and, like colours, go linearly from start to
 // end along the line's length. Dashes (dashLength > 0) are measured along the line too; each
@@ -119,6 +123,14 @@ class Surface {
   bool WritePNG(const std::string& file) const;
 
  private:
+  // Fills a stroke's triangles as StrokePolyline does once it has built them; with their
+  // outline built beforehand (for a replay in many views) it is not worked out again.
+  void FillStroke(const detail::StrokeGeometry& g, const StrokeStyle& style,
+                  const detail::TriangleOutline* outline = nullptr);
+  // FillTriangles (no pieces) with the mesh's outline built beforehand.
+  void FillTrianglesWithOutline(std::span<const Vec2> positions, std::span<const int> indices, const Paint& paint,
+                                std::span<const Color> colors, std::span<const Vec2> uvs,
+                                const detail::TriangleOutline& outline);
   friend class SurfaceRaster;
   friend class DrawList;
   int width_ = 0, height_ = 0;

@@ -212,6 +212,18 @@ class LevelWalk {
     Axis(static_cast<double>(v0) * h - 0.5, static_cast<double>(dv) * h, h, y_, dy_, wrapY_);
   }
 
+  // Moves n steps on at once: the fixed-point steps add exactly, so this is where n calls of
+  // Next would have left it.
+  void Skip(int n) {
+    if (n <= 0) return;
+    x_ += dx_ * n, y_ += dy_ * n;
+    if (repeat_) {
+      x_ %= wrapX_, y_ %= wrapY_;
+      if (x_ < 0) x_ += wrapX_;
+      if (y_ < 0) y_ += wrapY_;
+    }
+  }
+
   [[gnu::always_inline]] std::uint32_t Next() {
     const std::uint32_t texel = bilinear_ ? Bilinear() : Nearest();
     x_ += dx_, y_ += dy_;
@@ -302,8 +314,9 @@ void Texture::PickLevel(float lod, int& level, float& blend) const {
 }
 
 void Texture::SampleSpanPacked(float u0, float v0, float du, float dv, int count, float lod, WrapMode wrap,
-                               std::uint32_t* out) const {
-  if (count <= 0) return;
+                               std::uint32_t* out, int first) const {
+  first = std::max(first, 0);
+  if (count <= first) return;
   if (!std::isfinite(u0) || !std::isfinite(v0) || !std::isfinite(du) || !std::isfinite(dv)) {
     u0 = v0 = du = dv = 0;
   }
@@ -311,17 +324,19 @@ void Texture::SampleSpanPacked(float u0, float v0, float du, float dv, int count
   float blend = 0;
   PickLevel(lod, level, blend);
   LevelWalk near(levels_[level].data(), levelWidth_[level], levelHeight_[level], u0, v0, du, dv, wrap, bilinear);
+  near.Skip(first);
   if (blend > 0.01f && level + 1 < static_cast<int>(levels_.size())) {
     LevelWalk far(levels_[level + 1].data(), levelWidth_[level + 1], levelHeight_[level + 1], u0, v0, du, dv, wrap,
                   bilinear);
+    far.Skip(first);
     const std::uint32_t t = Weight256(blend);
-    for (int i = 0; i < count; ++i) {
+    for (int i = first; i < count; ++i) {
       const std::uint32_t s0 = near.Next(), s1 = far.Next();
       out[i] = s0 == s1 ? s0 : LerpPacked(s0, s1, t);
     }
     return;
   }
-  for (int i = 0; i < count; ++i) out[i] = near.Next();
+  for (int i = first; i < count; ++i) out[i] = near.Next();
 }
 
 void Texture::Sample(float u, float v, float lod, WrapMode wrap, float out[4]) const {

@@ -63,8 +63,10 @@ class Texture {
   void SampleSpan(float u0, float v0, float du, float dv, int count, float lod, WrapMode wrap, float* out) const;
   // The same span as packed premultiplied texels (r | g << 8 | b << 16 | a << 24), filtered in
   // 8-bit fixed point: within a step or two of SampleSpan, and exact where the texels agree.
-  void SampleSpanPacked(float u0, float v0, float du, float dv, int count, float lod, WrapMode wrap,
-                        std::uint32_t* out) const;
+  // Only points first .. count - 1 are sampled, into out[first ..]: each the texel the whole
+  // span gives there (the walk is in exact fixed-point steps), without walking to it.
+  void SampleSpanPacked(float u0, float v0, float du, float dv, int count, float lod, WrapMode wrap, std::uint32_t* out,
+                        int first = 0) const;
 
  private:
   static std::uint64_t NextRevision();

@@ -11,6 +11,7 @@
 // Not part of the public API.
 #include <cstddef>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "engine/core/Math.h"
@@ -34,6 +35,20 @@ bool FoldUniformColors(Paint& paint, std::span<const Color>& colors, std::size_t
 
 // Stage 2. The box (pixels) of the vertices of valid triangles; false when there is none.
 bool TriangleBounds(std::span<const Vec2> positions, std::span<const int> indices, Vec2& lo, Vec2& hi);
+
+// Stages 2 and 3 worked out once for all the views that fill one mesh: its bounds and, per
+// piece (one when pieceStarts is empty), the bounds and the edges the raster gets, in order.
+struct TriangleOutline {
+  bool valid = false;  // lo, hi hold the bounds (some triangle takes part)
+  Vec2 lo, hi;
+  bool pieces = false;
+  std::vector<std::pair<Vec2, Vec2>> edges;
+  std::vector<int> pieceEdges;  // piece p's edges are [pieceEdges[p], pieceEdges[p + 1])
+  std::vector<char> pieceValid;
+  std::vector<Vec2> pieceLo, pieceHi;
+};
+void BuildTriangleOutline(std::span<const Vec2> positions, std::span<const int> indices,
+                          std::span<const int> pieceStarts, TriangleOutline& out);
 
 // The attributes of one triangle as planes: value at origin (its first corner) and gradient
 // per pixel in x and y, for r, g, b, a, u, v; lod is the texture's level of detail.

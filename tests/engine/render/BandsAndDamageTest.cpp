@@ -1,6 +1,7 @@
 // Views, recorded pictures and their damage: a picture drawn band by band or tile by tile, or
 // replayed from its recording, is the picture drawn whole, bit for bit; Damage marks the pixels
-// an added, removed, changed or reordered primitive touches and no others. The stages of filling triangles.
+// an added, removed, changed or reordered primitive touches and no others. The stages of
+// filling triangles.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -8,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "RasterScenes.h"
 #include "engine/render/DrawList.h"
 #include "engine/render/RasterWorkers.h"
 #include "engine/render/Surface.h"
@@ -18,68 +20,6 @@ namespace pel::test {
 namespace {
 
 constexpr int kW = 97, kH = 83;
-
-// A checker texture with soft colours, for the textured primitives.
-std::shared_ptr<Texture> Checker() {
-  std::vector<std::uint8_t> rgba(16 * 16 * 4);
-  for (int y = 0; y < 16; ++y)
-    for (int x = 0; x < 16; ++x) {
-      std::uint8_t* p = &rgba[(y * 16 + x) * 4];
-      const bool on = ((x / 4) + (y / 4)) % 2;
-      p[0] = on ? 230 : 40, p[1] = static_cast<std::uint8_t>(x * 15), p[2] = static_cast<std::uint8_t>(y * 15);
-      p[3] = on ? 255 : 160;
-    }
-  return Texture::FromPixels(16, 16, rgba.data(), 16 * 4, false);
-}
-
-// Every kind of primitive, many of them crossing any band border, some clipped.
-void DrawEverything(Surface& s, const Texture& tex) {
-  s.Clear({0.2f, 0.3f, 0.5f, 1});
-  std::vector<Vec2> star;
-  for (int i = 0; i < 14; ++i) {
-    const float a = kPi * static_cast<float>(i) / 7, r = i % 2 ? 12.3f : 33.7f;
-    star.push_back({48.3f + r * std::cos(a), 40.1f + r * std::sin(a)});
-  }
-  s.FillPolygon(star, Paint::Gradient({10, 5}, {1, 0.2f, 0.1f, 1}, {80, 70}, {0.1f, 1, 0.3f, 0.7f}));
-  s.FillContours({{{5.5f, 5.5f}, {60.2f, 8.1f}, {55.3f, 70.7f}, {7.1f, 66.6f}},
-                  {{20, 20}, {22, 50}, {45, 48}, {40, 18}}},
-                 Paint::Solid({0.9f, 0.8f, 0.1f, 0.6f}));
-  // A fan with a colour per vertex (one plane per triangle), and a textured strip with uvs.
-  std::vector<Vec2> fan = {{70, 40}};
-  std::vector<Color> fanColors = {{1, 1, 1, 1}};
-  std::vector<int> fanIdx;
-  for (int i = 0; i <= 9; ++i) {
-    const float a = 0.7f * static_cast<float>(i);
-    fan.push_back({70 + 25.5f * std::cos(a), 40 + 31.25f * std::sin(a)});
-    fanColors.push_back({0.1f * static_cast<float>(i), 1 - 0.1f * static_cast<float>(i), 0.5f, 0.9f});
-    if (i) fanIdx.insert(fanIdx.end(), {0, i, i + 1});
-  }
-  s.FillTriangles(fan, fanIdx, Paint::Solid({1, 1, 1, 1}), fanColors);
-  std::vector<Vec2> strip = {{3, 60}, {40, 52}, {8, 81}, {44, 78}};
-  std::vector<Vec2> uvs = {{0, 0}, {1.7f, 0}, {0, 1.3f}, {1.9f, 1.6f}};
-  s.FillTriangles(strip, std::vector<int>{0, 1, 2, 1, 3, 2},
-                  Paint::Textured(tex, Affine2::Identity(), {1, 0.9f, 0.8f, 0.9f}, Texture::WrapMode::Repeat), {}, uvs);
-  s.SetClipRect({10, 12, 70, 50});
-  s.FillRoundedRect({30.3f, 2.2f, 40.6f, 33.3f}, 9.5f, Paint::Solid({0.3f, 0.1f, 0.8f, 0.8f}), 6);
-  s.ResetClipRect();
-  s.StrokeRoundedRect({12.5f, 30.5f, 50.2f, 40.1f}, 7, 3.5f, Paint::Solid({1, 1, 1, 0.9f}));
-  s.FillDisc({77.7f, 66.6f}, 14.2f, Paint::Solid({0, 0, 0, 0.5f}), 5);
-  StrokeStyle dashed;
-  dashed.startWidth = 2, dashed.endWidth = 9;
-  dashed.startColor = {1, 0, 0, 1}, dashed.endColor = {0, 0, 1, 0.6f};
-  dashed.dashLength = 9, dashed.gapLength = 4;
-  s.StrokePolyline(std::vector<Vec2>{{4, 10}, {30, 75}, {60, 12}, {92, 70}}, dashed);
-  StrokeStyle loop;
-  loop.startWidth = loop.endWidth = 4.5f, loop.closed = true, loop.roundJoins = false;
-  s.StrokePolyline(std::vector<Vec2>{{20, 15}, {85, 25}, {60, 78}}, loop);
-  s.DrawImage(tex, {2, 2, 12, 12}, Affine2{2.1f, 0.9f, -0.8f, 2.3f, 40, 20}, {1, 1, 1, 0.8f});
-  std::vector<std::uint8_t> mask(23 * 17);
-  for (std::size_t i = 0; i < mask.size(); ++i) mask[i] = static_cast<std::uint8_t>((i * 37) % 256);
-  s.DrawAlphaMask(mask.data(), 23, 17, 23, 60, 30, {0.1f, 0.9f, 0.9f, 1});
-  Surface small(11, 9);
-  small.Clear({1, 0.5f, 0, 0.5f});
-  s.Composite(small, 80, 5, 0.7f);
-}
 
 void ExpectSamePixels(const Surface& a, const Surface& b, const char* what) {
   ASSERT_EQ(a.width(), b.width());
@@ -94,50 +34,72 @@ void ExpectSamePixels(const Surface& a, const Surface& b, const char* what) {
   EXPECT_EQ(differing, 0) << what << ": first on row " << firstY;
 }
 
+// Both scenes (every primitive; every paint on every primitive that takes one), in every way a
+// picture is split: the span code runs its vector loops on whole rows and only its one-pixel
+// remainder on columns one pixel wide, so those pictures pin vector and scalar paths together.
 TEST(Bands, APictureDrawnBandByBandOrReplayedIsThePictureDrawnWhole) {
+  struct Scene {
+    const char* name;
+    void (*draw)(Surface&, const Texture&);
+  };
+  const Scene scenes[] = {{"primitives", DrawEverything}, {"paints", DrawPaints}};
   auto tex = Checker();
-  Surface whole(kW, kH);
-  DrawEverything(whole, *tex);
-  // Bands of 1, 2, 3, ... rows: every border falls somewhere else in the primitives.
-  for (int first : {1, 5, 16}) {
-    Surface banded(kW, kH);
-    for (int y = 0, n = first; y < kH; y += n, ++n) {
-      Surface band = banded.BandView(y, y + n);
-      DrawEverything(band, *tex);
-    }
-    ExpectSamePixels(whole, banded, "drawn in bands");
-  }
-  // Tiles of uneven sizes in both directions.
-  for (int size : {3, 7, 20}) {
-    Surface tiled(kW, kH);
-    for (int y = 0, th = size; y < kH; y += th, th = th % 11 + 2)
-      for (int x = 0, tw = size; x < kW; x += tw, tw = tw % 13 + 1) {
-        Surface tile = tiled.TileView({x, y, tw, th});
-        DrawEverything(tile, *tex);
+  for (const Scene& scene : scenes) {
+    SCOPED_TRACE(scene.name);
+    Surface whole(kW, kH);
+    scene.draw(whole, *tex);
+    // Bands of 1, 2, 3, ... rows: every border falls somewhere else in the primitives.
+    for (int first : {1, 5, 16}) {
+      Surface banded(kW, kH);
+      for (int y = 0, n = first; y < kH; y += n, ++n) {
+        Surface band = banded.BandView(y, y + n);
+        scene.draw(band, *tex);
       }
-    ExpectSamePixels(whole, tiled, "drawn in tiles");
+      ExpectSamePixels(whole, banded, "drawn in bands");
+    }
+    // Tiles of uneven sizes in both directions, and columns one pixel wide.
+    for (int size : {3, 7, 20}) {
+      Surface tiled(kW, kH);
+      for (int y = 0, th = size; y < kH; y += th, th = th % 11 + 2)
+        for (int x = 0, tw = size; x < kW; x += tw, tw = tw % 13 + 1) {
+          Surface tile = tiled.TileView({x, y, tw, th});
+          scene.draw(tile, *tex);
+        }
+      ExpectSamePixels(whole, tiled, "drawn in tiles");
+    }
+    Surface columns(kW, kH);
+    for (int x = 0; x < kW; ++x) {
+      Surface column = columns.TileView({x, 0, 1, kH});
+      scene.draw(column, *tex);
+    }
+    ExpectSamePixels(whole, columns, "drawn in columns one pixel wide");
+    DrawList list;
+    Surface recorder(kW, kH);
+    recorder.StartRecording(&list);
+    scene.draw(recorder, *tex);
+    recorder.StopRecording();
+    EXPECT_EQ(recorder.PixelAt(40, 40), 0u) << "a recording surface draws nothing";
+    ASSERT_GT(list.size(), 10u);
+    Surface replayed(kW, kH);
+    list.Replay(replayed);
+    ExpectSamePixels(whole, replayed, "replayed");
+    // Replayed in tiles from four threads at once, with the strokes and meshes worked out once
+    // beforehand, on those threads too.
+    std::vector<RectI> items;
+    for (int i = 0; i < 18; ++i) {
+      const int from = kH * (i / 2) / 9, to = kH * (i / 2 + 1) / 9;
+      const int x0 = i % 2 ? 41 : 0, x1 = i % 2 ? kW : 41;
+      items.push_back({x0, from, x1 - x0, to - from});
+    }
+    RasterWorkers workers(3);
+    list.PrepareForReplay(items, &workers, 4);
+    Surface parallel(kW, kH);
+    workers.Run(static_cast<int>(items.size()), [&](int i) {
+      Surface tile = parallel.TileView(items[static_cast<std::size_t>(i)]);
+      list.Replay(tile);
+    });
+    ExpectSamePixels(whole, parallel, "replayed in parallel tiles");
   }
-  DrawList list;
-  Surface recorder(kW, kH);
-  recorder.StartRecording(&list);
-  DrawEverything(recorder, *tex);
-  recorder.StopRecording();
-  EXPECT_EQ(recorder.PixelAt(40, 40), 0u) << "a recording surface draws nothing";
-  ASSERT_GT(list.size(), 10u);
-  Surface replayed(kW, kH);
-  list.Replay(replayed);
-  ExpectSamePixels(whole, replayed, "replayed");
-  // Replayed in bands from four threads at once.
-  Surface parallel(kW, kH);
-  list.PrepareTextures();
-  RasterWorkers workers(3);
-  workers.Run(18, [&](int i) {
-    const int from = kH * (i / 2) / 9, to = kH * (i / 2 + 1) / 9;
-    const int x0 = i % 2 ? 41 : 0, x1 = i % 2 ? kW : 41;
-    Surface tile = parallel.TileView({x0, from, x1 - x0, to - from});
-    list.Replay(tile);
-  });
-  ExpectSamePixels(whole, parallel, "replayed in parallel tiles");
 }
 
 // The rows Damage marks between two recordings, as [from, to) runs.
@@ -203,6 +165,64 @@ TEST(Damage, MarksTheRowsOfWhatChangedAndNothingElse) {
     };
   };
   EXPECT_EQ(DamagedRows(clippedAway(false), clippedAway(true)), Runs{});
+}
+
+// The line a player draws gains a point each frame: only its new end is damaged, and the
+// picture redrawn in just those tiles over the last one is the new picture drawn whole. A stroke
+// whose width or colour runs along its length changes everywhere, so all of it is damaged.
+TEST(Damage, AStrokeThatGrewAtItsEndDamagesItsNewEndOnly) {
+  std::vector<Vec2> line;
+  for (int i = 0; i < 12; ++i) line.push_back({20.5f + (i % 2 ? 30.3f : 0.0f), 4.25f + 5.5f * static_cast<float>(i)});
+  struct Case {
+    const char* name;
+    float endWidth;
+    Color endColor;
+    bool onlyTheEnd;
+  };
+  const Case cases[] = {
+      {"one width and colour", 5, {0.1f, 0.4f, 0.9f, 0.8f}, true},
+      {"width along the line", 9, {0.1f, 0.4f, 0.9f, 0.8f}, false},
+      {"colour along the line", 5, {1, 0, 0, 1}, false},
+  };
+  for (const Case& c : cases) {
+    StrokeStyle style;
+    style.startWidth = 5, style.endWidth = c.endWidth;
+    style.startColor = {0.1f, 0.4f, 0.9f, 0.8f}, style.endColor = c.endColor;
+    auto draw = [&](std::size_t points) {
+      return [&, points](Surface& s) {
+        s.Clear({1, 1, 1, 1});
+        s.FillRect({0, 0, 40, 40}, Paint::Solid({0, 1, 0, 0.5f}));
+        s.StrokePolyline(std::span<const Vec2>(line.data(), points), style);
+        s.FillDisc({70, 10}, 6, Paint::Solid({1, 0, 1, 1}));
+      };
+    };
+    const auto runs = DamagedRows(draw(11), draw(12));
+    ASSERT_FALSE(runs.empty()) << c.name;
+    // The last old side starts at point 9 (y 53.75); the width and a pixel of margin above it.
+    if (c.onlyTheEnd) EXPECT_GE(runs.front().first, 53 - 5 - 2 - 1) << c.name;
+    else EXPECT_LE(runs.front().first, 2) << c.name;
+    // Redrawn in the damaged tiles only, over the last picture: the new picture, bit for bit.
+    DrawList before, after;
+    Surface s(kW, kH);
+    s.StartRecording(&before);
+    draw(11)(s);
+    s.StartRecording(&after);
+    draw(12)(s);
+    s.StopRecording();
+    DamageGrid grid;
+    grid.Reset(kW, kH);
+    DrawList::Damage(before, after, grid);
+    Surface tracked(kW, kH), whole(kW, kH);
+    before.Replay(tracked);
+    for (int r = 0; r < grid.rows; ++r)
+      for (int col = 0; col < grid.columns; ++col) {
+        if (!grid.At(col, r)) continue;
+        Surface tile = tracked.TileView({col * grid.tileWidth, r * grid.tileHeight, grid.tileWidth, grid.tileHeight});
+        after.Replay(tile);
+      }
+    after.Replay(whole);
+    ExpectSamePixels(whole, tracked, c.name);
+  }
 }
 
 TEST(Damage, ATextureRedrawnInPlaceDamagesItsImage) {

@@ -63,6 +63,13 @@ TEST(TextureSpans, PackedSpansFollowFloatSamplingInEveryModeAcrossSeamsAndSides)
     }
     // Nearest sampling may pick the other texel where a centre lies on a texel border.
     EXPECT_LE(off, c.bilinear ? 0 : 2) << c.name;
+    // A span begun part way (a view's columns of a row) has the whole span's texels there.
+    for (int first : {1, 37, 159}) {
+      std::vector<std::uint32_t> part(kCount, 0xdeadbeefu);
+      tex->SampleSpanPacked(c.u0, c.v0, c.du, c.dv, kCount, c.lod, c.wrap, part.data(), first);
+      EXPECT_EQ(part[first - 1], 0xdeadbeefu) << c.name << ": wrote before " << first;
+      for (int i = first; i < kCount; ++i) ASSERT_EQ(part[i], packed[i]) << c.name << ": from " << first << " at " << i;
+    }
   }
 }
 
