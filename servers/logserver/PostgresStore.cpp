@@ -2,15 +2,18 @@
 
 #include <libpq-fe.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <memory>
+
+#include "servers/logserver/Clock.h"
 
 namespace pel::logserver {
 
 namespace {
 
-const std::array<const char*, 1> kMigrations = {
+const std::array<const char*, 2> kMigrations = {
     "CREATE TABLE records ("
     " id BIGSERIAL PRIMARY KEY,"
     " project TEXT NOT NULL,"
@@ -21,7 +24,40 @@ const std::array<const char*, 1> kMigrations = {
     " body TEXT NOT NULL);"
     "CREATE INDEX records_project_time ON records (project, received_at);"
     "CREATE INDEX records_project_uuid ON records (project, uuid, received_at);",
+    // Partitioned by the day a record is dated on; the ids move to their own table, since a
+    // unique key on a partitioned table would have to hold the day too.
+    "ALTER TABLE records RENAME TO records_unpartitioned;"
+    "CREATE TABLE record_ids (record_id TEXT PRIMARY KEY, dated_at BIGINT NOT NULL);"
+    "CREATE TABLE records ("
+    " id BIGINT NOT NULL DEFAULT nextval('records_id_seq'),"
+    " project TEXT NOT NULL,"
+    " name TEXT NOT NULL,"
+    " uuid TEXT NOT NULL,"
+    " record_id TEXT,"
+    " received_at BIGINT NOT NULL,"
+    " dated_at BIGINT NOT NULL,"
+    " body TEXT NOT NULL) PARTITION BY RANGE (dated_at);"
+    "CREATE INDEX records_by_day ON records (project, dated_at);"
+    "CREATE INDEX records_by_player ON records (project, uuid, dated_at);"
+    "ALTER SEQUENCE records_id_seq OWNED BY records.id;"
+    "DO $$ DECLARE d BIGINT; BEGIN"
+    " FOR d IN SELECT DISTINCT floor(received_at / 86400000.0)::bigint FROM records_unpartitioned LOOP"
+    "  EXECUTE format('CREATE TABLE %I PARTITION OF records FOR VALUES FROM (%s) TO (%s)',"
+    "   'records_' || to_char(date '1970-01-01' + d::integer, 'YYYYMMDD'), d * 86400000, (d + 1) * 86400000);"
+    " END LOOP; END $$;"
+    "INSERT INTO records (id, project, name, uuid, record_id, received_at, dated_at, body)"
+    " SELECT id, project, name, uuid, record_id, received_at, received_at, body FROM records_unpartitioned;"
+    "INSERT INTO record_ids (record_id, dated_at)"
+    " SELECT record_id, received_at FROM records_unpartitioned WHERE record_id IS NOT NULL;"
+    "DROP TABLE records_unpartitioned;",
 };
+
+// A day's table, named by its date.
+std::string PartitionName(int64_t day) {
+  std::string date = DayToDate(day);
+  date.erase(std::remove(date.begin(), date.end(), '-'), date.end());
+  return "records_" + date;
+}
 
 // Any fixed number: every server process takes this lock while it migrates, so processes that
 // start together on a fresh database do not create the tables twice.
@@ -145,51 +181,163 @@ void PostgresStore::Release(PGconn* conn) {
   freed_.notify_one();
 }
 
-InsertOutcome PostgresStore::Insert(const NewRecord& r) {
-  Lease lease(*this);
-  const std::string at = std::to_string(r.receivedAt);
-  const char* sql =
-      "INSERT INTO records (project, name, uuid, record_id, received_at, body)"
-      " VALUES ($1, $2, $3, $4, $5::bigint, $6) ON CONFLICT (record_id) DO NOTHING";
-  auto run = [&] {
-    return ExecParams(lease.get(), sql,
-                      {r.project.c_str(), r.name.c_str(), r.uuid.c_str(),
-                       r.recordId.empty() ? nullptr : r.recordId.c_str(), at.c_str(), r.body.c_str()});
-  };
-  Result res;
-  try {
-    res = run();
-  } catch (const StoreError&) {
-    // A connection that dropped (database restart, idle cut) is opened again once; with a
-    // record id the repeat cannot store the record twice.
-    if (PQstatus(lease.get()) == CONNECTION_OK) throw;
-    PQreset(lease.get());
-    res = run();
+void PostgresStore::EnsurePartition(PGconn* conn, int64_t day) {
+  {
+    std::lock_guard lock(partitionMutex_);
+    if (partitions_.count(day)) return;
   }
-  return std::string(PQcmdTuples(res.get())) == "1" ? InsertOutcome::Stored : InsertOutcome::Duplicate;
+  // Several processes may meet a new day at once: one makes its table, under a lock of the
+  // database, and the others find it made.
+  const std::string from = std::to_string(day * kMillisPerDay), to = std::to_string((day + 1) * kMillisPerDay);
+  const std::string sql = "CREATE TABLE IF NOT EXISTS " + PartitionName(day) +
+                          " PARTITION OF records FOR VALUES FROM (" + from + ") TO (" + to + ")";
+  Exec(conn, "BEGIN");
+  try {
+    Exec(conn, "SELECT pg_advisory_xact_lock(831815)");
+    Exec(conn, sql.c_str());
+    Exec(conn, "COMMIT");
+  } catch (...) {
+    PQclear(PQexec(conn, "ROLLBACK"));
+    throw;
+  }
+  std::lock_guard lock(partitionMutex_);
+  partitions_.insert(day);
+}
+
+InsertOutcome PostgresStore::Insert(const NewRecord& r) {
+  // Records that come while commits are under way wait, and are then committed together; up to
+  // half the pool commits at once, so a slow commit does not hold every record back.
+  Pending mine{&r};
+  std::unique_lock lock(writeMutex_);
+  waiting_.push_back(&mine);
+  const size_t maxCommitters = std::max<size_t>(1, maxConnections_ / 2);
+  while (!mine.done) {
+    if (committers_ >= maxCommitters || waiting_.empty()) {
+      committed_.wait(lock);
+      continue;
+    }
+    ++committers_;
+    std::vector<Pending*> batch;
+    while (!waiting_.empty() && batch.size() < 500) {
+      batch.push_back(waiting_.front());
+      waiting_.pop_front();
+    }
+    lock.unlock();
+    CommitBatch(batch);
+    lock.lock();
+    for (Pending* p : batch) p->done = true;
+    --committers_;
+    committed_.notify_all();
+  }
+  if (mine.error) std::rethrow_exception(mine.error);
+  return mine.outcome;
+}
+
+void PostgresStore::CommitBatch(std::vector<Pending*>& batch) {
+  // The id goes into its table first; the record is written only when that was new, in one
+  // statement, so the two never part.
+  const char* sql =
+      "WITH new_id AS (INSERT INTO record_ids (record_id, dated_at)"
+      " SELECT $4::text, $6::bigint WHERE $4::text IS NOT NULL ON CONFLICT DO NOTHING RETURNING 1)"
+      " INSERT INTO records (project, name, uuid, record_id, received_at, dated_at, body)"
+      " SELECT $1, $2, $3, $4::text, $5::bigint, $6::bigint, $7"
+      " WHERE $4::text IS NULL OR EXISTS (SELECT 1 FROM new_id)";
+  try {
+    Lease lease(*this);
+    auto attempt = [&] {
+      for (Pending* p : batch) EnsurePartition(lease.get(), DayOfMillis(p->record->DatedAt()));
+      Exec(lease.get(), "BEGIN");
+      try {
+        for (Pending* p : batch) {
+          const NewRecord& r = *p->record;
+          const std::string at = std::to_string(r.receivedAt), dated = std::to_string(r.DatedAt());
+          auto res = ExecParams(lease.get(), sql,
+                                {r.project.c_str(), r.name.c_str(), r.uuid.c_str(),
+                                 r.recordId.empty() ? nullptr : r.recordId.c_str(), at.c_str(), dated.c_str(),
+                                 r.body.c_str()});
+          p->outcome = std::string(PQcmdTuples(res.get())) == "1" ? InsertOutcome::Stored : InsertOutcome::Duplicate;
+        }
+        Exec(lease.get(), "COMMIT");
+      } catch (...) {
+        PQclear(PQexec(lease.get(), "ROLLBACK"));
+        throw;
+      }
+    };
+    try {
+      attempt();
+    } catch (const StoreError&) {
+      // A connection that dropped (database restart, idle cut) is opened again once; the
+      // failed transaction stored nothing, and record ids keep a repeat from doubling.
+      if (PQstatus(lease.get()) == CONNECTION_OK) throw;
+      PQreset(lease.get());
+      attempt();
+    }
+  } catch (...) {
+    for (Pending* p : batch) p->error = std::current_exception();
+  }
+}
+
+int64_t PostgresStore::DropBefore(int64_t day) {
+  Lease lease(*this);
+  auto res = Exec(lease.get(),
+                  "SELECT c.relname FROM pg_inherits i JOIN pg_class c ON c.oid = i.inhrelid"
+                  " JOIN pg_class p ON p.oid = i.inhparent WHERE p.relname = 'records'");
+  const std::string cutoff = PartitionName(day);
+  std::vector<std::string> old;
+  for (int i = 0; i < PQntuples(res.get()); ++i) {
+    const std::string name = PQgetvalue(res.get(), i, 0);
+    // Day tables are named records_YYYYMMDD, which sort as their days do.
+    if (name.size() == cutoff.size() && name < cutoff) old.push_back(name);
+  }
+  for (const auto& name : old) Exec(lease.get(), ("DROP TABLE IF EXISTS " + name).c_str());
+  const std::string before = std::to_string(day * kMillisPerDay);
+  ExecParams(lease.get(), "DELETE FROM record_ids WHERE dated_at < $1::bigint", {before.c_str()});
+  std::lock_guard lock(partitionMutex_);
+  partitions_.erase(partitions_.begin(), partitions_.lower_bound(day));
+  return -1;
 }
 
 void PostgresStore::ForEachInRange(const std::string& project, int64_t fromMillis, int64_t toMillis,
                                    const std::function<void(const StoredRecord&)>& visit) {
   Lease lease(*this);
+  PGconn* conn = lease.get();
   const std::string from = std::to_string(fromMillis), to = std::to_string(toMillis);
-  auto res = ExecParams(lease.get(),
-                        "SELECT id, project, name, uuid, COALESCE(record_id, ''), received_at, body"
-                        " FROM records WHERE project = $1 AND received_at >= $2::bigint"
-                        " AND received_at < $3::bigint ORDER BY received_at, id",
-                        {project.c_str(), from.c_str(), to.c_str()});
-  StoredRecord r;
-  const int rows = PQntuples(res.get());
-  for (int i = 0; i < rows; ++i) {
-    r.id = std::strtoll(PQgetvalue(res.get(), i, 0), nullptr, 10);
-    r.project = PQgetvalue(res.get(), i, 1);
-    r.name = PQgetvalue(res.get(), i, 2);
-    r.uuid = PQgetvalue(res.get(), i, 3);
-    r.recordId = PQgetvalue(res.get(), i, 4);
-    r.receivedAt = std::strtoll(PQgetvalue(res.get(), i, 5), nullptr, 10);
-    r.body.assign(PQgetvalue(res.get(), i, 6), static_cast<size_t>(PQgetlength(res.get(), i, 6)));
-    visit(r);
+  const char* values[] = {project.c_str(), from.c_str(), to.c_str()};
+  // Rows come one at a time, so a year of records never sits in memory at once.
+  if (!PQsendQueryParams(conn,
+                         "SELECT id, project, name, uuid, COALESCE(record_id, ''), received_at, body, dated_at"
+                         " FROM records WHERE project = $1 AND dated_at >= $2::bigint"
+                         " AND dated_at < $3::bigint ORDER BY dated_at, id",
+                         3, nullptr, values, nullptr, nullptr, 0) ||
+      !PQsetSingleRowMode(conn)) {
+    throw StoreError("PostgreSQL query: " + ErrorOf(conn));
   }
+  StoredRecord r;
+  std::string failure;
+  std::exception_ptr visitError;
+  while (PGresult* raw = PQgetResult(conn)) {
+    Result res(raw);
+    const auto status = PQresultStatus(raw);
+    if (status == PGRES_SINGLE_TUPLE && !visitError) {
+      r.id = std::strtoll(PQgetvalue(raw, 0, 0), nullptr, 10);
+      r.project = PQgetvalue(raw, 0, 1);
+      r.name = PQgetvalue(raw, 0, 2);
+      r.uuid = PQgetvalue(raw, 0, 3);
+      r.recordId = PQgetvalue(raw, 0, 4);
+      r.receivedAt = std::strtoll(PQgetvalue(raw, 0, 5), nullptr, 10);
+      r.body.assign(PQgetvalue(raw, 0, 6), static_cast<size_t>(PQgetlength(raw, 0, 6)));
+      r.datedAt = std::strtoll(PQgetvalue(raw, 0, 7), nullptr, 10);
+      try {
+        visit(r);
+      } catch (...) {
+        visitError = std::current_exception();  // the rest is read and dropped, so the connection stays usable
+      }
+    } else if (status != PGRES_SINGLE_TUPLE && status != PGRES_TUPLES_OK) {
+      failure = ErrorOf(conn);
+    }
+  }
+  if (visitError) std::rethrow_exception(visitError);
+  if (!failure.empty()) throw StoreError("PostgreSQL query: " + failure);
 }
 
 std::vector<std::pair<std::string, int64_t>> PostgresStore::FirstSeen(const std::string& project,
@@ -197,8 +345,8 @@ std::vector<std::pair<std::string, int64_t>> PostgresStore::FirstSeen(const std:
   Lease lease(*this);
   const std::string before = std::to_string(beforeMillis);
   auto res = ExecParams(lease.get(),
-                        "SELECT uuid, MIN(received_at) FROM records WHERE project = $1"
-                        " GROUP BY uuid HAVING MIN(received_at) < $2::bigint",
+                        "SELECT uuid, MIN(dated_at) FROM records WHERE project = $1"
+                        " GROUP BY uuid HAVING MIN(dated_at) < $2::bigint",
                         {project.c_str(), before.c_str()});
   std::vector<std::pair<std::string, int64_t>> out;
   const int rows = PQntuples(res.get());

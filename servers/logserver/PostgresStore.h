@@ -1,7 +1,10 @@
 #pragma once
 
 #include <condition_variable>
+#include <deque>
+#include <exception>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -12,8 +15,11 @@ struct pg_conn;
 namespace pel::logserver {
 
 // For a maker with more than one server machine: any number of server processes write to one
-// PostgreSQL database. Each process keeps a small pool of connections; the unique record id
-// makes a record sent twice, to the same or another process, land once.
+// PostgreSQL database. Records are partitioned by the day they are dated on (one table per UTC
+// day, made when its first record comes), so old days are dropped whole; their ids are kept in
+// a table of their own, whose key makes a record sent twice, to the same or another process,
+// on the same or another day, land once. Each process keeps a small pool of connections;
+// records that arrive together are committed together, a few transactions at a time.
 class PostgresStore : public RecordStore {
  public:
   explicit PostgresStore(const std::string& uri, size_t maxConnections = 8);
@@ -26,14 +32,23 @@ class PostgresStore : public RecordStore {
                       const std::function<void(const StoredRecord&)>& visit) override;
   std::vector<std::pair<std::string, int64_t>> FirstSeen(const std::string& project, int64_t beforeMillis) override;
   int64_t Count(const std::string& project) override;
+  int64_t DropBefore(int64_t day) override;
   std::string Engine() const override { return "postgresql"; }
   std::string Describe() const override { return description_; }
 
  private:
   class Lease;
+  struct Pending {
+    const NewRecord* record;
+    InsertOutcome outcome = InsertOutcome::Stored;
+    std::exception_ptr error;
+    bool done = false;
+  };
   pg_conn* Connect();
   pg_conn* Acquire();
   void Release(pg_conn* conn);
+  void CommitBatch(std::vector<Pending*>& batch);
+  void EnsurePartition(pg_conn* conn, int64_t day);
 
   std::string uri_;
   std::string description_;
@@ -42,6 +57,14 @@ class PostgresStore : public RecordStore {
   std::condition_variable freed_;
   std::vector<pg_conn*> idle_;
   size_t open_ = 0;
+
+  std::mutex writeMutex_;
+  std::condition_variable committed_;
+  std::deque<Pending*> waiting_;
+  size_t committers_ = 0;
+
+  std::mutex partitionMutex_;
+  std::set<int64_t> partitions_;  // days whose table is known to exist
 };
 
 }  // namespace pel::logserver

@@ -31,16 +31,20 @@ class RecordStore {
   // reported as Duplicate, also when another server process stored it.
   virtual InsertOutcome Insert(const NewRecord& record) = 0;
 
-  // Every record of a project received in [fromMillis, toMillis), oldest first.
+  // Every record of a project dated in [fromMillis, toMillis), oldest first.
   virtual void ForEachInRange(const std::string& project, int64_t fromMillis, int64_t toMillis,
                               const std::function<void(const StoredRecord&)>& visit) = 0;
 
-  // Each player (uuid) of a project with the time of their first record, for the players whose
-  // first record came before beforeMillis.
+  // Each player (uuid) of a project with the date of their first record, for the players whose
+  // first record is dated before beforeMillis.
   virtual std::vector<std::pair<std::string, int64_t>> FirstSeen(const std::string& project, int64_t beforeMillis) = 0;
 
   // Number of records stored for a project.
   virtual int64_t Count(const std::string& project) = 0;
+
+  // Removes every record dated before the given UTC day; returns how many went (PostgreSQL
+  // drops whole days and answers -1 when it cannot tell).
+  virtual int64_t DropBefore(int64_t day) = 0;
 
   // "sqlite" or "postgresql", and a description of the database safe to log (no password).
   virtual std::string Engine() const = 0;

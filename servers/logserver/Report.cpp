@@ -47,8 +47,10 @@ std::optional<double> Ratio(int64_t part, int64_t whole) {
 
 }  // namespace
 
-Report BuildReport(RecordStore& store, const std::string& project, int64_t fromDay, int64_t toDay, int64_t todayDay) {
+Report BuildReport(RecordStore& store, const std::string& project, int64_t fromDay, int64_t toDay, int64_t todayDay,
+                   int levelCount) {
   Report report;
+  report.levelCount = levelCount;
   report.project = project;
   report.fromDay = fromDay;
   report.toDay = toDay;
@@ -61,8 +63,10 @@ Report BuildReport(RecordStore& store, const std::string& project, int64_t fromD
   // Installs: a player installs on the day of their first record ever, which may lie before
   // the range; only installs inside it are counted.
   std::map<int64_t, std::vector<std::string>> cohorts;
+  std::optional<int64_t> firstInstall;
   for (const auto& [uuid, first] : store.FirstSeen(project, (toDay + 1) * kMillisPerDay)) {
     const int64_t day = DayOfMillis(first);
+    firstInstall = std::min(firstInstall.value_or(day), day);
     if (day >= fromDay) cohorts[day].push_back(uuid);
   }
 
@@ -73,11 +77,12 @@ Report BuildReport(RecordStore& store, const std::string& project, int64_t fromD
   std::map<int64_t, std::unordered_set<std::string>> startedBy, finishedBy;
   std::map<int64_t, std::vector<double>> finishSeconds;
   std::unordered_map<std::string, int64_t> furthest;
+  std::unordered_set<std::string> finishedTheGame;
   std::map<std::string, std::pair<int64_t, std::unordered_set<std::string>>> events;
   std::map<std::string, AdsRow> ads;
 
   store.ForEachInRange(project, fromDay * kMillisPerDay, (toDay + 8) * kMillisPerDay, [&](const StoredRecord& r) {
-    const int64_t day = DayOfMillis(r.receivedAt);
+    const int64_t day = DayOfMillis(r.datedAt);
     activeOn[day].insert(r.uuid);
     if (day > toDay) return;
     ++report.records;
@@ -98,7 +103,10 @@ Report BuildReport(RecordStore& store, const std::string& project, int64_t fromD
       const std::string key = TextMember(doc, "eventKey");
       const bool start = key == "start_stage", end = key == "end_stage";
       const auto level = ParseInt(TextMember(doc, "arg1"));
-      if ((start || end) && level && *level >= 1) {
+      if (start && level && *level == static_cast<int64_t>(levelCount) + 1) {
+        // The game traces the start of the level after its last when the last is done.
+        finishedTheGame.insert(r.uuid);
+      } else if ((start || end) && level && *level >= 1) {
         if (start) {
           startedBy[*level].insert(r.uuid);
           auto& f = furthest[r.uuid];
@@ -118,10 +126,22 @@ Report BuildReport(RecordStore& store, const std::string& project, int64_t fromD
   });
 
   report.players = static_cast<int64_t>(players.size());
+  report.finishedGame = static_cast<int64_t>(finishedTheGame.size());
   for (auto& d : report.days) {
     const auto it = activeOn.find(d.day);
     d.active = it == activeOn.end() ? 0 : static_cast<int64_t>(it->second.size());
     d.playSecondsPerPlayer = d.active > 0 ? static_cast<double>(d.playSeconds) / static_cast<double>(d.active) : 0.0;
+  }
+  // Days before the game's first install had no one who could play: they stay out of the mean.
+  if (firstInstall) {
+    double sum = 0;
+    int64_t counted = 0;
+    for (const auto& d : report.days) {
+      if (d.day < *firstInstall) continue;
+      sum += static_cast<double>(d.active);
+      ++counted;
+    }
+    report.dailyActiveMean = counted > 0 ? sum / static_cast<double>(counted) : 0.0;
   }
 
   for (const auto& [day, uuids] : cohorts) {
@@ -194,6 +214,9 @@ std::string ReportToJson(const Report& r) {
   out["records"] = r.records;
   out["players"] = r.players;
   out["installs"] = r.installs;
+  out["dailyActiveMean"] = r.dailyActiveMean;
+  out["levelCount"] = r.levelCount;
+  out["finishedGame"] = r.finishedGame;
   auto& days = out["days"] = ordered_json::array();
   for (const auto& d : r.days) {
     days.push_back({{"date", DayToDate(d.day)},

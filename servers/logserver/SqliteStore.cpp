@@ -6,13 +6,15 @@
 #include <chrono>
 #include <thread>
 
+#include "servers/logserver/Clock.h"
+
 namespace pel::logserver {
 
 namespace {
 
 // Each step brings the schema from the previous version to the next; a server that starts on
 // an older file applies the steps it lacks, in one transaction.
-const std::array<const char*, 1> kMigrations = {
+const std::array<const char*, 2> kMigrations = {
     "CREATE TABLE records ("
     " id INTEGER PRIMARY KEY AUTOINCREMENT,"
     " project TEXT NOT NULL,"
@@ -23,6 +25,13 @@ const std::array<const char*, 1> kMigrations = {
     " body TEXT NOT NULL);"
     "CREATE INDEX records_project_time ON records(project, received_at);"
     "CREATE INDEX records_project_uuid ON records(project, uuid, received_at);",
+    // Reports count a record on the day it was made, which the client now says.
+    "ALTER TABLE records ADD COLUMN dated_at INTEGER NOT NULL DEFAULT 0;"
+    "UPDATE records SET dated_at = received_at;"
+    "DROP INDEX records_project_time;"
+    "DROP INDEX records_project_uuid;"
+    "CREATE INDEX records_by_day ON records(project, dated_at);"
+    "CREATE INDEX records_by_player ON records(project, uuid, dated_at);",
 };
 
 [[noreturn]] void Fail(sqlite3* db, const std::string& what) {
@@ -176,8 +185,8 @@ void SqliteStore::CommitBatch(std::deque<Pending*>& batch) {
     Exec(writer_, "BEGIN IMMEDIATE;");
     try {
       Statement s(writer_,
-                  "INSERT INTO records (project, name, uuid, record_id, received_at, body)"
-                  " VALUES (?, ?, ?, ?, ?, ?) ON CONFLICT (record_id) DO NOTHING");
+                  "INSERT INTO records (project, name, uuid, record_id, received_at, body, dated_at)"
+                  " VALUES (?, ?, ?, ?, ?, ?, ?) ON CONFLICT (record_id) DO NOTHING");
       for (Pending* p : batch) {
         const NewRecord& r = *p->record;
         s.Reset();
@@ -191,6 +200,7 @@ void SqliteStore::CommitBatch(std::deque<Pending*>& batch) {
         }
         s.Int(5, r.receivedAt);
         s.Text(6, r.body);
+        s.Int(7, r.DatedAt());
         s.Step();
         // A record id repeated inside one batch lands once, like one repeated across batches.
         p->outcome = sqlite3_changes(writer_) == 1 ? InsertOutcome::Stored : InsertOutcome::Duplicate;
@@ -210,9 +220,9 @@ void SqliteStore::ForEachInRange(const std::string& project, int64_t fromMillis,
                                  const std::function<void(const StoredRecord&)>& visit) {
   std::lock_guard lock(readMutex_);
   Statement s(reader_,
-              "SELECT id, project, name, uuid, COALESCE(record_id, ''), received_at, body"
-              " FROM records WHERE project = ? AND received_at >= ? AND received_at < ?"
-              " ORDER BY received_at, id");
+              "SELECT id, project, name, uuid, COALESCE(record_id, ''), received_at, body, dated_at"
+              " FROM records WHERE project = ? AND dated_at >= ? AND dated_at < ?"
+              " ORDER BY dated_at, id");
   s.Text(1, project);
   s.Int(2, fromMillis);
   s.Int(3, toMillis);
@@ -225,6 +235,7 @@ void SqliteStore::ForEachInRange(const std::string& project, int64_t fromMillis,
     r.recordId = s.ColumnText(4);
     r.receivedAt = s.ColumnInt(5);
     r.body = s.ColumnText(6);
+    r.datedAt = s.ColumnInt(7);
     visit(r);
   }
 }
@@ -232,13 +243,42 @@ void SqliteStore::ForEachInRange(const std::string& project, int64_t fromMillis,
 std::vector<std::pair<std::string, int64_t>> SqliteStore::FirstSeen(const std::string& project, int64_t beforeMillis) {
   std::lock_guard lock(readMutex_);
   Statement s(reader_,
-              "SELECT uuid, MIN(received_at) FROM records WHERE project = ?"
-              " GROUP BY uuid HAVING MIN(received_at) < ?");
+              "SELECT uuid, MIN(dated_at) FROM records WHERE project = ?"
+              " GROUP BY uuid HAVING MIN(dated_at) < ?");
   s.Text(1, project);
   s.Int(2, beforeMillis);
   std::vector<std::pair<std::string, int64_t>> out;
   while (s.Step()) out.emplace_back(s.ColumnText(0), s.ColumnInt(1));
   return out;
+}
+
+int64_t SqliteStore::DropBefore(int64_t day) {
+  // Through the writer, between batches: a long delete would otherwise hold records back, so
+  // it goes a few thousand rows at a time.
+  int64_t removed = 0;
+  while (true) {
+    std::unique_lock lock(writeMutex_);
+    committed_.wait(lock, [this] { return !committing_; });
+    committing_ = true;
+    lock.unlock();
+    int changed = 0;
+    try {
+      Statement s(writer_, "DELETE FROM records WHERE id IN (SELECT id FROM records WHERE dated_at < ? LIMIT 5000)");
+      s.Int(1, day * kMillisPerDay);
+      s.Step();
+      changed = sqlite3_changes(writer_);
+    } catch (...) {
+      lock.lock();
+      committing_ = false;
+      committed_.notify_all();
+      throw;
+    }
+    lock.lock();
+    committing_ = false;
+    committed_.notify_all();
+    removed += changed;
+    if (changed == 0) return removed;
+  }
 }
 
 int64_t SqliteStore::Count(const std::string& project) {

@@ -28,6 +28,7 @@ class SqliteStore : public RecordStore {
                       const std::function<void(const StoredRecord&)>& visit) override;
   std::vector<std::pair<std::string, int64_t>> FirstSeen(const std::string& project, int64_t beforeMillis) override;
   int64_t Count(const std::string& project) override;
+  int64_t DropBefore(int64_t day) override;
   std::string Engine() const override { return "sqlite"; }
   std::string Describe() const override { return "SQLite file " + path_; }
 

@@ -1,5 +1,6 @@
 // pelmora-logserver: receives the game's analytics records and shows the maker the reports.
 #include <signal.h>
+#include <sys/resource.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -8,6 +9,8 @@
 #include <sstream>
 #include <string>
 #include <thread>
+
+#include "servers/logserver/Clock.h"
 
 #include "servers/logserver/LogServer.h"
 #include "servers/logserver/RecordStore.h"
@@ -26,7 +29,16 @@ const char* kUsage =
     "                            variable PELMORA_REPORT_TOKEN; without either, reports are off)\n"
     "  --rate N                  records a second per client address, 0 for no limit (default 50)\n"
     "  --burst N                 records one address may send at once (default 500)\n"
-    "  --threads N               connections served at once (default 64)\n";
+    "  --threads N               requests handled at once (default 64); open connections\n"
+    "                            take no thread\n"
+    "  --per-address N           open connections one client address may hold (default 256)\n"
+    "  --read-timeout S          seconds a request may take to arrive whole (default 10)\n"
+    "  --idle-timeout S          seconds a keep-alive connection may wait idle (default 60)\n"
+    "  --record-max-age DAYS     oldest making time a record is dated by (default 90)\n"
+    "  --retention DAYS          records dated more than DAYS days ago are removed, checked\n"
+    "                            hourly; 0 keeps everything (default 0)\n"
+    "  --levels N                levels the game has: starting level N + 1 means the game\n"
+    "                            was finished (default 32)\n";
 
 bool ParseNumber(const std::string& text, double& out) {
   char* end = nullptr;
@@ -46,6 +58,7 @@ int main(int argc, char** argv) {
   std::string db = "sqlite:pelmora-logs.sqlite";
   std::string tokenFile;
   bool projectsGiven = false;
+  int64_t retentionDays = 0;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--help" || arg == "-h") {
@@ -77,6 +90,18 @@ int main(int argc, char** argv) {
       settings.rateBurst = number;
     } else if (arg == "--threads" && ParseNumber(value, number) && number >= 1) {
       settings.threads = static_cast<int>(number);
+    } else if (arg == "--per-address" && ParseNumber(value, number) && number >= 1) {
+      settings.maxConnectionsPerAddress = static_cast<int>(number);
+    } else if (arg == "--read-timeout" && ParseNumber(value, number) && number > 0) {
+      settings.readTimeoutMs = static_cast<int>(number * 1000);
+    } else if (arg == "--idle-timeout" && ParseNumber(value, number) && number > 0) {
+      settings.idleTimeoutMs = static_cast<int>(number * 1000);
+    } else if (arg == "--record-max-age" && ParseNumber(value, number)) {
+      settings.recordMaxAgeDays = static_cast<int64_t>(number);
+    } else if (arg == "--retention" && ParseNumber(value, number)) {
+      retentionDays = static_cast<int64_t>(number);
+    } else if (arg == "--levels" && ParseNumber(value, number) && number >= 1) {
+      settings.levelCount = static_cast<int>(number);
     } else {
       std::cerr << "pelmora-logserver: bad option " << arg << " " << value << "\n" << kUsage;
       return 2;
@@ -103,6 +128,12 @@ int main(int argc, char** argv) {
   sigaddset(&stopSignals, SIGTERM);
   pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
   signal(SIGPIPE, SIG_IGN);
+  // Each open connection is a descriptor: thousands of players hold thousands of them.
+  rlimit files{};
+  if (getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < files.rlim_max) {
+    files.rlim_cur = files.rlim_max;
+    setrlimit(RLIMIT_NOFILE, &files);
+  }
 
   std::unique_ptr<pel::logserver::RecordStore> store;
   try {
@@ -125,6 +156,20 @@ int main(int argc, char** argv) {
     server.Stop();
   });
   stopper.detach();
+  if (retentionDays > 0) {
+    // Every server may run this; removing what is already gone costs nothing.
+    std::thread([&store, retentionDays] {
+      for (;;) {
+        try {
+          const int64_t cutoff = pel::logserver::DayOfMillis(pel::logserver::NowMillis()) - retentionDays;
+          store->DropBefore(cutoff);
+        } catch (const std::exception& e) {
+          std::cerr << "pelmora-logserver: retention: " << e.what() << "\n";
+        }
+        std::this_thread::sleep_for(std::chrono::hours(1));
+      }
+    }).detach();
+  }
 
   std::cout << "pelmora-logserver: listening on http://" << settings.host << ":" << port << "/ with "
             << store->Describe() << "; reports "

@@ -1,0 +1,95 @@
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace pel::logserver {
+
+// One request as the handler sees it: the path without its query, the query's parameters
+// decoded, header names compared without regard to case.
+struct HttpRequest {
+  std::string method;
+  std::string path;
+  std::vector<std::pair<std::string, std::string>> params;
+  std::vector<std::pair<std::string, std::string>> headers;
+  std::string body;
+  std::string remoteAddress;
+
+  bool HasHeader(std::string_view name) const;
+  std::string Header(std::string_view name) const;  // empty when absent
+  std::optional<std::string> Param(std::string_view name) const;
+};
+
+struct HttpResponse {
+  int status = 200;
+  std::vector<std::pair<std::string, std::string>> headers;
+  std::string contentType = "text/plain; charset=utf-8";
+  std::string body;
+  // When set, the body is this file's content from its start, sent a piece at a time (large
+  // exports), and the file is closed once sent.
+  std::FILE* file = nullptr;
+
+  void SetHeader(std::string name, std::string value);
+  void Set(int code, std::string text, std::string type);
+};
+
+struct HttpSettings {
+  std::string host = "127.0.0.1";
+  int port = 0;  // 0 takes any free port
+  // Requests handled at once (a handler may wait on the database); connections themselves
+  // take no thread.
+  int workers = 64;
+  int ioThreads = 2;
+  // From a request's first byte to its last; a client slower than this is cut off.
+  int readTimeoutMs = 10'000;
+  // How long a keep-alive connection may wait for its next request.
+  int idleTimeoutMs = 60'000;
+  // How long one piece of an answer may take to leave (a reader that stopped reading).
+  int writeTimeoutMs = 30'000;
+  // Open connections one client address may hold; further ones are closed at once.
+  int maxConnectionsPerAddress = 256;
+  size_t maxBodyBytes = 64 * 1024;
+  size_t maxHeaderBytes = 16 * 1024;
+};
+
+using HttpHandler = std::function<void(const HttpRequest&, HttpResponse&)>;
+
+// An event-driven HTTP/1.1 server: sockets are served by a few threads that only move bytes,
+// handlers run on a pool of workers. A connection costs a socket and its buffers, whatever
+// its client does.
+class HttpServer {
+ public:
+  HttpServer(HttpSettings settings, HttpHandler handler);
+  ~HttpServer();
+  HttpServer(const HttpServer&) = delete;
+  HttpServer& operator=(const HttpServer&) = delete;
+
+  // Binds and listens; returns the port. Throws std::runtime_error when it cannot.
+  int Bind();
+  // Serves until Stop(); the requests being handled then are finished and answered first.
+  void Run();
+  // May be called from any thread, also before Run.
+  void Stop();
+
+  // Connections open now (for tests and the load report).
+  int64_t OpenConnections() const;
+
+  struct Impl;  // the sockets' side, shared with the connections
+
+ private:
+  std::unique_ptr<Impl> impl_;
+};
+
+// Decodes %XX escapes and, in a query or form, '+' as a space.
+std::string UrlDecode(std::string_view text, bool plusIsSpace);
+// "a=1&b=2" as name, value pairs, decoded.
+std::vector<std::pair<std::string, std::string>> ParseQuery(std::string_view text);
+
+}  // namespace pel::logserver
