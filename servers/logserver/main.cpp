@@ -37,6 +37,7 @@ const char* kUsage =
     "  --record-max-age DAYS     oldest making time a record is dated by (default 90)\n"
     "  --retention DAYS          records dated more than DAYS days ago are removed, checked\n"
     "                            hourly; 0 keeps everything (default 0)\n"
+    "  --session-seconds S       how long a sign-in to the reports lasts (default 43200)\n"
     "  --levels N                levels the game has: starting level N + 1 means the game\n"
     "                            was finished (default 32)\n";
 
@@ -100,6 +101,8 @@ int main(int argc, char** argv) {
       settings.recordMaxAgeDays = static_cast<int64_t>(number);
     } else if (arg == "--retention" && ParseNumber(value, number)) {
       retentionDays = static_cast<int64_t>(number);
+    } else if (arg == "--session-seconds" && ParseNumber(value, number) && number >= 1) {
+      settings.sessionSeconds = static_cast<int64_t>(number);
     } else if (arg == "--levels" && ParseNumber(value, number) && number >= 1) {
       settings.levelCount = static_cast<int>(number);
     } else {
