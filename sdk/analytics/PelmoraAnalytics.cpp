@@ -1,6 +1,7 @@
 #include "sdk/analytics/PelmoraAnalytics.h"
 
 #include <algorithm>
+#include <chrono>
 #include <random>
 
 #include <nlohmann/json.hpp>
@@ -13,17 +14,33 @@
 namespace {
 constexpr const char* kDefaultProject = "Pelmora";
 
-// A random 128-bit record id as 32 lower-case hex digits.
+// A record id as 32 lower-case hex digits: the record's making time (milliseconds since the
+// Unix epoch, 12 digits) then 80 random bits. The time travels with the id through the outbox,
+// so a record sent days later still says when it was made.
 std::string NewRecordId() {
   static constexpr char kHex[] = "0123456789abcdef";
+  const auto made = static_cast<std::uint64_t>(
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+          .count());
   std::random_device rd;
   std::string out;
   out.reserve(32);
-  for (int i = 0; i < 4; ++i) {
+  for (int k = 11; k >= 0; --k) out += kHex[(made >> (4 * k)) & 0xf];
+  for (int i = 0; i < 3; ++i) {
     const unsigned int r = rd();
-    for (int k = 0; k < 8; ++k) out += kHex[(r >> (4 * k)) & 0xf];
+    for (int k = 0; k < (i < 2 ? 8 : 4); ++k) out += kHex[(r >> (4 * k)) & 0xf];
   }
   return out;
+}
+
+// The making time an id carries, as the "X-Record-Time" header's value.
+std::string MadeAtOf(const std::string& recordId) {
+  std::uint64_t made = 0;
+  for (std::size_t i = 0; i < 12 && i < recordId.size(); ++i) {
+    const char c = recordId[i];
+    made = made * 16 + static_cast<std::uint64_t>(c <= '9' ? c - '0' : c - 'a' + 10);
+  }
+  return std::to_string(made);
 }
 
 std::string Replace(std::string text, const std::string& what, const std::string& with) {
@@ -308,7 +325,9 @@ void PelmoraAnalytics::DoSendLog(LogData logData, bool byTrickle) {
 void PelmoraAnalytics::PostLogBody(const std::string& postUrl, const std::string& postBytes,
                                    const std::string& recordId) {
   pel::HttpRequest request("POST", postUrl, postBytes, REQUEST_TIMEOUT_MS);
-  request.headers = {{"Content-Type", "application/json"}, {"X-Record-Id", recordId}};
+  request.headers = {{"Content-Type", "application/json"},
+                     {"X-Record-Id", recordId},
+                     {"X-Record-Time", MadeAtOf(recordId)}};
   pel::Http::Send(std::move(request), [recordId](const pel::HttpResponse& r) { Instance().OnAnswer(recordId, r); });
 }
 
