@@ -3,6 +3,7 @@
 #include <strings.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <boost/asio.hpp>
 #include <boost/beast/core.hpp>
@@ -139,7 +140,16 @@ struct HttpServer::Impl {
         ioc(std::max(1, settings.ioThreads)),
         workers(std::make_unique<net::thread_pool>(static_cast<size_t>(std::max(1, settings.workers)))) {}
 
+  bool Trusted(const std::string& address) const {
+    return std::find(settings.trustedProxies.begin(), settings.trustedProxies.end(), address) !=
+           settings.trustedProxies.end();
+  }
+
   bool Admit(const std::string& address) {
+    if (Trusted(address)) {
+      ++open;
+      return true;
+    }
     std::lock_guard lock(addressMutex);
     int& count = perAddress[address];
     if (count >= settings.maxConnectionsPerAddress) {
@@ -152,6 +162,10 @@ struct HttpServer::Impl {
   }
 
   void Leave(const std::string& address) {
+    if (Trusted(address)) {
+      --open;
+      return;
+    }
     std::lock_guard lock(addressMutex);
     const auto it = perAddress.find(address);
     if (it != perAddress.end() && --it->second <= 0) perAddress.erase(it);
@@ -232,6 +246,9 @@ class Session : public std::enable_shared_from_this<Session> {
       req->headers.emplace_back(std::string(field.name_string()), std::string(field.value()));
     req->body = std::move(msg.body());
     req->remoteAddress = address_;
+    if (server_.Trusted(address_)) {
+      if (const std::string real = req->Header("X-Real-IP"); !real.empty()) req->remoteAddress = real;
+    }
     const bool keepAlive = msg.keep_alive();
     const unsigned version = msg.version();
     ++server_.answering;

@@ -55,6 +55,9 @@ struct HttpSettings {
   int writeTimeoutMs = 30'000;
   // Open connections one client address may hold; further ones are closed at once.
   int maxConnectionsPerAddress = 256;
+  // Balancers in front (nginx): their connections are not capped, and the client address they
+  // pass in X-Real-IP is taken as the request's.
+  std::vector<std::string> trustedProxies;
   size_t maxBodyBytes = 64 * 1024;
   size_t maxHeaderBytes = 16 * 1024;
 };

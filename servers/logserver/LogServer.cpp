@@ -141,6 +141,7 @@ LogServer::LogServer(LogServerSettings settings, RecordStore& store)
   http.port = settings_.port;
   http.workers = std::max(1, settings_.threads);
   http.maxConnectionsPerAddress = std::max(1, settings_.maxConnectionsPerAddress);
+  http.trustedProxies = settings_.trustedProxies;
   http.readTimeoutMs = settings_.readTimeoutMs;
   http.idleTimeoutMs = settings_.idleTimeoutMs;
   http.maxBodyBytes = kMaxBodyBytes;

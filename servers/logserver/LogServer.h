@@ -23,6 +23,8 @@ struct LogServerSettings {
   int threads = 64;
   // Open connections one client address may hold.
   int maxConnectionsPerAddress = 256;
+  // Addresses of balancers in front of the server (see HttpSettings).
+  std::vector<std::string> trustedProxies;
   // A request must arrive whole within this time from its first byte; a keep-alive connection
   // may wait this long for its next request.
   int readTimeoutMs = 10'000;

@@ -32,6 +32,8 @@ const char* kUsage =
     "  --threads N               requests handled at once (default 64); open connections\n"
     "                            take no thread\n"
     "  --per-address N           open connections one client address may hold (default 256)\n"
+    "  --trusted-proxy ADDRESS   a balancer in front (nginx), whose X-Real-IP names the\n"
+    "                            client; its connections are not capped; repeat for more\n"
     "  --read-timeout S          seconds a request may take to arrive whole (default 10)\n"
     "  --idle-timeout S          seconds a keep-alive connection may wait idle (default 60)\n"
     "  --record-max-age DAYS     oldest making time a record is dated by (default 90)\n"
@@ -93,6 +95,8 @@ int main(int argc, char** argv) {
       settings.threads = static_cast<int>(number);
     } else if (arg == "--per-address" && ParseNumber(value, number) && number >= 1) {
       settings.maxConnectionsPerAddress = static_cast<int>(number);
+    } else if (arg == "--trusted-proxy" && !value.empty()) {
+      settings.trustedProxies.push_back(value);
     } else if (arg == "--read-timeout" && ParseNumber(value, number) && number > 0) {
       settings.readTimeoutMs = static_cast<int>(number * 1000);
     } else if (arg == "--idle-timeout" && ParseNumber(value, number) && number > 0) {
