@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdio>
 #include <stdexcept>
+#include <thread>
 
 #include "servers/logserver/Clock.h"
 #include "servers/logserver/Report.h"
@@ -140,6 +141,7 @@ LogServer::LogServer(LogServerSettings settings, RecordStore& store)
   http.host = settings_.host;
   http.port = settings_.port;
   http.workers = std::max(1, settings_.threads);
+  http.ioThreads = std::clamp(static_cast<int>(std::thread::hardware_concurrency()) / 4, 2, 4);
   http.maxConnectionsPerAddress = std::max(1, settings_.maxConnectionsPerAddress);
   http.trustedProxies = settings_.trustedProxies;
   http.readTimeoutMs = settings_.readTimeoutMs;

@@ -121,6 +121,7 @@ SqliteStore::SqliteStore(const std::string& path) : path_(path) {
     // In WAL mode a committed record survives a crash of the server; only a power loss can take
     // the last few commits, which is the usual trade for a log of this kind.
     Exec(writer_, "PRAGMA synchronous=NORMAL;");
+    Exec(writer_, "PRAGMA wal_autocheckpoint=0;");
     Exec(writer_, "BEGIN IMMEDIATE;");
     try {
       Exec(writer_, "CREATE TABLE IF NOT EXISTS schema_version (version INTEGER NOT NULL);");
@@ -145,13 +146,33 @@ SqliteStore::SqliteStore(const std::string& path) : path_(path) {
       throw;
     }
     reader_ = Open(path);
+    checkpointer_ = Open(path);
   } catch (...) {
+    sqlite3_close(reader_);
     sqlite3_close(writer_);
     throw;
   }
+  checkpointThread_ = std::thread([this] {
+    std::unique_lock lock(checkpointMutex_);
+    while (!closing_) {
+      checkpointWake_.wait_for(lock, std::chrono::seconds(1));
+      if (closing_) break;
+      lock.unlock();
+      // Passive: it copies what no reader still needs and never blocks a writer.
+      sqlite3_wal_checkpoint_v2(checkpointer_, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+      lock.lock();
+    }
+  });
 }
 
 SqliteStore::~SqliteStore() {
+  {
+    std::lock_guard lock(checkpointMutex_);
+    closing_ = true;
+  }
+  checkpointWake_.notify_all();
+  checkpointThread_.join();
+  sqlite3_close(checkpointer_);
   sqlite3_close(reader_);
   sqlite3_close(writer_);
 }

@@ -5,6 +5,7 @@
 #include <exception>
 #include <mutex>
 #include <string>
+#include <thread>
 
 #include "servers/logserver/RecordStore.h"
 
@@ -49,6 +50,13 @@ class SqliteStore : public RecordStore {
   std::mutex readMutex_;
   sqlite3* writer_ = nullptr;
   sqlite3* reader_ = nullptr;
+  // Copies the write-ahead log back into the file every second on a connection of its own, so
+  // no record's commit waits for that copy and its flush.
+  sqlite3* checkpointer_ = nullptr;
+  std::mutex checkpointMutex_;
+  std::condition_variable checkpointWake_;
+  bool closing_ = false;
+  std::thread checkpointThread_;
 };
 
 }  // namespace pel::logserver
