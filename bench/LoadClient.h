@@ -9,6 +9,8 @@
 
 #include <sys/resource.h>
 
+#include <utility>  // before Asio, whose coroutine support needs it under C++20
+
 #include <algorithm>
 #include <atomic>
 #include <boost/asio.hpp>

@@ -76,6 +76,11 @@ void HttpResponse::Set(int code, std::string text, std::string type) {
   contentType = std::move(type);
 }
 
+void HttpExchange::Done() {
+  auto done = std::move(done_);
+  if (done) done(*this);
+}
+
 std::string UrlDecode(std::string_view text, bool plusIsSpace) {
   std::string out;
   out.reserve(text.size());
@@ -236,7 +241,8 @@ class Session : public std::enable_shared_from_this<Session> {
     stream_.expires_never();
     auto msg = parser_->release();
     parser_.reset();
-    auto req = std::make_shared<HttpRequest>();
+    auto exchange = std::make_shared<HttpExchange>();
+    HttpRequest* req = &exchange->request;
     req->method = std::string(msg.method_string());
     const std::string_view target = View(msg.target());
     const size_t q = target.find('?');
@@ -252,19 +258,21 @@ class Session : public std::enable_shared_from_this<Session> {
     const bool keepAlive = msg.keep_alive();
     const unsigned version = msg.version();
     ++server_.answering;
-    net::post(*server_.workers, [self = shared_from_this(), req, keepAlive, version] {
-      auto res = std::make_shared<HttpResponse>();
-      try {
-        self->server_.handler(*req, *res);
-      } catch (const std::exception& e) {
-        std::fprintf(stderr, "pelmora-logserver: request failed: %s\n", e.what());
-        *res = HttpResponse();
-        res->Set(500, "internal error\n", "text/plain; charset=utf-8");
-      }
+    // The answer goes back through this connection's strand, whichever thread has it.
+    exchange->done_ = [self = shared_from_this(), keepAlive, version](HttpExchange& ex) {
+      auto res = std::make_shared<HttpResponse>(std::move(ex.response));
       net::post(self->stream_.get_executor(), [self, res, keepAlive, version] {
         self->Write(*res, keepAlive && !self->server_.stopping, version, false);
       });
-    });
+    };
+    try {
+      server_.handler(exchange);
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "pelmora-logserver: request failed: %s\n", e.what());
+      exchange->response = HttpResponse();
+      exchange->response.Set(500, "internal error\n", "text/plain; charset=utf-8");
+      exchange->Done();
+    }
   }
 
   // Reads that end without a request: a closed or silent connection is let go; a request the
@@ -469,5 +477,7 @@ void HttpServer::Stop() {
 }
 
 int64_t HttpServer::OpenConnections() const { return impl_->open; }
+
+void HttpServer::Offload(std::function<void()> work) { net::post(*impl_->workers, std::move(work)); }
 
 }  // namespace pel::logserver

@@ -43,9 +43,9 @@ struct HttpResponse {
 struct HttpSettings {
   std::string host = "127.0.0.1";
   int port = 0;  // 0 takes any free port
-  // Requests handled at once (a handler may wait on the database); connections themselves
-  // take no thread.
-  int workers = 64;
+  // Workers for the handlers' work that waits (reports, exports); connections and records take
+  // no worker.
+  int workers = 8;
   int ioThreads = 2;
   // From a request's first byte to its last; a client slower than this is cut off.
   int readTimeoutMs = 10'000;
@@ -62,7 +62,20 @@ struct HttpSettings {
   size_t maxHeaderBytes = 16 * 1024;
 };
 
-using HttpHandler = std::function<void(const HttpRequest&, HttpResponse&)>;
+// One request and its answer. The handler fills the response and calls Done, at once or later
+// from any thread (when the database has answered); the answer is written then.
+class HttpExchange {
+ public:
+  HttpRequest request;
+  HttpResponse response;
+  void Done();
+
+  // Set by the server: writes the answer.
+  std::function<void(HttpExchange&)> done_;
+};
+
+// Called on a thread that serves sockets: it must not wait. Work that waits goes to Offload.
+using HttpHandler = std::function<void(const std::shared_ptr<HttpExchange>&)>;
 
 // An event-driven HTTP/1.1 server: sockets are served by a few threads that only move bytes,
 // handlers run on a pool of workers. A connection costs a socket and its buffers, whatever
@@ -83,6 +96,9 @@ class HttpServer {
 
   // Connections open now (for tests and the load report).
   int64_t OpenConnections() const;
+
+  // Runs work that may wait (a report, an export) on the server's pool of workers.
+  void Offload(std::function<void()> work);
 
   struct Impl;  // the sockets' side, shared with the connections
 

@@ -129,6 +129,11 @@ std::optional<int64_t> ParseMillis(const std::string& text) {
   return v;
 }
 
+void Finish(const std::shared_ptr<HttpExchange>& ex) {
+  SecurityHeaders(ex->response);
+  ex->Done();
+}
+
 }  // namespace
 
 LogServer::LogServer(LogServerSettings settings, RecordStore& store)
@@ -140,17 +145,14 @@ LogServer::LogServer(LogServerSettings settings, RecordStore& store)
   HttpSettings http;
   http.host = settings_.host;
   http.port = settings_.port;
-  http.workers = std::max(1, settings_.threads);
+  http.workers = std::max(1, settings_.threads);  // reports and exports at once
   http.ioThreads = std::clamp(static_cast<int>(std::thread::hardware_concurrency()) / 4, 2, 4);
   http.maxConnectionsPerAddress = std::max(1, settings_.maxConnectionsPerAddress);
   http.trustedProxies = settings_.trustedProxies;
   http.readTimeoutMs = settings_.readTimeoutMs;
   http.idleTimeoutMs = settings_.idleTimeoutMs;
   http.maxBodyBytes = kMaxBodyBytes;
-  http_ = std::make_unique<HttpServer>(http, [this](const HttpRequest& req, HttpResponse& res) {
-    Handle(req, res);
-    SecurityHeaders(res);
-  });
+  http_ = std::make_unique<HttpServer>(http, [this](const std::shared_ptr<HttpExchange>& ex) { Handle(ex); });
 }
 
 LogServer::~LogServer() = default;
@@ -164,58 +166,76 @@ bool LogServer::Run() {
 
 void LogServer::Stop() { http_->Stop(); }
 
-void LogServer::Handle(const HttpRequest& req, HttpResponse& res) {
+void LogServer::Handle(const std::shared_ptr<HttpExchange>& ex) {
+  const HttpRequest& req = ex->request;
+  HttpResponse& res = ex->response;
   const std::string& path = req.path;
+  // Records and the small answers are made here, without waiting; what reads the database
+  // waits on a worker.
+  auto offload = [this, &ex](void (LogServer::*page)(const HttpRequest&, HttpResponse&)) {
+    http_->Offload([this, ex, page] {
+      (this->*page)(ex->request, ex->response);
+      Finish(ex);
+    });
+  };
   if (req.method == "POST") {
     std::string_view project, name, uuid;
-    if (SplitLogPath(path, project, name, uuid)) return Ingest(req, res, project, name, uuid);
+    if (SplitLogPath(path, project, name, uuid)) return Ingest(ex, project, name, uuid);
     if (path == "/log" || path.rfind("/log/", 0) == 0) {
-      return Reply(res, 400, "path is not /log/{project}/{name}/{uuid}");
+      Reply(res, 400, "path is not /log/{project}/{name}/{uuid}");
+    } else if (path == "/login") {
+      Login(req, res);
+    } else if (path == "/logout") {
+      Logout(req, res);
+    } else {
+      Reply(res, 404, "not found");
     }
-    if (path == "/login") return Login(req, res);
-    if (path == "/logout") return Logout(req, res);
-  } else if (req.method == "GET") {
-    if (path == "/") return Page(req, res);
-    if (path == "/api/report") return ApiReport(req, res);
-    if (path == "/api/records.csv") return Csv(req, res);
-    if (path == "/health") return Reply(res, 200, "ok");
+  } else if (req.method == "GET" && path == "/") {
+    return offload(&LogServer::Page);
+  } else if (req.method == "GET" && path == "/api/report") {
+    return offload(&LogServer::ApiReport);
+  } else if (req.method == "GET" && path == "/api/records.csv") {
+    return offload(&LogServer::Csv);
+  } else if (req.method == "GET" && path == "/health") {
+    Reply(res, 200, "ok");
+  } else {
+    Reply(res, 404, "not found");
   }
-  Reply(res, 404, "not found");
+  Finish(ex);
 }
 
-void LogServer::Ingest(const HttpRequest& req, HttpResponse& res, std::string_view project, std::string_view name,
-                       std::string_view uuid) {
+bool LogServer::PrepareRecord(const HttpRequest& req, HttpResponse& res, std::string_view project,
+                              std::string_view name, std::string_view uuid, NewRecord& r) {
   if (!limiter_.Allow(req.remoteAddress, SteadyMillis())) {
     res.SetHeader("Retry-After", "1");
     Reply(res, 429, "too many records from this address");
-    return;
+    return false;
   }
-  NewRecord r;
   r.project = project;
   r.name = name;
   r.uuid = uuid;
   if (std::find(settings_.projects.begin(), settings_.projects.end(), r.project) == settings_.projects.end()) {
     Reply(res, 400, "unknown project");
-    return;
+    return false;
   }
   if (!IsRecordName(r.name)) {
     Reply(res, 400, "unknown record name");
-    return;
+    return false;
   }
   if (!IsLowerHex32(r.uuid)) {
     Reply(res, 400, "uuid is not 32 lower-case hex digits");
-    return;
+    return false;
   }
   if (req.HasHeader("X-Record-Id")) {
     r.recordId = req.Header("X-Record-Id");
     if (!IsLowerHex32(r.recordId)) {
       Reply(res, 400, "X-Record-Id is not 32 lower-case hex digits");
-      return;
+      return false;
     }
   }
   if (const std::string reason = CheckRecordBody(r.name, req.body); !reason.empty()) {
     Reply(res, 400, reason);
-    return;
+    return false;
   }
   r.body = req.body;
   r.receivedAt = NowMillis();
@@ -229,16 +249,28 @@ void LogServer::Ingest(const HttpRequest& req, HttpResponse& res, std::string_vi
       r.datedAt = std::min(*made, r.receivedAt);
     }
   }
-  try {
-    if (store_.Insert(r) == InsertOutcome::Stored) {
-      Reply(res, 201, "stored");
+  return true;
+}
+
+void LogServer::Ingest(const std::shared_ptr<HttpExchange>& ex, std::string_view project, std::string_view name,
+                       std::string_view uuid) {
+  NewRecord r;
+  if (!PrepareRecord(ex->request, ex->response, project, name, uuid, r)) return Finish(ex);
+  // Answered when the record's commit is over, from the store's thread.
+  store_.InsertAsync(std::move(r), [ex](InsertOutcome outcome, std::exception_ptr error) {
+    if (!error) {
+      Reply(ex->response, outcome == InsertOutcome::Stored ? 201 : 200,
+            outcome == InsertOutcome::Stored ? "stored" : "already stored");
     } else {
-      Reply(res, 200, "already stored");
+      try {
+        std::rethrow_exception(error);
+      } catch (const std::exception& e) {
+        std::fprintf(stderr, "pelmora-logserver: record not stored: %s\n", e.what());
+      }
+      Reply(ex->response, 503, "storage unavailable");
     }
-  } catch (const StoreError& e) {
-    std::fprintf(stderr, "pelmora-logserver: record not stored: %s\n", e.what());
-    Reply(res, 503, "storage unavailable");
-  }
+    Finish(ex);
+  });
 }
 
 std::string LogServer::SessionCookie(int64_t issuedSeconds) const {

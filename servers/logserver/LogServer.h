@@ -19,8 +19,8 @@ struct LogServerSettings {
   // Records a second per client address, and how many may come at once.
   double ratePerSecond = 50;
   double rateBurst = 500;
-  // Requests handled at once; open connections take no thread.
-  int threads = 64;
+  // Reports and exports made at once; records and open connections take no thread.
+  int threads = 8;
   // Open connections one client address may hold.
   int maxConnectionsPerAddress = 256;
   // Addresses of balancers in front of the server (see HttpSettings).
@@ -54,9 +54,11 @@ class LogServer {
   void Stop();
 
  private:
-  void Handle(const HttpRequest& req, HttpResponse& res);
-  void Ingest(const HttpRequest& req, HttpResponse& res, std::string_view project, std::string_view name,
+  void Handle(const std::shared_ptr<HttpExchange>& ex);
+  void Ingest(const std::shared_ptr<HttpExchange>& ex, std::string_view project, std::string_view name,
               std::string_view uuid);
+  bool PrepareRecord(const HttpRequest& req, HttpResponse& res, std::string_view project, std::string_view name,
+                     std::string_view uuid, NewRecord& r);
   bool Authorized(const HttpRequest& req, HttpResponse& res, bool page);
   void Login(const HttpRequest& req, HttpResponse& res);
   void Logout(const HttpRequest& req, HttpResponse& res);

@@ -132,12 +132,22 @@ PostgresStore::PostgresStore(const std::string& uri, size_t maxConnections)
     PQfinish(conn);
     throw;
   }
-  std::lock_guard lock(mutex_);
-  idle_.push_back(conn);
-  open_ = 1;
+  {
+    std::lock_guard lock(mutex_);
+    idle_.push_back(conn);
+    open_ = 1;
+  }
+  // Half the pool commits records; the rest is left for reports and exports.
+  for (size_t i = 0; i < std::max<size_t>(1, maxConnections_ / 2); ++i) writers_.emplace_back([this] { WriteLoop(); });
 }
 
 PostgresStore::~PostgresStore() {
+  {
+    std::lock_guard lock(queueMutex_);
+    stopWriting_ = true;
+  }
+  queued_.notify_all();
+  for (auto& t : writers_) t.join();
   for (auto* c : idle_) PQfinish(c);
 }
 
@@ -204,36 +214,38 @@ void PostgresStore::EnsurePartition(PGconn* conn, int64_t day) {
   partitions_.insert(day);
 }
 
-InsertOutcome PostgresStore::Insert(const NewRecord& r) {
-  // Records that come while commits are under way wait, and are then committed together; up to
-  // half the pool commits at once, so a slow commit does not hold every record back.
-  Pending mine{&r};
-  std::unique_lock lock(writeMutex_);
-  waiting_.push_back(&mine);
-  const size_t maxCommitters = std::max<size_t>(1, maxConnections_ / 2);
-  while (!mine.done) {
-    if (committers_ >= maxCommitters || waiting_.empty()) {
-      committed_.wait(lock);
-      continue;
-    }
-    ++committers_;
-    std::vector<Pending*> batch;
-    while (!waiting_.empty() && batch.size() < 500) {
-      batch.push_back(waiting_.front());
-      waiting_.pop_front();
-    }
-    lock.unlock();
-    CommitBatch(batch);
-    lock.lock();
-    for (Pending* p : batch) p->done = true;
-    --committers_;
-    committed_.notify_all();
+void PostgresStore::InsertAsync(NewRecord record, InsertDone done) {
+  {
+    std::lock_guard lock(queueMutex_);
+    waiting_.push_back({std::move(record), std::move(done)});
   }
-  if (mine.error) std::rethrow_exception(mine.error);
-  return mine.outcome;
+  queued_.notify_one();
 }
 
-void PostgresStore::CommitBatch(std::vector<Pending*>& batch) {
+void PostgresStore::WriteLoop() {
+  std::vector<Pending> batch;
+  for (;;) {
+    {
+      std::unique_lock lock(queueMutex_);
+      queued_.wait(lock, [this] { return stopWriting_ || !waiting_.empty(); });
+      if (waiting_.empty()) return;  // stopping, and nothing left to write
+      while (!waiting_.empty() && batch.size() < 1000) {
+        batch.push_back(std::move(waiting_.front()));
+        waiting_.pop_front();
+      }
+    }
+    // Ids are taken in one order by every batch of every process, so two batches holding the
+    // same records (a client's repeat reaching another server) wait for each other instead of
+    // deadlocking.
+    std::sort(batch.begin(), batch.end(),
+              [](const Pending& x, const Pending& y) { return x.record.recordId < y.record.recordId; });
+    CommitBatch(batch);
+    for (Pending& p : batch) p.done(p.outcome, p.error);
+    batch.clear();
+  }
+}
+
+void PostgresStore::CommitBatch(std::vector<Pending>& batch) {
   // The id goes into its table first; the record is written only when that was new, in one
   // statement, so the two never part.
   const char* sql =
@@ -245,17 +257,17 @@ void PostgresStore::CommitBatch(std::vector<Pending*>& batch) {
   try {
     Lease lease(*this);
     auto attempt = [&] {
-      for (Pending* p : batch) EnsurePartition(lease.get(), DayOfMillis(p->record->DatedAt()));
+      for (Pending& p : batch) EnsurePartition(lease.get(), DayOfMillis(p.record.DatedAt()));
       Exec(lease.get(), "BEGIN");
       try {
-        for (Pending* p : batch) {
-          const NewRecord& r = *p->record;
+        for (Pending& p : batch) {
+          const NewRecord& r = p.record;
           const std::string at = std::to_string(r.receivedAt), dated = std::to_string(r.DatedAt());
           auto res = ExecParams(lease.get(), sql,
                                 {r.project.c_str(), r.name.c_str(), r.uuid.c_str(),
                                  r.recordId.empty() ? nullptr : r.recordId.c_str(), at.c_str(), dated.c_str(),
                                  r.body.c_str()});
-          p->outcome = std::string(PQcmdTuples(res.get())) == "1" ? InsertOutcome::Stored : InsertOutcome::Duplicate;
+          p.outcome = std::string(PQcmdTuples(res.get())) == "1" ? InsertOutcome::Stored : InsertOutcome::Duplicate;
         }
         Exec(lease.get(), "COMMIT");
       } catch (...) {
@@ -273,7 +285,7 @@ void PostgresStore::CommitBatch(std::vector<Pending*>& batch) {
       attempt();
     }
   } catch (...) {
-    for (Pending* p : batch) p->error = std::current_exception();
+    for (Pending& p : batch) p.error = std::current_exception();
   }
 }
 

@@ -6,6 +6,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "servers/logserver/RecordStore.h"
@@ -27,7 +28,7 @@ class PostgresStore : public RecordStore {
   PostgresStore(const PostgresStore&) = delete;
   PostgresStore& operator=(const PostgresStore&) = delete;
 
-  InsertOutcome Insert(const NewRecord& record) override;
+  void InsertAsync(NewRecord record, InsertDone done) override;
   void ForEachInRange(const std::string& project, int64_t fromMillis, int64_t toMillis,
                       const std::function<void(const StoredRecord&)>& visit) override;
   std::vector<std::pair<std::string, int64_t>> FirstSeen(const std::string& project, int64_t beforeMillis) override;
@@ -39,15 +40,16 @@ class PostgresStore : public RecordStore {
  private:
   class Lease;
   struct Pending {
-    const NewRecord* record;
+    NewRecord record;
+    InsertDone done;
     InsertOutcome outcome = InsertOutcome::Stored;
     std::exception_ptr error;
-    bool done = false;
   };
   pg_conn* Connect();
   pg_conn* Acquire();
   void Release(pg_conn* conn);
-  void CommitBatch(std::vector<Pending*>& batch);
+  void CommitBatch(std::vector<Pending>& batch);
+  void WriteLoop();
   void EnsurePartition(pg_conn* conn, int64_t day);
 
   std::string uri_;
@@ -58,10 +60,12 @@ class PostgresStore : public RecordStore {
   std::vector<pg_conn*> idle_;
   size_t open_ = 0;
 
-  std::mutex writeMutex_;
-  std::condition_variable committed_;
-  std::deque<Pending*> waiting_;
-  size_t committers_ = 0;
+  // Records waiting for a commit, and the threads that commit them, a batch each at a time.
+  std::mutex queueMutex_;
+  std::condition_variable queued_;
+  std::deque<Pending> waiting_;
+  bool stopWriting_ = false;
+  std::vector<std::thread> writers_;
 
   std::mutex partitionMutex_;
   std::set<int64_t> partitions_;  // days whose table is known to exist

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <stdexcept>
@@ -28,8 +29,13 @@ class RecordStore {
   virtual ~RecordStore() = default;
 
   // Stores one record. A record whose non-empty record id is already stored is left alone and
-  // reported as Duplicate, also when another server process stored it.
-  virtual InsertOutcome Insert(const NewRecord& record) = 0;
+  // reported as Duplicate, also when another server process stored it. `done` is called once
+  // the record's commit is over (on a thread of the store's), with the outcome or the
+  // StoreError; records that come together are committed together.
+  using InsertDone = std::function<void(InsertOutcome, std::exception_ptr)>;
+  virtual void InsertAsync(NewRecord record, InsertDone done) = 0;
+  // The same, waiting for the outcome; throws the StoreError.
+  InsertOutcome Insert(const NewRecord& record);
 
   // Every record of a project dated in [fromMillis, toMillis), oldest first.
   virtual void ForEachInRange(const std::string& project, int64_t fromMillis, int64_t toMillis,

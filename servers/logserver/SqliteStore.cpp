@@ -152,6 +152,7 @@ SqliteStore::SqliteStore(const std::string& path) : path_(path) {
     sqlite3_close(writer_);
     throw;
   }
+  writeThread_ = std::thread([this] { WriteLoop(); });
   checkpointThread_ = std::thread([this] {
     std::unique_lock lock(checkpointMutex_);
     while (!closing_) {
@@ -167,6 +168,12 @@ SqliteStore::SqliteStore(const std::string& path) : path_(path) {
 
 SqliteStore::~SqliteStore() {
   {
+    std::lock_guard lock(queueMutex_);
+    stopWriting_ = true;
+  }
+  queued_.notify_all();
+  writeThread_.join();
+  {
     std::lock_guard lock(checkpointMutex_);
     closing_ = true;
   }
@@ -177,39 +184,41 @@ SqliteStore::~SqliteStore() {
   sqlite3_close(writer_);
 }
 
-InsertOutcome SqliteStore::Insert(const NewRecord& r) {
-  Pending mine{&r};
-  std::unique_lock lock(writeMutex_);
-  waiting_.push_back(&mine);
-  while (!mine.done) {
-    if (committing_) {
-      committed_.wait(lock);
-      continue;
-    }
-    // This thread commits everything waiting, its own record among it.
-    committing_ = true;
-    std::deque<Pending*> batch;
-    batch.swap(waiting_);
-    lock.unlock();
-    CommitBatch(batch);
-    lock.lock();
-    for (Pending* p : batch) p->done = true;
-    committing_ = false;
-    committed_.notify_all();
+void SqliteStore::InsertAsync(NewRecord record, InsertDone done) {
+  {
+    std::lock_guard lock(queueMutex_);
+    waiting_.push_back({std::move(record), std::move(done)});
   }
-  if (mine.error) std::rethrow_exception(mine.error);
-  return mine.outcome;
+  queued_.notify_one();
 }
 
-void SqliteStore::CommitBatch(std::deque<Pending*>& batch) {
+void SqliteStore::WriteLoop() {
+  std::vector<Pending> batch;
+  for (;;) {
+    {
+      std::unique_lock lock(queueMutex_);
+      queued_.wait(lock, [this] { return stopWriting_ || !waiting_.empty(); });
+      if (waiting_.empty()) return;  // stopping, and nothing left to write
+      batch.swap(waiting_);
+    }
+    {
+      std::lock_guard lock(writerMutex_);
+      CommitBatch(batch);
+    }
+    for (Pending& p : batch) p.done(p.outcome, p.error);
+    batch.clear();
+  }
+}
+
+void SqliteStore::CommitBatch(std::vector<Pending>& batch) {
   try {
     Exec(writer_, "BEGIN IMMEDIATE;");
     try {
       Statement s(writer_,
                   "INSERT INTO records (project, name, uuid, record_id, received_at, body, dated_at)"
                   " VALUES (?, ?, ?, ?, ?, ?, ?) ON CONFLICT (record_id) DO NOTHING");
-      for (Pending* p : batch) {
-        const NewRecord& r = *p->record;
+      for (Pending& p : batch) {
+        const NewRecord& r = p.record;
         s.Reset();
         s.Text(1, r.project);
         s.Text(2, r.name);
@@ -224,7 +233,7 @@ void SqliteStore::CommitBatch(std::deque<Pending*>& batch) {
         s.Int(7, r.DatedAt());
         s.Step();
         // A record id repeated inside one batch lands once, like one repeated across batches.
-        p->outcome = sqlite3_changes(writer_) == 1 ? InsertOutcome::Stored : InsertOutcome::Duplicate;
+        p.outcome = sqlite3_changes(writer_) == 1 ? InsertOutcome::Stored : InsertOutcome::Duplicate;
       }
       Exec(writer_, "COMMIT;");
     } catch (...) {
@@ -233,7 +242,7 @@ void SqliteStore::CommitBatch(std::deque<Pending*>& batch) {
     }
   } catch (...) {
     // Nothing of the batch is stored: every one of its records is answered with the failure.
-    for (Pending* p : batch) p->error = std::current_exception();
+    for (Pending& p : batch) p.error = std::current_exception();
   }
 }
 
@@ -274,29 +283,18 @@ std::vector<std::pair<std::string, int64_t>> SqliteStore::FirstSeen(const std::s
 }
 
 int64_t SqliteStore::DropBefore(int64_t day) {
-  // Through the writer, between batches: a long delete would otherwise hold records back, so
-  // it goes a few thousand rows at a time.
+  // On the writer connection between batches, a few thousand rows at a time, so records are not
+  // held back for long.
   int64_t removed = 0;
   while (true) {
-    std::unique_lock lock(writeMutex_);
-    committed_.wait(lock, [this] { return !committing_; });
-    committing_ = true;
-    lock.unlock();
     int changed = 0;
-    try {
+    {
+      std::lock_guard lock(writerMutex_);
       Statement s(writer_, "DELETE FROM records WHERE id IN (SELECT id FROM records WHERE dated_at < ? LIMIT 5000)");
       s.Int(1, day * kMillisPerDay);
       s.Step();
       changed = sqlite3_changes(writer_);
-    } catch (...) {
-      lock.lock();
-      committing_ = false;
-      committed_.notify_all();
-      throw;
     }
-    lock.lock();
-    committing_ = false;
-    committed_.notify_all();
     removed += changed;
     if (changed == 0) return removed;
   }

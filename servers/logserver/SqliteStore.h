@@ -1,11 +1,11 @@
 #pragma once
 
 #include <condition_variable>
-#include <deque>
 #include <exception>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "servers/logserver/RecordStore.h"
 
@@ -14,9 +14,9 @@ struct sqlite3;
 namespace pel::logserver {
 
 // The embedded default: one file in WAL mode, so reports read while records are written.
-// Writes go through one connection: records that arrive while a commit is under way wait and
-// are then committed together, each answered only once its commit is done. Reads go through a
-// second connection.
+// Writes go through one connection on a thread of their own: records that arrive while a commit
+// is under way wait and are then committed together, each answered only once its commit is
+// done. Reads go through a second connection.
 class SqliteStore : public RecordStore {
  public:
   explicit SqliteStore(const std::string& path);
@@ -24,7 +24,7 @@ class SqliteStore : public RecordStore {
   SqliteStore(const SqliteStore&) = delete;
   SqliteStore& operator=(const SqliteStore&) = delete;
 
-  InsertOutcome Insert(const NewRecord& record) override;
+  void InsertAsync(NewRecord record, InsertDone done) override;
   void ForEachInRange(const std::string& project, int64_t fromMillis, int64_t toMillis,
                       const std::function<void(const StoredRecord&)>& visit) override;
   std::vector<std::pair<std::string, int64_t>> FirstSeen(const std::string& project, int64_t beforeMillis) override;
@@ -35,18 +35,21 @@ class SqliteStore : public RecordStore {
 
  private:
   struct Pending {
-    const NewRecord* record;
+    NewRecord record;
+    InsertDone done;
     InsertOutcome outcome = InsertOutcome::Stored;
     std::exception_ptr error;
-    bool done = false;
   };
-  void CommitBatch(std::deque<Pending*>& batch);
+  void CommitBatch(std::vector<Pending>& batch);
+  void WriteLoop();
 
   std::string path_;
-  std::mutex writeMutex_;
-  std::condition_variable committed_;
-  std::deque<Pending*> waiting_;
-  bool committing_ = false;
+  std::mutex queueMutex_;
+  std::condition_variable queued_;
+  std::vector<Pending> waiting_;
+  bool stopWriting_ = false;
+  std::mutex writerMutex_;  // the writer connection: batches and the retention's deletes
+  std::thread writeThread_;
   std::mutex readMutex_;
   sqlite3* writer_ = nullptr;
   sqlite3* reader_ = nullptr;
