@@ -217,7 +217,7 @@ BENCHMARK_CAPTURE(BM_LoadRun, postgresql, std::string("postgresql"))
 int main(int argc, char** argv) {
   // The PostgreSQL cluster commits durably, as a maker's would, so the bare loop and the server
   // pay the same for each commit.
-  setenv("PEL_PG_FSYNC", "on", 1);
+  setenv("PEL_PG_FSYNC", "on", 0);
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

@@ -285,7 +285,7 @@ BENCHMARK(BM_BehindNginx)->UseManualTime()->Iterations(1)->Unit(benchmark::kSeco
 
 int main(int argc, char** argv) {
   // The PostgreSQL cluster commits durably, as a maker's would.
-  setenv("PEL_PG_FSYNC", "on", 1);
+  setenv("PEL_PG_FSYNC", "on", 0);
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

@@ -6,6 +6,8 @@
 #include <array>
 #include <cstdlib>
 #include <memory>
+#include <set>
+#include <string_view>
 
 #include "servers/logserver/Clock.h"
 
@@ -245,41 +247,84 @@ void PostgresStore::WriteLoop() {
   }
 }
 
+namespace {
+
+// One text as an element of a PostgreSQL array literal.
+void AppendArrayElement(std::string& out, const std::string* text) {
+  if (out.size() > 1) out += ',';
+  if (!text) {
+    out += "NULL";
+    return;
+  }
+  out += '"';
+  for (char c : *text) {
+    if (c == '"' || c == '\\') out += '\\';
+    out += c;
+  }
+  out += '"';
+}
+
+}  // namespace
+
 void PostgresStore::CommitBatch(std::vector<Pending>& batch) {
-  // The id goes into its table first; the record is written only when that was new, in one
-  // statement, so the two never part.
+  // The whole batch is one statement and one commit: its records go in as arrays. An id goes
+  // into its table first and its record is written only when that was new, in the same
+  // statement, so the two never part; the ids that went in come back.
   const char* sql =
-      "WITH new_id AS (INSERT INTO record_ids (record_id, dated_at)"
-      " SELECT $4::text, $6::bigint WHERE $4::text IS NOT NULL ON CONFLICT DO NOTHING RETURNING 1)"
-      " INSERT INTO records (project, name, uuid, record_id, received_at, dated_at, body)"
-      " SELECT $1, $2, $3, $4::text, $5::bigint, $6::bigint, $7"
-      " WHERE $4::text IS NULL OR EXISTS (SELECT 1 FROM new_id)";
+      "WITH input AS (SELECT * FROM unnest($1::text[], $2::text[], $3::text[], $4::text[], $5::bigint[],"
+      " $6::bigint[], $7::text[]) AS t(project, name, uuid, record_id, received_at, dated_at, body)),"
+      " new_ids AS (INSERT INTO record_ids (record_id, dated_at) SELECT record_id, dated_at FROM input"
+      " WHERE record_id IS NOT NULL ON CONFLICT DO NOTHING RETURNING record_id),"
+      " stored AS (INSERT INTO records (project, name, uuid, record_id, received_at, dated_at, body)"
+      " SELECT project, name, uuid, record_id, received_at, dated_at, body FROM input"
+      " WHERE record_id IS NULL OR record_id IN (SELECT record_id FROM new_ids) RETURNING record_id)"
+      " SELECT record_id FROM stored WHERE record_id IS NOT NULL";
+  // A record id twice in one batch: the later ones are repeats, answered as such.
+  std::vector<Pending*> sent;
+  {
+    std::set<std::string_view> seen;
+    for (Pending& p : batch) {
+      if (!p.record.recordId.empty() && !seen.insert(p.record.recordId).second) {
+        p.outcome = InsertOutcome::Duplicate;
+      } else {
+        sent.push_back(&p);
+      }
+    }
+  }
+  std::string columns[7];
+  for (auto& c : columns) c = "{";
+  std::vector<std::string> numbers;
+  for (Pending* p : sent) {
+    const NewRecord& r = p->record;
+    const std::string at = std::to_string(r.receivedAt), dated = std::to_string(r.DatedAt());
+    AppendArrayElement(columns[0], &r.project);
+    AppendArrayElement(columns[1], &r.name);
+    AppendArrayElement(columns[2], &r.uuid);
+    AppendArrayElement(columns[3], r.recordId.empty() ? nullptr : &r.recordId);
+    AppendArrayElement(columns[4], &at);
+    AppendArrayElement(columns[5], &dated);
+    AppendArrayElement(columns[6], &r.body);
+  }
+  for (auto& c : columns) c += "}";
   try {
     Lease lease(*this);
     auto attempt = [&] {
-      for (Pending& p : batch) EnsurePartition(lease.get(), DayOfMillis(p.record.DatedAt()));
-      Exec(lease.get(), "BEGIN");
-      try {
-        for (Pending& p : batch) {
-          const NewRecord& r = p.record;
-          const std::string at = std::to_string(r.receivedAt), dated = std::to_string(r.DatedAt());
-          auto res = ExecParams(lease.get(), sql,
-                                {r.project.c_str(), r.name.c_str(), r.uuid.c_str(),
-                                 r.recordId.empty() ? nullptr : r.recordId.c_str(), at.c_str(), dated.c_str(),
-                                 r.body.c_str()});
-          p.outcome = std::string(PQcmdTuples(res.get())) == "1" ? InsertOutcome::Stored : InsertOutcome::Duplicate;
-        }
-        Exec(lease.get(), "COMMIT");
-      } catch (...) {
-        PQclear(PQexec(lease.get(), "ROLLBACK"));
-        throw;
+      for (Pending* p : sent) EnsurePartition(lease.get(), DayOfMillis(p->record.DatedAt()));
+      auto res = ExecParams(lease.get(), sql,
+                            {columns[0].c_str(), columns[1].c_str(), columns[2].c_str(), columns[3].c_str(),
+                             columns[4].c_str(), columns[5].c_str(), columns[6].c_str()});
+      std::set<std::string> stored;
+      for (int i = 0; i < PQntuples(res.get()); ++i) stored.insert(PQgetvalue(res.get(), i, 0));
+      for (Pending* p : sent) {
+        p->outcome = p->record.recordId.empty() || stored.count(p->record.recordId) ? InsertOutcome::Stored
+                                                                                    : InsertOutcome::Duplicate;
       }
     };
     try {
       attempt();
     } catch (const StoreError&) {
       // A connection that dropped (database restart, idle cut) is opened again once; the
-      // failed transaction stored nothing, and record ids keep a repeat from doubling.
+      // failed statement stored nothing, and record ids keep a repeat from doubling.
       if (PQstatus(lease.get()) == CONNECTION_OK) throw;
       PQreset(lease.get());
       attempt();
