@@ -24,7 +24,7 @@ section h2{font-size:16px;margin:0 0 10px 0}
 .card{background:#fff;border-radius:8px;padding:12px 18px;box-shadow:0 1px 3px rgba(0,0,0,.12);min-width:130px;max-width:100%;box-sizing:border-box;overflow-wrap:anywhere}
 .card b{display:block;font-size:24px}.card span{font-size:13px;color:#5b6475}
 section{min-width:0;overflow-x:auto}
-td:first-child{white-space:normal;overflow-wrap:anywhere;max-width:260px}
+td:first-child{white-space:normal;overflow-wrap:anywhere;max-width:200px}
 tr.done td{font-weight:600;color:#2c7d5b}
 table{border-collapse:collapse;width:100%;font-size:13px}
 th,td{text-align:right;padding:3px 8px;border-bottom:1px solid #e3e6eb}
@@ -128,8 +128,8 @@ std::string RowBars(const std::vector<std::string>& labels, const std::vector<Se
     const double y0 = 4 + rowH * static_cast<double>(i);
     // A label too long for the space left of the bars is cut, the whole of it in its tooltip.
     std::string shown = labels[i];
-    if (shown.size() > 11) {
-      size_t cut = 10;
+    if (shown.size() > 9) {
+      size_t cut = 8;
       while (cut > 0 && (static_cast<unsigned char>(shown[cut]) & 0xC0) == 0x80) --cut;  // whole UTF-8 characters
       shown = shown.substr(0, cut) + "\u2026";
     }
@@ -247,8 +247,10 @@ std::string RenderReportPage(const Report& r, const std::vector<std::string>& pr
                        : std::nullopt) +
            "</td><td>" + Seconds(l.medianSeconds) + "</td><td>" + std::to_string(l.stopped) + "</td></tr>";
     }
-    h += "<tr class=\"done\"><td>Finished the game (all " + std::to_string(r.levelCount) +
-         " levels)</td><td></td><td>" + std::to_string(r.finishedGame) + "</td><td></td><td></td><td></td></tr>";
+    // Starting the level after the last is how the game says it was played through.
+    h += "<tr class=\"done\"><td title=\"all " + std::to_string(r.levelCount) +
+         " levels\">Finished the game</td><td></td><td>" + std::to_string(r.finishedGame) +
+         "</td><td></td><td></td><td></td></tr>";
     h += "</table>";
   }
   h += "</section>";

@@ -171,7 +171,7 @@ TEST_P(ReportTest, PlayersWhoFinishedTheGameAndTheDailyMean) {
   auto page = client->Get(("/?from=" + DayToDate(kDay) + "&to=" + DayToDate(kDay)).c_str(),
                           {{"Authorization", "Bearer test-report-token"}});
   ASSERT_TRUE(page);
-  EXPECT_NE(page->body.find("<tr class=\"done\"><td>Finished the game (all 3 levels)</td><td></td><td>2</td>"),
+  EXPECT_NE(page->body.find("<tr class=\"done\"><td title=\"all 3 levels\">Finished the game</td><td></td><td>2</td>"),
             std::string::npos);
   EXPECT_EQ(page->body.find("Level 4"), std::string::npos);
 
