@@ -7,13 +7,16 @@
 #include <algorithm>
 #include <charconv>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
+#include <mutex>
 #include <stdexcept>
 #include <thread>
 
 #include "servers/logserver/Clock.h"
 #include "servers/logserver/Report.h"
 #include "servers/logserver/ReportPage.h"
+#include "servers/logserver/Rollup.h"
 
 namespace pel::logserver {
 
@@ -160,7 +163,32 @@ LogServer::~LogServer() = default;
 int LogServer::Bind() { return http_->Bind(); }
 
 bool LogServer::Run() {
+  // The days' digests are kept fresh in the background, so a report seldom finds a day to make.
+  std::mutex mutex;
+  std::condition_variable wake;
+  bool done = false;
+  std::thread refresher([&] {
+    std::unique_lock lock(mutex);
+    while (!done) {
+      lock.unlock();
+      for (const auto& project : settings_.projects) {
+        try {
+          RefreshDigests(store_, project);
+        } catch (const std::exception& e) {
+          std::fprintf(stderr, "pelmora-logserver: digests of %s not made: %s\n", project.c_str(), e.what());
+        }
+      }
+      lock.lock();
+      wake.wait_for(lock, std::chrono::seconds(2), [&] { return done; });
+    }
+  });
   http_->Run();
+  {
+    std::lock_guard lock(mutex);
+    done = true;
+  }
+  wake.notify_all();
+  refresher.join();
   return true;
 }
 

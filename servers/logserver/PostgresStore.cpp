@@ -1,6 +1,7 @@
 #include "servers/logserver/PostgresStore.h"
 
 #include <libpq-fe.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -15,7 +16,7 @@ namespace pel::logserver {
 
 namespace {
 
-const std::array<const char*, 2> kMigrations = {
+const std::array<const char*, 3> kMigrations = {
     "CREATE TABLE records ("
     " id BIGSERIAL PRIMARY KEY,"
     " project TEXT NOT NULL,"
@@ -52,6 +53,17 @@ const std::array<const char*, 2> kMigrations = {
     "INSERT INTO record_ids (record_id, dated_at)"
     " SELECT record_id, received_at FROM records_unpartitioned WHERE record_id IS NOT NULL;"
     "DROP TABLE records_unpartitioned;",
+    // The reports' per-day digests, what makes them stale (a mark per writer, so writers never
+    // wait for each other's row), and each player's first day.
+    "CREATE TABLE day_marks (project TEXT NOT NULL, day BIGINT NOT NULL, slot INTEGER NOT NULL,"
+    " mark BIGINT NOT NULL, PRIMARY KEY (project, day, slot));"
+    "INSERT INTO day_marks SELECT project, floor(dated_at / 86400000.0)::bigint, 0, COUNT(*) FROM records"
+    " GROUP BY 1, 2;"
+    "CREATE TABLE day_digests (project TEXT NOT NULL, day BIGINT NOT NULL, mark BIGINT NOT NULL,"
+    " digest TEXT NOT NULL, PRIMARY KEY (project, day));"
+    "CREATE TABLE players (project TEXT NOT NULL, uuid TEXT NOT NULL, first_day BIGINT NOT NULL,"
+    " PRIMARY KEY (project, uuid));"
+    "CREATE INDEX players_by_first_day ON players (project, first_day);",
 };
 
 // A day's table, named by its date.
@@ -140,7 +152,11 @@ PostgresStore::PostgresStore(const std::string& uri, size_t maxConnections)
     open_ = 1;
   }
   // Half the pool commits records; the rest is left for reports and exports.
-  for (size_t i = 0; i < std::max<size_t>(1, maxConnections_ / 2); ++i) writers_.emplace_back([this] { WriteLoop(); });
+  // Each writer marks days in a row of its own, apart from other writers and other processes.
+  for (size_t i = 0; i < std::max<size_t>(1, maxConnections_ / 2); ++i) {
+    const int slot = static_cast<int>((static_cast<size_t>(getpid()) * 16 + i) % 100'000);
+    writers_.emplace_back([this, slot] { WriteLoop(slot); });
+  }
 }
 
 PostgresStore::~PostgresStore() {
@@ -224,7 +240,7 @@ void PostgresStore::InsertAsync(NewRecord record, InsertDone done) {
   queued_.notify_one();
 }
 
-void PostgresStore::WriteLoop() {
+void PostgresStore::WriteLoop(int slot) {
   std::vector<Pending> batch;
   for (;;) {
     {
@@ -241,7 +257,7 @@ void PostgresStore::WriteLoop() {
     // deadlocking.
     std::sort(batch.begin(), batch.end(),
               [](const Pending& x, const Pending& y) { return x.record.recordId < y.record.recordId; });
-    CommitBatch(batch);
+    CommitBatch(batch, slot);
     for (Pending& p : batch) p.done(p.outcome, p.error);
     batch.clear();
   }
@@ -266,7 +282,7 @@ void AppendArrayElement(std::string& out, const std::string* text) {
 
 }  // namespace
 
-void PostgresStore::CommitBatch(std::vector<Pending>& batch) {
+void PostgresStore::CommitBatch(std::vector<Pending>& batch, int slot) {
   // The whole batch is one statement and one commit: its records go in as arrays. An id goes
   // into its table first and its record is written only when that was new, in the same
   // statement, so the two never part; the ids that went in come back.
@@ -277,7 +293,11 @@ void PostgresStore::CommitBatch(std::vector<Pending>& batch) {
       " WHERE record_id IS NOT NULL ON CONFLICT DO NOTHING RETURNING record_id),"
       " stored AS (INSERT INTO records (project, name, uuid, record_id, received_at, dated_at, body)"
       " SELECT project, name, uuid, record_id, received_at, dated_at, body FROM input"
-      " WHERE record_id IS NULL OR record_id IN (SELECT record_id FROM new_ids) RETURNING record_id)"
+      " WHERE record_id IS NULL OR record_id IN (SELECT record_id FROM new_ids)"
+      " RETURNING record_id, project, dated_at),"
+      " marked AS (INSERT INTO day_marks (project, day, slot, mark)"
+      " SELECT project, floor(dated_at / 86400000.0)::bigint, $8::integer, COUNT(*) FROM stored GROUP BY 1, 2"
+      " ON CONFLICT (project, day, slot) DO UPDATE SET mark = day_marks.mark + excluded.mark)"
       " SELECT record_id FROM stored WHERE record_id IS NOT NULL";
   // A record id twice in one batch: the later ones are repeats, answered as such.
   std::vector<Pending*> sent;
@@ -306,13 +326,14 @@ void PostgresStore::CommitBatch(std::vector<Pending>& batch) {
     AppendArrayElement(columns[6], &r.body);
   }
   for (auto& c : columns) c += "}";
+  const std::string slotText = std::to_string(slot);
   try {
     Lease lease(*this);
     auto attempt = [&] {
       for (Pending* p : sent) EnsurePartition(lease.get(), DayOfMillis(p->record.DatedAt()));
       auto res = ExecParams(lease.get(), sql,
                             {columns[0].c_str(), columns[1].c_str(), columns[2].c_str(), columns[3].c_str(),
-                             columns[4].c_str(), columns[5].c_str(), columns[6].c_str()});
+                             columns[4].c_str(), columns[5].c_str(), columns[6].c_str(), slotText.c_str()});
       std::set<std::string> stored;
       for (int i = 0; i < PQntuples(res.get()); ++i) stored.insert(PQgetvalue(res.get(), i, 0));
       for (Pending* p : sent) {
@@ -349,6 +370,9 @@ int64_t PostgresStore::DropBefore(int64_t day) {
   for (const auto& name : old) Exec(lease.get(), ("DROP TABLE IF EXISTS " + name).c_str());
   const std::string before = std::to_string(day * kMillisPerDay);
   ExecParams(lease.get(), "DELETE FROM record_ids WHERE dated_at < $1::bigint", {before.c_str()});
+  const std::string dayText = std::to_string(day);
+  ExecParams(lease.get(), "DELETE FROM day_marks WHERE day < $1::bigint", {dayText.c_str()});
+  ExecParams(lease.get(), "DELETE FROM day_digests WHERE day < $1::bigint", {dayText.c_str()});
   std::lock_guard lock(partitionMutex_);
   partitions_.erase(partitions_.begin(), partitions_.lower_bound(day));
   return -1;
@@ -412,6 +436,83 @@ std::vector<std::pair<std::string, int64_t>> PostgresStore::FirstSeen(const std:
     out.emplace_back(PQgetvalue(res.get(), i, 0), std::strtoll(PQgetvalue(res.get(), i, 1), nullptr, 10));
   }
   return out;
+}
+
+std::vector<std::pair<int64_t, int64_t>> PostgresStore::DayMarks(const std::string& project) {
+  Lease lease(*this);
+  auto res = ExecParams(lease.get(), "SELECT day, SUM(mark) FROM day_marks WHERE project = $1 GROUP BY day",
+                        {project.c_str()});
+  std::vector<std::pair<int64_t, int64_t>> out;
+  for (int i = 0; i < PQntuples(res.get()); ++i) {
+    out.emplace_back(std::strtoll(PQgetvalue(res.get(), i, 0), nullptr, 10),
+                     std::strtoll(PQgetvalue(res.get(), i, 1), nullptr, 10));
+  }
+  return out;
+}
+
+std::vector<std::pair<int64_t, int64_t>> PostgresStore::DigestMarks(const std::string& project) {
+  Lease lease(*this);
+  auto res = ExecParams(lease.get(), "SELECT day, mark FROM day_digests WHERE project = $1", {project.c_str()});
+  std::vector<std::pair<int64_t, int64_t>> out;
+  for (int i = 0; i < PQntuples(res.get()); ++i) {
+    out.emplace_back(std::strtoll(PQgetvalue(res.get(), i, 0), nullptr, 10),
+                     std::strtoll(PQgetvalue(res.get(), i, 1), nullptr, 10));
+  }
+  return out;
+}
+
+std::vector<std::pair<int64_t, std::string>> PostgresStore::Digests(const std::string& project, int64_t fromDay,
+                                                                    int64_t toDay) {
+  Lease lease(*this);
+  const std::string from = std::to_string(fromDay), to = std::to_string(toDay);
+  auto res = ExecParams(lease.get(),
+                        "SELECT day, digest FROM day_digests WHERE project = $1 AND day >= $2::bigint"
+                        " AND day <= $3::bigint ORDER BY day",
+                        {project.c_str(), from.c_str(), to.c_str()});
+  std::vector<std::pair<int64_t, std::string>> out;
+  for (int i = 0; i < PQntuples(res.get()); ++i) {
+    out.emplace_back(std::strtoll(PQgetvalue(res.get(), i, 0), nullptr, 10),
+                     std::string(PQgetvalue(res.get(), i, 1), static_cast<size_t>(PQgetlength(res.get(), i, 1))));
+  }
+  return out;
+}
+
+void PostgresStore::PutDigest(const std::string& project, int64_t day, int64_t mark, const std::string& digest,
+                              const std::vector<std::string>& players) {
+  Lease lease(*this);
+  std::string uuids = "{";
+  for (const auto& u : players) AppendArrayElement(uuids, &u);
+  uuids += "}";
+  const std::string dayText = std::to_string(day), markText = std::to_string(mark);
+  // One statement: the digest and the players' first days change together.
+  ExecParams(lease.get(),
+             "WITH d AS (INSERT INTO day_digests (project, day, mark, digest) VALUES ($1, $2::bigint, $3::bigint, $4)"
+             " ON CONFLICT (project, day) DO UPDATE SET mark = excluded.mark, digest = excluded.digest)"
+             " INSERT INTO players (project, uuid, first_day) SELECT $1, u, $2::bigint FROM unnest($5::text[]) AS u"
+             " ON CONFLICT (project, uuid) DO UPDATE SET first_day = LEAST(players.first_day, excluded.first_day)",
+             {project.c_str(), dayText.c_str(), markText.c_str(), digest.c_str(), uuids.c_str()});
+}
+
+std::vector<std::pair<std::string, int64_t>> PostgresStore::FirstDays(const std::string& project, int64_t fromDay,
+                                                                      int64_t toDay) {
+  Lease lease(*this);
+  const std::string from = std::to_string(fromDay), to = std::to_string(toDay);
+  auto res = ExecParams(lease.get(),
+                        "SELECT uuid, first_day FROM players WHERE project = $1 AND first_day >= $2::bigint"
+                        " AND first_day <= $3::bigint",
+                        {project.c_str(), from.c_str(), to.c_str()});
+  std::vector<std::pair<std::string, int64_t>> out;
+  for (int i = 0; i < PQntuples(res.get()); ++i) {
+    out.emplace_back(PQgetvalue(res.get(), i, 0), std::strtoll(PQgetvalue(res.get(), i, 1), nullptr, 10));
+  }
+  return out;
+}
+
+std::optional<int64_t> PostgresStore::FirstDayOfAll(const std::string& project) {
+  Lease lease(*this);
+  auto res = ExecParams(lease.get(), "SELECT MIN(first_day) FROM players WHERE project = $1", {project.c_str()});
+  if (PQgetisnull(res.get(), 0, 0)) return std::nullopt;
+  return std::strtoll(PQgetvalue(res.get(), 0, 0), nullptr, 10);
 }
 
 int64_t PostgresStore::Count(const std::string& project) {

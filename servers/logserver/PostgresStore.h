@@ -34,6 +34,15 @@ class PostgresStore : public RecordStore {
   std::vector<std::pair<std::string, int64_t>> FirstSeen(const std::string& project, int64_t beforeMillis) override;
   int64_t Count(const std::string& project) override;
   int64_t DropBefore(int64_t day) override;
+  std::vector<std::pair<int64_t, int64_t>> DayMarks(const std::string& project) override;
+  std::vector<std::pair<int64_t, int64_t>> DigestMarks(const std::string& project) override;
+  std::vector<std::pair<int64_t, std::string>> Digests(const std::string& project, int64_t fromDay,
+                                                       int64_t toDay) override;
+  void PutDigest(const std::string& project, int64_t day, int64_t mark, const std::string& digest,
+                 const std::vector<std::string>& players) override;
+  std::vector<std::pair<std::string, int64_t>> FirstDays(const std::string& project, int64_t fromDay,
+                                                         int64_t toDay) override;
+  std::optional<int64_t> FirstDayOfAll(const std::string& project) override;
   std::string Engine() const override { return "postgresql"; }
   std::string Describe() const override { return description_; }
 
@@ -48,8 +57,8 @@ class PostgresStore : public RecordStore {
   pg_conn* Connect();
   pg_conn* Acquire();
   void Release(pg_conn* conn);
-  void CommitBatch(std::vector<Pending>& batch);
-  void WriteLoop();
+  void CommitBatch(std::vector<Pending>& batch, int slot);
+  void WriteLoop(int slot);
   void EnsurePartition(pg_conn* conn, int64_t day);
 
   std::string uri_;

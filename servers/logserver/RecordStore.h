@@ -4,6 +4,7 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -44,6 +45,23 @@ class RecordStore {
   // Each player (uuid) of a project with the date of their first record, for the players whose
   // first record is dated before beforeMillis.
   virtual std::vector<std::pair<std::string, int64_t>> FirstSeen(const std::string& project, int64_t beforeMillis) = 0;
+
+  // The per-day digests the reports read (see Rollup.h). A day's mark grows whenever a record
+  // dated on it is stored; a digest made from the day's records remembers the mark it saw, and is
+  // out of date while the day's mark differs.
+  virtual std::vector<std::pair<int64_t, int64_t>> DayMarks(const std::string& project) = 0;  // day, mark
+  virtual std::vector<std::pair<int64_t, int64_t>> DigestMarks(const std::string& project) = 0;
+  // The digests of days fromDay..toDay: day, digest text.
+  virtual std::vector<std::pair<int64_t, std::string>> Digests(const std::string& project, int64_t fromDay,
+                                                               int64_t toDay) = 0;
+  // Stores a day's digest, and for each player in it keeps the earliest day they were seen on.
+  virtual void PutDigest(const std::string& project, int64_t day, int64_t mark, const std::string& digest,
+                         const std::vector<std::string>& players) = 0;
+  // Players first seen on fromDay..toDay (from the digests), with that day; and the first such
+  // day of all, if any.
+  virtual std::vector<std::pair<std::string, int64_t>> FirstDays(const std::string& project, int64_t fromDay,
+                                                                 int64_t toDay) = 0;
+  virtual std::optional<int64_t> FirstDayOfAll(const std::string& project) = 0;
 
   // Number of records stored for a project.
   virtual int64_t Count(const std::string& project) = 0;

@@ -9,36 +9,11 @@
 #include <unordered_set>
 
 #include "servers/logserver/Clock.h"
+#include "servers/logserver/Rollup.h"
 
 namespace pel::logserver {
 
 namespace {
-
-std::optional<int64_t> ParseInt(const std::string& text) {
-  int64_t v = 0;
-  const auto* end = text.data() + text.size();
-  const auto res = std::from_chars(text.data(), end, v);
-  if (res.ec != std::errc() || res.ptr != end) return std::nullopt;
-  return v;
-}
-
-std::optional<double> ParseSeconds(const std::string& text) {
-  double v = 0;
-  const auto* end = text.data() + text.size();
-  const auto res = std::from_chars(text.data(), end, v);
-  if (res.ec != std::errc() || res.ptr != end || !(v >= 0)) return std::nullopt;
-  return v;
-}
-
-std::string TextMember(const nlohmann::json& doc, const char* name) {
-  const auto it = doc.find(name);
-  return it != doc.end() && it->is_string() ? it->get<std::string>() : std::string();
-}
-
-int64_t CountMember(const nlohmann::json& doc, const char* name) {
-  const auto it = doc.find(name);
-  return it != doc.end() && it->is_number_integer() ? it->get<int64_t>() : 0;
-}
 
 std::optional<double> Ratio(int64_t part, int64_t whole) {
   if (whole <= 0) return std::nullopt;
@@ -50,86 +25,86 @@ std::optional<double> Ratio(int64_t part, int64_t whole) {
 Report BuildReport(RecordStore& store, const std::string& project, int64_t fromDay, int64_t toDay, int64_t todayDay,
                    int levelCount) {
   Report report;
-  report.levelCount = levelCount;
   report.project = project;
   report.fromDay = fromDay;
   report.toDay = toDay;
+  report.levelCount = levelCount;
   if (toDay < fromDay) return report;
 
   const auto dayCount = static_cast<size_t>(toDay - fromDay + 1);
   report.days.resize(dayCount);
   for (size_t i = 0; i < dayCount; ++i) report.days[i].day = fromDay + static_cast<int64_t>(i);
 
+  // The report reads the days' digests, made again first for the days that got records since.
+  RefreshDigests(store, project);
+
   // Installs: a player installs on the day of their first record ever, which may lie before
   // the range; only installs inside it are counted.
   std::map<int64_t, std::vector<std::string>> cohorts;
-  std::optional<int64_t> firstInstall;
-  for (const auto& [uuid, first] : store.FirstSeen(project, (toDay + 1) * kMillisPerDay)) {
-    const int64_t day = DayOfMillis(first);
-    firstInstall = std::min(firstInstall.value_or(day), day);
-    if (day >= fromDay) cohorts[day].push_back(uuid);
-  }
+  for (const auto& [uuid, day] : store.FirstDays(project, fromDay, toDay)) cohorts[day].push_back(uuid);
+  const std::optional<int64_t> firstInstall = store.FirstDayOfAll(project);
 
   // Activity runs seven days past the range so the last cohorts' day-7 returns are seen.
-  std::unordered_map<int64_t, std::unordered_set<std::string>> activeOn;
+  std::unordered_map<int64_t, std::vector<std::string>> activeOn;
   std::unordered_set<std::string> players;
   std::unordered_map<std::string, std::string> latestVersion;
   std::map<int64_t, std::unordered_set<std::string>> startedBy, finishedBy;
-  std::map<int64_t, std::vector<double>> finishSeconds;
+  std::map<int64_t, std::map<int64_t, int64_t>> finishTenths;
   std::unordered_map<std::string, int64_t> furthest;
   std::unordered_set<std::string> finishedTheGame;
   std::map<std::string, std::pair<int64_t, std::unordered_set<std::string>>> events;
   std::map<std::string, AdsRow> ads;
+  const int64_t gameDone = static_cast<int64_t>(levelCount) + 1;
 
-  store.ForEachInRange(project, fromDay * kMillisPerDay, (toDay + 8) * kMillisPerDay, [&](const StoredRecord& r) {
-    const int64_t day = DayOfMillis(r.datedAt);
-    activeOn[day].insert(r.uuid);
-    if (day > toDay) return;
-    ++report.records;
-    players.insert(r.uuid);
-    const auto doc = nlohmann::json::parse(r.body, nullptr, false);
-    if (!doc.is_object()) return;
+  for (const auto& [day, text] : store.Digests(project, fromDay, toDay + 7)) {
+    DayDigest d = ParseDigest(day, text);
+    if (day > toDay) {
+      activeOn[day] = std::move(d.players);
+      continue;
+    }
     auto& figures = report.days[static_cast<size_t>(day - fromDay)];
-    if (r.name == "playTime") {
-      figures.playSeconds += CountMember(doc, "playTime");
-    } else if (r.name == "login") {
-      latestVersion[r.uuid] = TextMember(doc, "version");
-    } else if (r.name == "ads") {
-      auto& row = ads[TextMember(doc, "adsId")];
-      row.asked += CountMember(doc, "wakeUp");
-      row.shown += CountMember(doc, "wakeUpSucess");
-      row.finished += CountMember(doc, "finish");
-    } else if (r.name == "event") {
-      const std::string key = TextMember(doc, "eventKey");
-      const bool start = key == "start_stage", end = key == "end_stage";
-      const auto level = ParseInt(TextMember(doc, "arg1"));
-      if (start && level && *level == static_cast<int64_t>(levelCount) + 1) {
+    report.records += d.records;
+    figures.playSeconds += d.playSeconds;
+    figures.active = static_cast<int64_t>(d.players.size());
+    for (const auto& u : d.players) players.insert(u);
+    for (const auto& [who, version] : d.logins) latestVersion[d.players[who]] = version;
+    for (const auto& [level, who] : d.started) {
+      for (uint32_t w : who) {
+        const std::string& u = d.players[w];
         // The game traces the start of the level after its last when the last is done.
-        finishedTheGame.insert(r.uuid);
-      } else if ((start || end) && level && *level >= 1) {
-        if (start) {
-          startedBy[*level].insert(r.uuid);
-          auto& f = furthest[r.uuid];
-          f = std::max(f, *level);
-        } else {
-          finishedBy[*level].insert(r.uuid);
-          if (auto secs = ParseSeconds(TextMember(doc, "arg2"))) {
-            finishSeconds[*level].push_back(*secs);
-          }
+        if (level == gameDone) {
+          finishedTheGame.insert(u);
+          continue;
         }
-      } else {
-        auto& e = events[key];
-        ++e.first;
-        e.second.insert(r.uuid);
+        startedBy[level].insert(u);
+        auto& f = furthest[u];
+        f = std::max(f, level);
       }
     }
-  });
+    for (const auto& [level, who] : d.finished) {
+      for (uint32_t w : who) finishedBy[level].insert(d.players[w]);
+    }
+    for (const auto& [level, h] : d.seconds) {
+      auto& into = finishTenths[level];
+      for (const auto& [tenths, count] : h) into[tenths] += count;
+    }
+    for (auto& [key, e] : d.events) {
+      auto& into = events[key];
+      into.first += e.first;
+      for (uint32_t w : e.second) into.second.insert(d.players[w]);
+    }
+    for (const auto& [position, a] : d.ads) {
+      auto& row = ads[position];
+      row.asked += a[0];
+      row.shown += a[1];
+      row.finished += a[2];
+    }
+    activeOn[day] = std::move(d.players);
+  }
 
   report.players = static_cast<int64_t>(players.size());
   report.finishedGame = static_cast<int64_t>(finishedTheGame.size());
   for (auto& d : report.days) {
-    const auto it = activeOn.find(d.day);
-    d.active = it == activeOn.end() ? 0 : static_cast<int64_t>(it->second.size());
     d.playSecondsPerPlayer = d.active > 0 ? static_cast<double>(d.playSeconds) / static_cast<double>(d.active) : 0.0;
   }
   // Days before the game's first install had no one who could play: they stay out of the mean.
@@ -144,7 +119,7 @@ Report BuildReport(RecordStore& store, const std::string& project, int64_t fromD
     report.dailyActiveMean = counted > 0 ? sum / static_cast<double>(counted) : 0.0;
   }
 
-  for (const auto& [day, uuids] : cohorts) {
+  for (auto& [day, uuids] : cohorts) {
     auto& figures = report.days[static_cast<size_t>(day - fromDay)];
     figures.installs = static_cast<int64_t>(uuids.size());
     report.installs += figures.installs;
@@ -154,8 +129,9 @@ Report BuildReport(RecordStore& store, const std::string& project, int64_t fromD
     auto backOn = [&](int64_t later) {
       const auto it = activeOn.find(later);
       if (it == activeOn.end()) return int64_t{0};
-      return static_cast<int64_t>(
-          std::count_if(uuids.begin(), uuids.end(), [&](const auto& u) { return it->second.count(u) > 0; }));
+      return static_cast<int64_t>(std::count_if(uuids.begin(), uuids.end(), [&](const auto& u) {
+        return std::binary_search(it->second.begin(), it->second.end(), u);
+      }));
     };
     row.back1 = backOn(day + 1);
     row.back7 = backOn(day + 7);
@@ -183,11 +159,19 @@ Report BuildReport(RecordStore& store, const std::string& project, int64_t fromD
     row.started = static_cast<int64_t>(startedBy[level].size());
     row.finished = static_cast<int64_t>(finishedBy[level].size());
     row.stopped = stopped[level];
-    auto& secs = finishSeconds[level];
-    if (!secs.empty()) {
-      std::sort(secs.begin(), secs.end());
-      const size_t n = secs.size();
-      row.medianSeconds = n % 2 ? secs[n / 2] : (secs[n / 2 - 1] + secs[n / 2]) / 2.0;
+    // The median of the merged histograms: the middle time, or the mean of the two middle ones.
+    const auto& h = finishTenths[level];
+    int64_t n = 0;
+    for (const auto& [tenths, count] : h) n += count;
+    if (n > 0) {
+      auto nth = [&](int64_t k) {
+        for (const auto& [tenths, count] : h) {
+          if (k < count) return static_cast<double>(tenths) / 10.0;
+          k -= count;
+        }
+        return 0.0;
+      };
+      row.medianSeconds = n % 2 ? nth(n / 2) : (nth(n / 2 - 1) + nth(n / 2)) / 2.0;
     }
     report.levels.push_back(row);
   }

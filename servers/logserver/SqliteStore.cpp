@@ -4,6 +4,7 @@
 
 #include <array>
 #include <chrono>
+#include <set>
 #include <thread>
 
 #include "servers/logserver/Clock.h"
@@ -14,7 +15,7 @@ namespace {
 
 // Each step brings the schema from the previous version to the next; a server that starts on
 // an older file applies the steps it lacks, in one transaction.
-const std::array<const char*, 2> kMigrations = {
+const std::array<const char*, 3> kMigrations = {
     "CREATE TABLE records ("
     " id INTEGER PRIMARY KEY AUTOINCREMENT,"
     " project TEXT NOT NULL,"
@@ -32,6 +33,15 @@ const std::array<const char*, 2> kMigrations = {
     "DROP INDEX records_project_uuid;"
     "CREATE INDEX records_by_day ON records(project, dated_at);"
     "CREATE INDEX records_by_player ON records(project, uuid, dated_at);",
+    // The reports' per-day digests, what makes them stale, and each player's first day.
+    "CREATE TABLE day_marks (project TEXT NOT NULL, day INTEGER NOT NULL, mark INTEGER NOT NULL,"
+    " PRIMARY KEY (project, day));"
+    "INSERT INTO day_marks SELECT project, dated_at / 86400000 - (dated_at < 0), COUNT(*) FROM records GROUP BY 1, 2;"
+    "CREATE TABLE day_digests (project TEXT NOT NULL, day INTEGER NOT NULL, mark INTEGER NOT NULL,"
+    " digest TEXT NOT NULL, PRIMARY KEY (project, day));"
+    "CREATE TABLE players (project TEXT NOT NULL, uuid TEXT NOT NULL, first_day INTEGER NOT NULL,"
+    " PRIMARY KEY (project, uuid));"
+    "CREATE INDEX players_by_first_day ON players(project, first_day);",
 };
 
 [[noreturn]] void Fail(sqlite3* db, const std::string& what) {
@@ -92,6 +102,7 @@ class Statement {
     return p ? std::string(p, static_cast<size_t>(sqlite3_column_bytes(stmt_, i))) : std::string();
   }
   int64_t ColumnInt(int i) { return sqlite3_column_int64(stmt_, i); }
+  bool IsNull(int i) { return sqlite3_column_type(stmt_, i) == SQLITE_NULL; }
 
  private:
   sqlite3* db_;
@@ -235,6 +246,20 @@ void SqliteStore::CommitBatch(std::vector<Pending>& batch) {
         // A record id repeated inside one batch lands once, like one repeated across batches.
         p.outcome = sqlite3_changes(writer_) == 1 ? InsertOutcome::Stored : InsertOutcome::Duplicate;
       }
+      // Each day that got a record is marked, so its digest is made again.
+      Statement mark(writer_,
+                     "INSERT INTO day_marks (project, day, mark) VALUES (?, ?, 1)"
+                     " ON CONFLICT (project, day) DO UPDATE SET mark = mark + 1");
+      std::set<std::pair<std::string, int64_t>> days;
+      for (Pending& p : batch) {
+        if (p.outcome == InsertOutcome::Stored) days.emplace(p.record.project, DayOfMillis(p.record.DatedAt()));
+      }
+      for (const auto& [project, day] : days) {
+        mark.Reset();
+        mark.Text(1, project);
+        mark.Int(2, day);
+        mark.Step();
+      }
       Exec(writer_, "COMMIT;");
     } catch (...) {
       sqlite3_exec(writer_, "ROLLBACK;", nullptr, nullptr, nullptr);
@@ -296,8 +321,96 @@ int64_t SqliteStore::DropBefore(int64_t day) {
       changed = sqlite3_changes(writer_);
     }
     removed += changed;
-    if (changed == 0) return removed;
+    if (changed == 0) {
+      std::lock_guard lock(writerMutex_);
+      for (const char* sql : {"DELETE FROM day_marks WHERE day < ?", "DELETE FROM day_digests WHERE day < ?"}) {
+        Statement s(writer_, sql);
+        s.Int(1, day);
+        s.Step();
+      }
+      return removed;
+    }
   }
+}
+
+std::vector<std::pair<int64_t, int64_t>> SqliteStore::DayMarks(const std::string& project) {
+  std::lock_guard lock(readMutex_);
+  Statement s(reader_, "SELECT day, mark FROM day_marks WHERE project = ?");
+  s.Text(1, project);
+  std::vector<std::pair<int64_t, int64_t>> out;
+  while (s.Step()) out.emplace_back(s.ColumnInt(0), s.ColumnInt(1));
+  return out;
+}
+
+std::vector<std::pair<int64_t, int64_t>> SqliteStore::DigestMarks(const std::string& project) {
+  std::lock_guard lock(readMutex_);
+  Statement s(reader_, "SELECT day, mark FROM day_digests WHERE project = ?");
+  s.Text(1, project);
+  std::vector<std::pair<int64_t, int64_t>> out;
+  while (s.Step()) out.emplace_back(s.ColumnInt(0), s.ColumnInt(1));
+  return out;
+}
+
+std::vector<std::pair<int64_t, std::string>> SqliteStore::Digests(const std::string& project, int64_t fromDay,
+                                                                  int64_t toDay) {
+  std::lock_guard lock(readMutex_);
+  Statement s(reader_, "SELECT day, digest FROM day_digests WHERE project = ? AND day >= ? AND day <= ? ORDER BY day");
+  s.Text(1, project);
+  s.Int(2, fromDay);
+  s.Int(3, toDay);
+  std::vector<std::pair<int64_t, std::string>> out;
+  while (s.Step()) out.emplace_back(s.ColumnInt(0), s.ColumnText(1));
+  return out;
+}
+
+void SqliteStore::PutDigest(const std::string& project, int64_t day, int64_t mark, const std::string& digest,
+                            const std::vector<std::string>& players) {
+  std::lock_guard lock(writerMutex_);
+  Exec(writer_, "BEGIN IMMEDIATE;");
+  try {
+    Statement d(writer_,
+                "INSERT INTO day_digests (project, day, mark, digest) VALUES (?, ?, ?, ?)"
+                " ON CONFLICT (project, day) DO UPDATE SET mark = excluded.mark, digest = excluded.digest");
+    d.Text(1, project);
+    d.Int(2, day);
+    d.Int(3, mark);
+    d.Text(4, digest);
+    d.Step();
+    Statement p(writer_,
+                "INSERT INTO players (project, uuid, first_day) VALUES (?, ?, ?)"
+                " ON CONFLICT (project, uuid) DO UPDATE SET first_day = MIN(first_day, excluded.first_day)");
+    for (const auto& uuid : players) {
+      p.Reset();
+      p.Text(1, project);
+      p.Text(2, uuid);
+      p.Int(3, day);
+      p.Step();
+    }
+    Exec(writer_, "COMMIT;");
+  } catch (...) {
+    sqlite3_exec(writer_, "ROLLBACK;", nullptr, nullptr, nullptr);
+    throw;
+  }
+}
+
+std::vector<std::pair<std::string, int64_t>> SqliteStore::FirstDays(const std::string& project, int64_t fromDay,
+                                                                    int64_t toDay) {
+  std::lock_guard lock(readMutex_);
+  Statement s(reader_, "SELECT uuid, first_day FROM players WHERE project = ? AND first_day >= ? AND first_day <= ?");
+  s.Text(1, project);
+  s.Int(2, fromDay);
+  s.Int(3, toDay);
+  std::vector<std::pair<std::string, int64_t>> out;
+  while (s.Step()) out.emplace_back(s.ColumnText(0), s.ColumnInt(1));
+  return out;
+}
+
+std::optional<int64_t> SqliteStore::FirstDayOfAll(const std::string& project) {
+  std::lock_guard lock(readMutex_);
+  Statement s(reader_, "SELECT MIN(first_day) FROM players WHERE project = ?");
+  s.Text(1, project);
+  if (s.Step() && !s.IsNull(0)) return s.ColumnInt(0);
+  return std::nullopt;
 }
 
 int64_t SqliteStore::Count(const std::string& project) {

@@ -30,6 +30,15 @@ class SqliteStore : public RecordStore {
   std::vector<std::pair<std::string, int64_t>> FirstSeen(const std::string& project, int64_t beforeMillis) override;
   int64_t Count(const std::string& project) override;
   int64_t DropBefore(int64_t day) override;
+  std::vector<std::pair<int64_t, int64_t>> DayMarks(const std::string& project) override;
+  std::vector<std::pair<int64_t, int64_t>> DigestMarks(const std::string& project) override;
+  std::vector<std::pair<int64_t, std::string>> Digests(const std::string& project, int64_t fromDay,
+                                                       int64_t toDay) override;
+  void PutDigest(const std::string& project, int64_t day, int64_t mark, const std::string& digest,
+                 const std::vector<std::string>& players) override;
+  std::vector<std::pair<std::string, int64_t>> FirstDays(const std::string& project, int64_t fromDay,
+                                                         int64_t toDay) override;
+  std::optional<int64_t> FirstDayOfAll(const std::string& project) override;
   std::string Engine() const override { return "sqlite"; }
   std::string Describe() const override { return "SQLite file " + path_; }
 

@@ -1,6 +1,8 @@
 // The report figures from known sets of records, and who may read them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <nlohmann/json.hpp>
 #include <thread>
 
@@ -182,6 +184,42 @@ TEST_P(ReportTest, PlayersWhoFinishedTheGameAndTheDailyMean) {
   EXPECT_EQ(asShipped["finishedGame"], 0);
   ASSERT_EQ(asShipped["levels"].size(), 4u);
   EXPECT_EQ(asShipped["levels"][3]["started"], 2);
+}
+
+TEST_P(ReportTest, ReportsFollowRecordsThatComeLaterForEarlierDays) {
+  PEL_STORE_OR_SKIP(db, GetParam());
+  Seeder s(db);
+  s.Add("register", Player(1), kDay + 2, {{"device", "phone"}});
+  s.Event(Player(1), kDay + 2, "end_stage", {"1", "12.34"});
+  auto before = BuildReport(s.store(), "pelmora", kDay, kDay + 2, kDay + 9);
+  EXPECT_EQ(before.days[2].installs, 1);
+  EXPECT_EQ(before.records, 2);
+  ASSERT_EQ(before.levels.size(), 1u);
+  EXPECT_DOUBLE_EQ(*before.levels[0].medianSeconds, 12.3);  // kept to a tenth of a second
+  // The digests of the days read are now up to date with every day's records.
+  auto sorted = [](std::vector<std::pair<int64_t, int64_t>> v) {
+    std::sort(v.begin(), v.end());
+    return v;
+  };
+  EXPECT_EQ(sorted(s.store().DigestMarks("pelmora")), sorted(s.store().DayMarks("pelmora")));
+
+  // The same player's records from two days earlier arrive (an outbox sent late): the install
+  // moves to that day, the day comes back a day later, and the funnel takes the new times.
+  s.Add("register", Player(1), kDay, {{"device", "phone"}});
+  s.Event(Player(1), kDay, "end_stage", {"1", "20"});
+  s.Event(Player(1), kDay, "end_stage", {"1", "30"});
+  auto after = BuildReport(s.store(), "pelmora", kDay, kDay + 2, kDay + 9);
+  EXPECT_EQ(after.days[0].installs, 1);
+  EXPECT_EQ(after.days[2].installs, 0);
+  EXPECT_EQ(after.installs, 1);
+  EXPECT_EQ(after.records, 5);
+  ASSERT_EQ(after.retention.size(), 1u);
+  EXPECT_EQ(after.retention[0].day, kDay);
+  EXPECT_EQ(after.retention[0].back1, 0);
+  EXPECT_DOUBLE_EQ(*after.levels[0].medianSeconds, 20.0);
+  EXPECT_EQ(after.days[0].active, 1);
+  EXPECT_EQ(after.days[1].active, 0);
+  EXPECT_EQ(after.days[2].active, 1);
 }
 
 TEST_P(ReportTest, RetentionByInstallDay) {
