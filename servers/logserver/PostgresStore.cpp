@@ -9,6 +9,7 @@
 #include <memory>
 #include <set>
 #include <string_view>
+#include <unordered_map>
 
 #include "servers/logserver/Clock.h"
 
@@ -61,8 +62,8 @@ const std::array<const char*, 3> kMigrations = {
     " GROUP BY 1, 2;"
     "CREATE TABLE day_digests (project TEXT NOT NULL, day BIGINT NOT NULL, mark BIGINT NOT NULL,"
     " digest TEXT NOT NULL, PRIMARY KEY (project, day));"
-    "CREATE TABLE players (project TEXT NOT NULL, uuid TEXT NOT NULL, first_day BIGINT NOT NULL,"
-    " PRIMARY KEY (project, uuid));"
+    "CREATE TABLE players (pid BIGSERIAL PRIMARY KEY, project TEXT NOT NULL, uuid TEXT NOT NULL,"
+    " first_day BIGINT NOT NULL, UNIQUE (project, uuid));"
     "CREATE INDEX players_by_first_day ON players (project, first_day);",
 };
 
@@ -477,33 +478,58 @@ std::vector<std::pair<int64_t, std::string>> PostgresStore::Digests(const std::s
   return out;
 }
 
-void PostgresStore::PutDigest(const std::string& project, int64_t day, int64_t mark, const std::string& digest,
-                              const std::vector<std::string>& players) {
+void PostgresStore::PutDigest(const std::string& project, int64_t day, int64_t mark, const std::string& digest) {
   Lease lease(*this);
-  std::string uuids = "{";
-  for (const auto& u : players) AppendArrayElement(uuids, &u);
-  uuids += "}";
   const std::string dayText = std::to_string(day), markText = std::to_string(mark);
-  // One statement: the digest and the players' first days change together.
   ExecParams(lease.get(),
-             "WITH d AS (INSERT INTO day_digests (project, day, mark, digest) VALUES ($1, $2::bigint, $3::bigint, $4)"
-             " ON CONFLICT (project, day) DO UPDATE SET mark = excluded.mark, digest = excluded.digest)"
-             " INSERT INTO players (project, uuid, first_day) SELECT $1, u, $2::bigint FROM unnest($5::text[]) AS u"
-             " ON CONFLICT (project, uuid) DO UPDATE SET first_day = LEAST(players.first_day, excluded.first_day)",
-             {project.c_str(), dayText.c_str(), markText.c_str(), digest.c_str(), uuids.c_str()});
+             "INSERT INTO day_digests (project, day, mark, digest) VALUES ($1, $2::bigint, $3::bigint, $4)"
+             " ON CONFLICT (project, day) DO UPDATE SET mark = excluded.mark, digest = excluded.digest",
+             {project.c_str(), dayText.c_str(), markText.c_str(), digest.c_str()});
 }
 
-std::vector<std::pair<std::string, int64_t>> PostgresStore::FirstDays(const std::string& project, int64_t fromDay,
-                                                                      int64_t toDay) {
+std::vector<int64_t> PostgresStore::PlayerIds(const std::string& project, int64_t day,
+                                              const std::vector<std::string>& uuids) {
+  Lease lease(*this);
+  std::string list = "{";
+  // In one order, so two processes numbering the same players wait for each other rather than
+  // deadlock.
+  std::vector<std::string> sorted = uuids;
+  std::sort(sorted.begin(), sorted.end());
+  for (const auto& u : sorted) AppendArrayElement(list, &u);
+  list += "}";
+  const std::string dayText = std::to_string(day);
+  auto res = ExecParams(lease.get(),
+                        "INSERT INTO players (project, uuid, first_day)"
+                        " SELECT $1, u, $2::bigint FROM unnest($3::text[]) WITH ORDINALITY AS t(u, n) ORDER BY n"
+                        " ON CONFLICT (project, uuid) DO UPDATE SET first_day = LEAST(players.first_day,"
+                        " excluded.first_day) RETURNING uuid, pid",
+                        {project.c_str(), dayText.c_str(), list.c_str()});
+  std::unordered_map<std::string, int64_t> pid;
+  for (int i = 0; i < PQntuples(res.get()); ++i) {
+    pid[PQgetvalue(res.get(), i, 0)] = std::strtoll(PQgetvalue(res.get(), i, 1), nullptr, 10);
+  }
+  std::vector<int64_t> out;
+  out.reserve(uuids.size());
+  for (const auto& u : uuids) {
+    const auto it = pid.find(u);
+    if (it == pid.end()) throw StoreError("PostgreSQL: no player number for a player");
+    out.push_back(it->second);
+  }
+  return out;
+}
+
+std::vector<std::pair<int64_t, int64_t>> PostgresStore::FirstDays(const std::string& project, int64_t fromDay,
+                                                                  int64_t toDay) {
   Lease lease(*this);
   const std::string from = std::to_string(fromDay), to = std::to_string(toDay);
   auto res = ExecParams(lease.get(),
-                        "SELECT uuid, first_day FROM players WHERE project = $1 AND first_day >= $2::bigint"
+                        "SELECT pid, first_day FROM players WHERE project = $1 AND first_day >= $2::bigint"
                         " AND first_day <= $3::bigint",
                         {project.c_str(), from.c_str(), to.c_str()});
-  std::vector<std::pair<std::string, int64_t>> out;
+  std::vector<std::pair<int64_t, int64_t>> out;
   for (int i = 0; i < PQntuples(res.get()); ++i) {
-    out.emplace_back(PQgetvalue(res.get(), i, 0), std::strtoll(PQgetvalue(res.get(), i, 1), nullptr, 10));
+    out.emplace_back(std::strtoll(PQgetvalue(res.get(), i, 0), nullptr, 10),
+                     std::strtoll(PQgetvalue(res.get(), i, 1), nullptr, 10));
   }
   return out;
 }

@@ -38,10 +38,11 @@ class PostgresStore : public RecordStore {
   std::vector<std::pair<int64_t, int64_t>> DigestMarks(const std::string& project) override;
   std::vector<std::pair<int64_t, std::string>> Digests(const std::string& project, int64_t fromDay,
                                                        int64_t toDay) override;
-  void PutDigest(const std::string& project, int64_t day, int64_t mark, const std::string& digest,
-                 const std::vector<std::string>& players) override;
-  std::vector<std::pair<std::string, int64_t>> FirstDays(const std::string& project, int64_t fromDay,
-                                                         int64_t toDay) override;
+  void PutDigest(const std::string& project, int64_t day, int64_t mark, const std::string& digest) override;
+  std::vector<int64_t> PlayerIds(const std::string& project, int64_t day,
+                                 const std::vector<std::string>& uuids) override;
+  std::vector<std::pair<int64_t, int64_t>> FirstDays(const std::string& project, int64_t fromDay,
+                                                     int64_t toDay) override;
   std::optional<int64_t> FirstDayOfAll(const std::string& project) override;
   std::string Engine() const override { return "postgresql"; }
   std::string Describe() const override { return description_; }

@@ -54,13 +54,15 @@ class RecordStore {
   // The digests of days fromDay..toDay: day, digest text.
   virtual std::vector<std::pair<int64_t, std::string>> Digests(const std::string& project, int64_t fromDay,
                                                                int64_t toDay) = 0;
-  // Stores a day's digest, and for each player in it keeps the earliest day they were seen on.
-  virtual void PutDigest(const std::string& project, int64_t day, int64_t mark, const std::string& digest,
-                         const std::vector<std::string>& players) = 0;
-  // Players first seen on fromDay..toDay (from the digests), with that day; and the first such
-  // day of all, if any.
-  virtual std::vector<std::pair<std::string, int64_t>> FirstDays(const std::string& project, int64_t fromDay,
-                                                                 int64_t toDay) = 0;
+  virtual void PutDigest(const std::string& project, int64_t day, int64_t mark, const std::string& digest) = 0;
+  // The numbers of these players (given at their first digest), in the same order; each
+  // player's first day becomes `day` where that is earlier.
+  virtual std::vector<int64_t> PlayerIds(const std::string& project, int64_t day,
+                                         const std::vector<std::string>& uuids) = 0;
+  // Players (by number) first seen on fromDay..toDay, with that day; and the first such day of
+  // all, if any.
+  virtual std::vector<std::pair<int64_t, int64_t>> FirstDays(const std::string& project, int64_t fromDay,
+                                                             int64_t toDay) = 0;
   virtual std::optional<int64_t> FirstDayOfAll(const std::string& project) = 0;
 
   // Number of records stored for a project.

@@ -40,58 +40,80 @@ Report BuildReport(RecordStore& store, const std::string& project, int64_t fromD
 
   // Installs: a player installs on the day of their first record ever, which may lie before
   // the range; only installs inside it are counted.
-  std::map<int64_t, std::vector<std::string>> cohorts;
-  for (const auto& [uuid, day] : store.FirstDays(project, fromDay, toDay)) cohorts[day].push_back(uuid);
+  std::map<int64_t, std::vector<int64_t>> cohorts;
+  for (const auto& [pid, day] : store.FirstDays(project, fromDay, toDay)) cohorts[day].push_back(pid);
   const std::optional<int64_t> firstInstall = store.FirstDayOfAll(project);
 
   // Activity runs seven days past the range so the last cohorts' day-7 returns are seen.
-  std::unordered_map<int64_t, std::vector<std::string>> activeOn;
-  std::unordered_set<std::string> players;
-  std::unordered_map<std::string, std::string> latestVersion;
-  std::map<int64_t, std::unordered_set<std::string>> startedBy, finishedBy;
+  std::vector<DayDigest> digests;
+  int64_t maxPlayer = 0;
+  for (const auto& [day, text] : store.Digests(project, fromDay, toDay + 7)) {
+    digests.push_back(ParseDigest(day, text));
+    if (!digests.back().players.empty()) maxPlayer = std::max(maxPlayer, digests.back().players.back());
+  }
+  for (const auto& [day, pids] : cohorts) {
+    for (int64_t pid : pids) maxPlayer = std::max(maxPlayer, pid);
+  }
+  // Sets of players are flags by player number: a year of digests merges without hashing.
+  const auto n = static_cast<size_t>(maxPlayer) + 1;
+  using Flags = std::vector<char>;
+  auto flagsOf = [n](std::map<int64_t, Flags>& m, int64_t key) -> Flags& {
+    auto& f = m[key];
+    if (f.empty()) f.assign(n, 0);
+    return f;
+  };
+  auto count = [](const Flags& f) { return static_cast<int64_t>(std::count(f.begin(), f.end(), 1)); };
+  Flags players(n, 0), finishedTheGame(n, 0);
+  std::vector<int64_t> furthest(n, 0);
+  std::vector<int32_t> latestVersion(n, -1);
+  std::vector<std::string> versionNames;
+  std::map<std::string, int32_t> versionIndex;
+  std::map<int64_t, Flags> startedBy, finishedBy;
   std::map<int64_t, std::map<int64_t, int64_t>> finishTenths;
-  std::unordered_map<std::string, int64_t> furthest;
-  std::unordered_set<std::string> finishedTheGame;
-  std::map<std::string, std::pair<int64_t, std::unordered_set<std::string>>> events;
+  std::map<std::string, std::pair<int64_t, Flags>> events;
   std::map<std::string, AdsRow> ads;
+  std::unordered_map<int64_t, const std::vector<int64_t>*> activeOn;
   const int64_t gameDone = static_cast<int64_t>(levelCount) + 1;
 
-  for (const auto& [day, text] : store.Digests(project, fromDay, toDay + 7)) {
-    DayDigest d = ParseDigest(day, text);
-    if (day > toDay) {
-      activeOn[day] = std::move(d.players);
-      continue;
-    }
-    auto& figures = report.days[static_cast<size_t>(day - fromDay)];
+  for (const DayDigest& d : digests) {
+    activeOn[d.day] = &d.players;
+    if (d.day > toDay) continue;
+    auto& figures = report.days[static_cast<size_t>(d.day - fromDay)];
     report.records += d.records;
     figures.playSeconds += d.playSeconds;
     figures.active = static_cast<int64_t>(d.players.size());
-    for (const auto& u : d.players) players.insert(u);
-    for (const auto& [who, version] : d.logins) latestVersion[d.players[who]] = version;
+    for (int64_t p : d.players) players[static_cast<size_t>(p)] = 1;
+    for (const auto& [who, version] : d.logins) {
+      const auto [it, added] = versionIndex.emplace(d.versions[static_cast<size_t>(version)],
+                                                    static_cast<int32_t>(versionNames.size()));
+      if (added) versionNames.push_back(it->first);
+      latestVersion[static_cast<size_t>(who)] = it->second;  // days come in order: the latest stays
+    }
     for (const auto& [level, who] : d.started) {
-      for (uint32_t w : who) {
-        const std::string& u = d.players[w];
-        // The game traces the start of the level after its last when the last is done.
-        if (level == gameDone) {
-          finishedTheGame.insert(u);
-          continue;
-        }
-        startedBy[level].insert(u);
-        auto& f = furthest[u];
-        f = std::max(f, level);
+      // The game traces the start of the level after its last when the last is done.
+      if (level == gameDone) {
+        for (int64_t p : who) finishedTheGame[static_cast<size_t>(p)] = 1;
+        continue;
+      }
+      auto& f = flagsOf(startedBy, level);
+      for (int64_t p : who) {
+        f[static_cast<size_t>(p)] = 1;
+        furthest[static_cast<size_t>(p)] = std::max(furthest[static_cast<size_t>(p)], level);
       }
     }
     for (const auto& [level, who] : d.finished) {
-      for (uint32_t w : who) finishedBy[level].insert(d.players[w]);
+      auto& f = flagsOf(finishedBy, level);
+      for (int64_t p : who) f[static_cast<size_t>(p)] = 1;
     }
     for (const auto& [level, h] : d.seconds) {
       auto& into = finishTenths[level];
-      for (const auto& [tenths, count] : h) into[tenths] += count;
+      for (const auto& [tenths, c] : h) into[tenths] += c;
     }
-    for (auto& [key, e] : d.events) {
+    for (const auto& [key, e] : d.events) {
       auto& into = events[key];
+      if (into.second.empty()) into.second.assign(n, 0);
       into.first += e.first;
-      for (uint32_t w : e.second) into.second.insert(d.players[w]);
+      for (int64_t p : e.second) into.second[static_cast<size_t>(p)] = 1;
     }
     for (const auto& [position, a] : d.ads) {
       auto& row = ads[position];
@@ -99,11 +121,10 @@ Report BuildReport(RecordStore& store, const std::string& project, int64_t fromD
       row.shown += a[1];
       row.finished += a[2];
     }
-    activeOn[day] = std::move(d.players);
   }
 
-  report.players = static_cast<int64_t>(players.size());
-  report.finishedGame = static_cast<int64_t>(finishedTheGame.size());
+  report.players = count(players);
+  report.finishedGame = count(finishedTheGame);
   for (auto& d : report.days) {
     d.playSecondsPerPlayer = d.active > 0 ? static_cast<double>(d.playSeconds) / static_cast<double>(d.active) : 0.0;
   }
@@ -119,9 +140,9 @@ Report BuildReport(RecordStore& store, const std::string& project, int64_t fromD
     report.dailyActiveMean = counted > 0 ? sum / static_cast<double>(counted) : 0.0;
   }
 
-  for (auto& [day, uuids] : cohorts) {
+  for (auto& [day, pids] : cohorts) {
     auto& figures = report.days[static_cast<size_t>(day - fromDay)];
-    figures.installs = static_cast<int64_t>(uuids.size());
+    figures.installs = static_cast<int64_t>(pids.size());
     report.installs += figures.installs;
     RetentionRow row;
     row.day = day;
@@ -129,8 +150,9 @@ Report BuildReport(RecordStore& store, const std::string& project, int64_t fromD
     auto backOn = [&](int64_t later) {
       const auto it = activeOn.find(later);
       if (it == activeOn.end()) return int64_t{0};
-      return static_cast<int64_t>(std::count_if(uuids.begin(), uuids.end(), [&](const auto& u) {
-        return std::binary_search(it->second.begin(), it->second.end(), u);
+      const auto& active = *it->second;
+      return static_cast<int64_t>(std::count_if(pids.begin(), pids.end(), [&](int64_t p) {
+        return std::binary_search(active.begin(), active.end(), p);
       }));
     };
     row.back1 = backOn(day + 1);
@@ -140,45 +162,50 @@ Report BuildReport(RecordStore& store, const std::string& project, int64_t fromD
     report.retention.push_back(row);
   }
 
+  std::vector<int64_t> versionPlayers(versionNames.size(), 0);
+  for (int32_t v : latestVersion) {
+    if (v >= 0) ++versionPlayers[static_cast<size_t>(v)];
+  }
   std::map<std::string, int64_t> versions;
-  for (const auto& [uuid, version] : latestVersion) ++versions[version];
-  for (const auto& [version, count] : versions) report.versions.push_back({version, count});
+  for (size_t i = 0; i < versionNames.size(); ++i) versions[versionNames[i]] = versionPlayers[i];
+  for (const auto& [version, c] : versions) report.versions.push_back({version, c});
   std::stable_sort(report.versions.begin(), report.versions.end(),
                    [](const auto& a, const auto& b) { return a.players > b.players; });
 
   std::map<int64_t, int64_t> stopped;
-  for (const auto& [uuid, level] : furthest) {
-    if (!finishedBy[level].count(uuid)) ++stopped[level];
+  for (size_t p = 0; p < n; ++p) {
+    const int64_t level = furthest[p];
+    if (level == 0) continue;
+    const auto it = finishedBy.find(level);
+    if (it == finishedBy.end() || !it->second[p]) ++stopped[level];
   }
   std::set<int64_t> levels;
-  for (const auto& [l, s] : startedBy) levels.insert(l);
-  for (const auto& [l, s] : finishedBy) levels.insert(l);
+  for (const auto& [l, f] : startedBy) levels.insert(l);
+  for (const auto& [l, f] : finishedBy) levels.insert(l);
   for (int64_t level : levels) {
     LevelRow row;
     row.level = level;
-    row.started = static_cast<int64_t>(startedBy[level].size());
-    row.finished = static_cast<int64_t>(finishedBy[level].size());
+    row.started = startedBy.count(level) ? count(startedBy[level]) : 0;
+    row.finished = finishedBy.count(level) ? count(finishedBy[level]) : 0;
     row.stopped = stopped[level];
     // The median of the merged histograms: the middle time, or the mean of the two middle ones.
     const auto& h = finishTenths[level];
-    int64_t n = 0;
-    for (const auto& [tenths, count] : h) n += count;
-    if (n > 0) {
+    int64_t total = 0;
+    for (const auto& [tenths, c] : h) total += c;
+    if (total > 0) {
       auto nth = [&](int64_t k) {
-        for (const auto& [tenths, count] : h) {
-          if (k < count) return static_cast<double>(tenths) / 10.0;
-          k -= count;
+        for (const auto& [tenths, c] : h) {
+          if (k < c) return static_cast<double>(tenths) / 10.0;
+          k -= c;
         }
         return 0.0;
       };
-      row.medianSeconds = n % 2 ? nth(n / 2) : (nth(n / 2 - 1) + nth(n / 2)) / 2.0;
+      row.medianSeconds = total % 2 ? nth(total / 2) : (nth(total / 2 - 1) + nth(total / 2)) / 2.0;
     }
     report.levels.push_back(row);
   }
 
-  for (const auto& [key, e] : events) {
-    report.events.push_back({key, e.first, static_cast<int64_t>(e.second.size())});
-  }
+  for (const auto& [key, e] : events) report.events.push_back({key, e.first, count(e.second)});
   for (auto& [position, row] : ads) {
     row.position = position;
     row.shownRate = Ratio(row.shown, row.asked);

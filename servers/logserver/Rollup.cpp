@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -40,11 +41,6 @@ int64_t CountMember(const nlohmann::json& doc, const char* name) {
   return it != doc.end() && it->is_number_integer() ? it->get<int64_t>() : 0;
 }
 
-void SortUnique(std::vector<uint32_t>& v) {
-  std::sort(v.begin(), v.end());
-  v.erase(std::unique(v.begin(), v.end()), v.end());
-}
-
 // One process refreshes a project's digests at a time; other reports wait for it and then
 // find them fresh.
 std::mutex& RefreshMutex() {
@@ -55,13 +51,14 @@ std::mutex& RefreshMutex() {
 }  // namespace
 
 DayDigest DigestDay(RecordStore& store, const std::string& project, int64_t day) {
-  // Two passes over the day's records would read them twice: players get their places as they
-  // come and are renumbered in sorted order at the end.
+  // Players get a place as they come; once the day is read, the store gives each its number.
   DayDigest d;
   d.day = day;
   std::unordered_map<std::string, uint32_t> place;
   std::vector<std::string> byPlace;
   std::unordered_map<uint32_t, std::string> login;
+  std::map<int64_t, std::vector<uint32_t>> started, finished;
+  std::map<std::string, std::pair<int64_t, std::vector<uint32_t>>> events;
   auto placeOf = [&](const std::string& uuid) {
     const auto [it, added] = place.emplace(uuid, static_cast<uint32_t>(byPlace.size()));
     if (added) byPlace.push_back(uuid);
@@ -88,89 +85,149 @@ DayDigest DigestDay(RecordStore& store, const std::string& project, int64_t day)
       const auto level = ParseInt(TextMember(doc, "arg1"));
       if ((start || end) && level && *level >= 1) {
         if (start) {
-          d.started[*level].push_back(who);
+          started[*level].push_back(who);
         } else {
-          d.finished[*level].push_back(who);
+          finished[*level].push_back(who);
           if (auto secs = ParseSeconds(TextMember(doc, "arg2"))) {
             ++d.seconds[*level][static_cast<int64_t>(std::llround(*secs * 10))];
           }
         }
       } else {
-        auto& e = d.events[key];
+        auto& e = events[key];
         ++e.first;
         e.second.push_back(who);
       }
     }
   });
-  // Sorted players, and every list renumbered to match.
-  std::vector<uint32_t> order(byPlace.size());
-  for (uint32_t i = 0; i < order.size(); ++i) order[i] = i;
-  std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) { return byPlace[a] < byPlace[b]; });
-  std::vector<uint32_t> renumber(order.size());
-  for (uint32_t i = 0; i < order.size(); ++i) renumber[order[i]] = i;
-  d.players.reserve(order.size());
-  for (uint32_t i : order) d.players.push_back(byPlace[i]);
-  auto fix = [&](std::vector<uint32_t>& v) {
-    for (auto& p : v) p = renumber[p];
-    SortUnique(v);
+  const std::vector<int64_t> number = store.PlayerIds(project, day, byPlace);
+  auto numbered = [&](const std::vector<uint32_t>& places) {
+    std::vector<int64_t> out;
+    out.reserve(places.size());
+    for (uint32_t p : places) out.push_back(number[p]);
+    std::sort(out.begin(), out.end());
+    out.erase(std::unique(out.begin(), out.end()), out.end());
+    return out;
   };
-  for (auto& [level, v] : d.started) fix(v);
-  for (auto& [level, v] : d.finished) fix(v);
-  for (auto& [key, e] : d.events) fix(e.second);
-  for (const auto& [who, version] : login) d.logins.emplace_back(renumber[who], version);
+  d.players = number;
+  std::sort(d.players.begin(), d.players.end());
+  for (const auto& [level, v] : started) d.started[level] = numbered(v);
+  for (const auto& [level, v] : finished) d.finished[level] = numbered(v);
+  for (const auto& [key, e] : events) d.events[key] = {e.first, numbered(e.second)};
+  std::map<std::string, int32_t> versionIndex;
+  for (const auto& [who, version] : login) {
+    const auto [it, added] = versionIndex.emplace(version, static_cast<int32_t>(d.versions.size()));
+    if (added) d.versions.push_back(version);
+    d.logins.emplace_back(number[who], it->second);
+  }
   std::sort(d.logins.begin(), d.logins.end());
   return d;
 }
 
+namespace {
+
+void PutList(std::string& out, const std::vector<int64_t>& sorted) {
+  int64_t last = 0;
+  char buf[24];
+  for (size_t i = 0; i < sorted.size(); ++i) {
+    if (i) out += ' ';
+    const auto res = std::to_chars(buf, buf + sizeof buf, sorted[i] - last);
+    out.append(buf, res.ptr);
+    last = sorted[i];
+  }
+  out += '\n';
+}
+
+// Reads one line of differences from `at`, moving past it.
+std::vector<int64_t> GetList(const std::string& text, size_t& at) {
+  std::vector<int64_t> out;
+  const char* p = text.data() + at;
+  const char* end = text.data() + text.size();
+  const char* eol = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
+  if (!eol) throw StoreError("a day digest is cut short");
+  int64_t last = 0;
+  while (p < eol) {
+    int64_t v = 0;
+    const auto res = std::from_chars(p, eol, v);
+    if (res.ec != std::errc()) throw StoreError("a day digest is damaged");
+    last += v;
+    out.push_back(last);
+    p = res.ptr;
+    if (p < eol && *p == ' ') ++p;
+  }
+  at = static_cast<size_t>(eol - text.data()) + 1;
+  return out;
+}
+
+}  // namespace
+
 std::string SerializeDigest(const DayDigest& d) {
   using nlohmann::json;
-  json out;
-  out["r"] = d.records;
-  out["p"] = d.playSeconds;
-  out["u"] = d.players;
-  json logins = json::array();
-  for (const auto& [who, version] : d.logins) logins.push_back(json::array({who, version}));
-  out["v"] = std::move(logins);
-  json started = json::object(), finished = json::object(), seconds = json::object();
-  for (const auto& [level, v] : d.started) started[std::to_string(level)] = v;
-  for (const auto& [level, v] : d.finished) finished[std::to_string(level)] = v;
+  // The head names the lists that follow it, one a line, in this order: the players, the
+  // logins' players, then per level the starts, per level the finishes, per event its players.
+  json head;
+  head["r"] = d.records;
+  head["p"] = d.playSeconds;
+  head["versions"] = d.versions;
+  json loginVersions = json::array();
+  for (const auto& [who, version] : d.logins) loginVersions.push_back(version);
+  head["loginVersions"] = std::move(loginVersions);
+  json started = json::array(), finished = json::array(), seconds = json::object();
+  for (const auto& [level, v] : d.started) started.push_back(level);
+  for (const auto& [level, v] : d.finished) finished.push_back(level);
   for (const auto& [level, h] : d.seconds) {
     json pairs = json::array();
     for (const auto& [tenths, count] : h) pairs.push_back(json::array({tenths, count}));
     seconds[std::to_string(level)] = std::move(pairs);
   }
-  out["s"] = std::move(started);
-  out["f"] = std::move(finished);
-  out["h"] = std::move(seconds);
-  json events = json::object();
-  for (const auto& [key, e] : d.events) events[key] = json::array({e.first, e.second});
-  out["e"] = std::move(events);
+  head["s"] = std::move(started);
+  head["f"] = std::move(finished);
+  head["h"] = std::move(seconds);
+  json events = json::array();
+  for (const auto& [key, e] : d.events) events.push_back(json::array({key, e.first}));
+  head["e"] = std::move(events);
   json ads = json::object();
   for (const auto& [pos, a] : d.ads) ads[pos] = a;
-  out["a"] = std::move(ads);
+  head["a"] = std::move(ads);
   // Texts from players' devices: invalid UTF-8 is replaced, as in the report's JSON.
-  return out.dump(-1, ' ', false, json::error_handler_t::replace);
+  std::string out = head.dump(-1, ' ', false, json::error_handler_t::replace);
+  out += '\n';
+  PutList(out, d.players);
+  std::vector<int64_t> loginPlayers;
+  for (const auto& [who, version] : d.logins) loginPlayers.push_back(who);
+  PutList(out, loginPlayers);
+  for (const auto& [level, v] : d.started) PutList(out, v);
+  for (const auto& [level, v] : d.finished) PutList(out, v);
+  for (const auto& [key, e] : d.events) PutList(out, e.second);
+  return out;
 }
 
 DayDigest ParseDigest(int64_t day, const std::string& text) {
   DayDigest d;
   d.day = day;
-  const auto in = nlohmann::json::parse(text, nullptr, false);
-  if (!in.is_object()) throw StoreError("a day digest is damaged: " + DayToDate(day));
-  d.records = in.value("r", int64_t{0});
-  d.playSeconds = in.value("p", int64_t{0});
-  d.players = in.at("u").get<std::vector<std::string>>();
-  for (const auto& l : in.at("v")) d.logins.emplace_back(l.at(0).get<uint32_t>(), l.at(1).get<std::string>());
-  for (const auto& [level, v] : in.at("s").items()) d.started[std::stoll(level)] = v.get<std::vector<uint32_t>>();
-  for (const auto& [level, v] : in.at("f").items()) d.finished[std::stoll(level)] = v.get<std::vector<uint32_t>>();
-  for (const auto& [level, pairs] : in.at("h").items()) {
+  const size_t headEnd = text.find('\n');
+  if (headEnd == std::string::npos) throw StoreError("a day digest is damaged: " + DayToDate(day));
+  const auto head = nlohmann::json::parse(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(headEnd), nullptr,
+                                          false);
+  if (!head.is_object()) throw StoreError("a day digest is damaged: " + DayToDate(day));
+  size_t at = headEnd + 1;
+  d.records = head.value("r", int64_t{0});
+  d.playSeconds = head.value("p", int64_t{0});
+  d.versions = head.at("versions").get<std::vector<std::string>>();
+  d.players = GetList(text, at);
+  const auto loginPlayers = GetList(text, at);
+  const auto loginVersions = head.at("loginVersions").get<std::vector<int32_t>>();
+  if (loginPlayers.size() != loginVersions.size()) throw StoreError("a day digest is damaged: " + DayToDate(day));
+  for (size_t i = 0; i < loginPlayers.size(); ++i) d.logins.emplace_back(loginPlayers[i], loginVersions[i]);
+  for (const auto& level : head.at("s")) d.started[level.get<int64_t>()] = GetList(text, at);
+  for (const auto& level : head.at("f")) d.finished[level.get<int64_t>()] = GetList(text, at);
+  for (const auto& [level, pairs] : head.at("h").items()) {
     auto& h = d.seconds[std::stoll(level)];
     for (const auto& p : pairs) h[p.at(0).get<int64_t>()] = p.at(1).get<int64_t>();
   }
-  for (const auto& [key, e] : in.at("e").items()) {
-    d.events[key] = {e.at(0).get<int64_t>(), e.at(1).get<std::vector<uint32_t>>()};
+  for (const auto& e : head.at("e")) {
+    d.events[e.at(0).get<std::string>()] = {e.at(1).get<int64_t>(), GetList(text, at)};
   }
-  for (const auto& [pos, a] : in.at("a").items()) d.ads[pos] = a.get<std::array<int64_t, 3>>();
+  for (const auto& [pos, a] : head.at("a").items()) d.ads[pos] = a.get<std::array<int64_t, 3>>();
   return d;
 }
 
@@ -184,7 +241,7 @@ void RefreshDigests(RecordStore& store, const std::string& project) {
     // The mark is read before the records: a record that comes meanwhile raises it past the
     // one stored with the digest, and the day is made again next time.
     const DayDigest d = DigestDay(store, project, day);
-    store.PutDigest(project, day, mark, SerializeDigest(d), d.players);
+    store.PutDigest(project, day, mark, SerializeDigest(d));
   }
 }
 

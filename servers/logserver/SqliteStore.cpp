@@ -39,8 +39,8 @@ const std::array<const char*, 3> kMigrations = {
     "INSERT INTO day_marks SELECT project, dated_at / 86400000 - (dated_at < 0), COUNT(*) FROM records GROUP BY 1, 2;"
     "CREATE TABLE day_digests (project TEXT NOT NULL, day INTEGER NOT NULL, mark INTEGER NOT NULL,"
     " digest TEXT NOT NULL, PRIMARY KEY (project, day));"
-    "CREATE TABLE players (project TEXT NOT NULL, uuid TEXT NOT NULL, first_day INTEGER NOT NULL,"
-    " PRIMARY KEY (project, uuid));"
+    "CREATE TABLE players (pid INTEGER PRIMARY KEY, project TEXT NOT NULL, uuid TEXT NOT NULL,"
+    " first_day INTEGER NOT NULL, UNIQUE (project, uuid));"
     "CREATE INDEX players_by_first_day ON players(project, first_day);",
 };
 
@@ -363,45 +363,56 @@ std::vector<std::pair<int64_t, std::string>> SqliteStore::Digests(const std::str
   return out;
 }
 
-void SqliteStore::PutDigest(const std::string& project, int64_t day, int64_t mark, const std::string& digest,
-                            const std::vector<std::string>& players) {
+void SqliteStore::PutDigest(const std::string& project, int64_t day, int64_t mark, const std::string& digest) {
   std::lock_guard lock(writerMutex_);
+  Statement d(writer_,
+              "INSERT INTO day_digests (project, day, mark, digest) VALUES (?, ?, ?, ?)"
+              " ON CONFLICT (project, day) DO UPDATE SET mark = excluded.mark, digest = excluded.digest");
+  d.Text(1, project);
+  d.Int(2, day);
+  d.Int(3, mark);
+  d.Text(4, digest);
+  d.Step();
+}
+
+std::vector<int64_t> SqliteStore::PlayerIds(const std::string& project, int64_t day,
+                                            const std::vector<std::string>& uuids) {
+  std::lock_guard lock(writerMutex_);
+  std::vector<int64_t> out;
+  out.reserve(uuids.size());
   Exec(writer_, "BEGIN IMMEDIATE;");
   try {
-    Statement d(writer_,
-                "INSERT INTO day_digests (project, day, mark, digest) VALUES (?, ?, ?, ?)"
-                " ON CONFLICT (project, day) DO UPDATE SET mark = excluded.mark, digest = excluded.digest");
-    d.Text(1, project);
-    d.Int(2, day);
-    d.Int(3, mark);
-    d.Text(4, digest);
-    d.Step();
     Statement p(writer_,
                 "INSERT INTO players (project, uuid, first_day) VALUES (?, ?, ?)"
-                " ON CONFLICT (project, uuid) DO UPDATE SET first_day = MIN(first_day, excluded.first_day)");
-    for (const auto& uuid : players) {
+                " ON CONFLICT (project, uuid) DO UPDATE SET first_day = MIN(first_day, excluded.first_day)"
+                " RETURNING pid");
+    for (const auto& uuid : uuids) {
       p.Reset();
       p.Text(1, project);
       p.Text(2, uuid);
       p.Int(3, day);
-      p.Step();
+      if (!p.Step()) throw StoreError("SQLite: no player number");
+      out.push_back(p.ColumnInt(0));
+      while (p.Step()) {
+      }
     }
     Exec(writer_, "COMMIT;");
   } catch (...) {
     sqlite3_exec(writer_, "ROLLBACK;", nullptr, nullptr, nullptr);
     throw;
   }
+  return out;
 }
 
-std::vector<std::pair<std::string, int64_t>> SqliteStore::FirstDays(const std::string& project, int64_t fromDay,
-                                                                    int64_t toDay) {
+std::vector<std::pair<int64_t, int64_t>> SqliteStore::FirstDays(const std::string& project, int64_t fromDay,
+                                                                int64_t toDay) {
   std::lock_guard lock(readMutex_);
-  Statement s(reader_, "SELECT uuid, first_day FROM players WHERE project = ? AND first_day >= ? AND first_day <= ?");
+  Statement s(reader_, "SELECT pid, first_day FROM players WHERE project = ? AND first_day >= ? AND first_day <= ?");
   s.Text(1, project);
   s.Int(2, fromDay);
   s.Int(3, toDay);
-  std::vector<std::pair<std::string, int64_t>> out;
-  while (s.Step()) out.emplace_back(s.ColumnText(0), s.ColumnInt(1));
+  std::vector<std::pair<int64_t, int64_t>> out;
+  while (s.Step()) out.emplace_back(s.ColumnInt(0), s.ColumnInt(1));
   return out;
 }
 
