@@ -462,20 +462,38 @@ std::vector<std::pair<int64_t, int64_t>> PostgresStore::DigestMarks(const std::s
   return out;
 }
 
-std::vector<std::pair<int64_t, std::string>> PostgresStore::Digests(const std::string& project, int64_t fromDay,
-                                                                    int64_t toDay) {
+void PostgresStore::ForEachDigest(const std::string& project, int64_t fromDay, int64_t toDay,
+                                  const std::function<void(int64_t day, const std::string& digest)>& visit) {
   Lease lease(*this);
+  PGconn* conn = lease.get();
   const std::string from = std::to_string(fromDay), to = std::to_string(toDay);
-  auto res = ExecParams(lease.get(),
-                        "SELECT day, digest FROM day_digests WHERE project = $1 AND day >= $2::bigint"
-                        " AND day <= $3::bigint ORDER BY day",
-                        {project.c_str(), from.c_str(), to.c_str()});
-  std::vector<std::pair<int64_t, std::string>> out;
-  for (int i = 0; i < PQntuples(res.get()); ++i) {
-    out.emplace_back(std::strtoll(PQgetvalue(res.get(), i, 0), nullptr, 10),
-                     std::string(PQgetvalue(res.get(), i, 1), static_cast<size_t>(PQgetlength(res.get(), i, 1))));
+  const char* values[] = {project.c_str(), from.c_str(), to.c_str()};
+  // One day at a time, so a report over years holds one digest at once.
+  if (!PQsendQueryParams(conn,
+                         "SELECT day, digest FROM day_digests WHERE project = $1 AND day >= $2::bigint"
+                         " AND day <= $3::bigint ORDER BY day",
+                         3, nullptr, values, nullptr, nullptr, 0) ||
+      !PQsetSingleRowMode(conn)) {
+    throw StoreError("PostgreSQL query: " + ErrorOf(conn));
   }
-  return out;
+  std::string failure, text;
+  std::exception_ptr visitError;
+  while (PGresult* raw = PQgetResult(conn)) {
+    Result res(raw);
+    const auto status = PQresultStatus(raw);
+    if (status == PGRES_SINGLE_TUPLE && !visitError) {
+      text.assign(PQgetvalue(raw, 0, 1), static_cast<size_t>(PQgetlength(raw, 0, 1)));
+      try {
+        visit(std::strtoll(PQgetvalue(raw, 0, 0), nullptr, 10), text);
+      } catch (...) {
+        visitError = std::current_exception();  // the rest is read and dropped, so the connection stays usable
+      }
+    } else if (status != PGRES_SINGLE_TUPLE && status != PGRES_TUPLES_OK) {
+      failure = ErrorOf(conn);
+    }
+  }
+  if (visitError) std::rethrow_exception(visitError);
+  if (!failure.empty()) throw StoreError("PostgreSQL query: " + failure);
 }
 
 void PostgresStore::PutDigest(const std::string& project, int64_t day, int64_t mark, const std::string& digest) {

@@ -36,8 +36,8 @@ class PostgresStore : public RecordStore {
   int64_t DropBefore(int64_t day) override;
   std::vector<std::pair<int64_t, int64_t>> DayMarks(const std::string& project) override;
   std::vector<std::pair<int64_t, int64_t>> DigestMarks(const std::string& project) override;
-  std::vector<std::pair<int64_t, std::string>> Digests(const std::string& project, int64_t fromDay,
-                                                       int64_t toDay) override;
+  void ForEachDigest(const std::string& project, int64_t fromDay, int64_t toDay,
+                     const std::function<void(int64_t day, const std::string& digest)>& visit) override;
   void PutDigest(const std::string& project, int64_t day, int64_t mark, const std::string& digest) override;
   std::vector<int64_t> PlayerIds(const std::string& project, int64_t day,
                                  const std::vector<std::string>& uuids) override;

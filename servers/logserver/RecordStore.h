@@ -51,9 +51,9 @@ class RecordStore {
   // out of date while the day's mark differs.
   virtual std::vector<std::pair<int64_t, int64_t>> DayMarks(const std::string& project) = 0;  // day, mark
   virtual std::vector<std::pair<int64_t, int64_t>> DigestMarks(const std::string& project) = 0;
-  // The digests of days fromDay..toDay: day, digest text.
-  virtual std::vector<std::pair<int64_t, std::string>> Digests(const std::string& project, int64_t fromDay,
-                                                               int64_t toDay) = 0;
+  // The digests of days fromDay..toDay, in day order, one at a time.
+  virtual void ForEachDigest(const std::string& project, int64_t fromDay, int64_t toDay,
+                             const std::function<void(int64_t day, const std::string& digest)>& visit) = 0;
   virtual void PutDigest(const std::string& project, int64_t day, int64_t mark, const std::string& digest) = 0;
   // The numbers of these players (given at their first digest), in the same order; each
   // player's first day becomes `day` where that is earlier.

@@ -44,66 +44,74 @@ Report BuildReport(RecordStore& store, const std::string& project, int64_t fromD
   for (const auto& [pid, day] : store.FirstDays(project, fromDay, toDay)) cohorts[day].push_back(pid);
   const std::optional<int64_t> firstInstall = store.FirstDayOfAll(project);
 
-  // Activity runs seven days past the range so the last cohorts' day-7 returns are seen.
-  std::vector<DayDigest> digests;
-  int64_t maxPlayer = 0;
-  for (const auto& [day, text] : store.Digests(project, fromDay, toDay + 7)) {
-    digests.push_back(ParseDigest(day, text));
-    if (!digests.back().players.empty()) maxPlayer = std::max(maxPlayer, digests.back().players.back());
-  }
+  // Each cohort's returns are counted as the days one and seven after it come by, from each
+  // player's first day: no day's players are kept once its digest is merged.
+  std::unordered_map<int64_t, int64_t> firstDayOf;
   for (const auto& [day, pids] : cohorts) {
-    for (int64_t pid : pids) maxPlayer = std::max(maxPlayer, pid);
+    for (int64_t pid : pids) firstDayOf[pid] = day;
   }
+  std::map<int64_t, std::pair<int64_t, int64_t>> back;  // cohort day -> back on day 1, on day 7
+
   // Sets of players are flags by player number: a year of digests merges without hashing.
-  const auto n = static_cast<size_t>(maxPlayer) + 1;
   using Flags = std::vector<char>;
-  auto flagsOf = [n](std::map<int64_t, Flags>& m, int64_t key) -> Flags& {
-    auto& f = m[key];
-    if (f.empty()) f.assign(n, 0);
-    return f;
+  auto set = [](Flags& f, int64_t p) {
+    const auto i = static_cast<size_t>(p);
+    if (i >= f.size()) f.resize(std::max(i + 1, f.size() * 2), 0);
+    f[i] = 1;
   };
+  auto has = [](const Flags& f, int64_t p) { return static_cast<size_t>(p) < f.size() && f[static_cast<size_t>(p)]; };
   auto count = [](const Flags& f) { return static_cast<int64_t>(std::count(f.begin(), f.end(), 1)); };
-  Flags players(n, 0), finishedTheGame(n, 0);
-  std::vector<int64_t> furthest(n, 0);
-  std::vector<int32_t> latestVersion(n, -1);
+  Flags players, finishedTheGame;
+  std::vector<int64_t> furthest;
+  std::vector<int32_t> latestVersion;
   std::vector<std::string> versionNames;
   std::map<std::string, int32_t> versionIndex;
   std::map<int64_t, Flags> startedBy, finishedBy;
   std::map<int64_t, std::map<int64_t, int64_t>> finishTenths;
   std::map<std::string, std::pair<int64_t, Flags>> events;
   std::map<std::string, AdsRow> ads;
-  std::unordered_map<int64_t, const std::vector<int64_t>*> activeOn;
   const int64_t gameDone = static_cast<int64_t>(levelCount) + 1;
 
-  for (const DayDigest& d : digests) {
-    activeOn[d.day] = &d.players;
-    if (d.day > toDay) continue;
-    auto& figures = report.days[static_cast<size_t>(d.day - fromDay)];
+  // Activity runs seven days past the range so the last cohorts' day-7 returns are seen.
+  store.ForEachDigest(project, fromDay, toDay + 7, [&](int64_t day, const std::string& text) {
+    const DayDigest d = ParseDigest(day, text);
+    for (int64_t p : d.players) {
+      const auto it = firstDayOf.find(p);
+      if (it == firstDayOf.end()) continue;
+      if (it->second + 1 == day) ++back[it->second].first;
+      if (it->second + 7 == day) ++back[it->second].second;
+    }
+    if (day > toDay) return;
+    auto& figures = report.days[static_cast<size_t>(day - fromDay)];
     report.records += d.records;
     figures.playSeconds += d.playSeconds;
     figures.active = static_cast<int64_t>(d.players.size());
-    for (int64_t p : d.players) players[static_cast<size_t>(p)] = 1;
+    for (int64_t p : d.players) set(players, p);
     for (const auto& [who, version] : d.logins) {
       const auto [it, added] = versionIndex.emplace(d.versions[static_cast<size_t>(version)],
                                                     static_cast<int32_t>(versionNames.size()));
       if (added) versionNames.push_back(it->first);
-      latestVersion[static_cast<size_t>(who)] = it->second;  // days come in order: the latest stays
+      const auto i = static_cast<size_t>(who);
+      if (i >= latestVersion.size()) latestVersion.resize(std::max(i + 1, latestVersion.size() * 2), -1);
+      latestVersion[i] = it->second;  // days come in order: the latest stays
     }
     for (const auto& [level, who] : d.started) {
       // The game traces the start of the level after its last when the last is done.
       if (level == gameDone) {
-        for (int64_t p : who) finishedTheGame[static_cast<size_t>(p)] = 1;
+        for (int64_t p : who) set(finishedTheGame, p);
         continue;
       }
-      auto& f = flagsOf(startedBy, level);
+      auto& f = startedBy[level];
       for (int64_t p : who) {
-        f[static_cast<size_t>(p)] = 1;
-        furthest[static_cast<size_t>(p)] = std::max(furthest[static_cast<size_t>(p)], level);
+        set(f, p);
+        const auto i = static_cast<size_t>(p);
+        if (i >= furthest.size()) furthest.resize(std::max(i + 1, furthest.size() * 2), 0);
+        furthest[i] = std::max(furthest[i], level);
       }
     }
     for (const auto& [level, who] : d.finished) {
-      auto& f = flagsOf(finishedBy, level);
-      for (int64_t p : who) f[static_cast<size_t>(p)] = 1;
+      auto& f = finishedBy[level];
+      for (int64_t p : who) set(f, p);
     }
     for (const auto& [level, h] : d.seconds) {
       auto& into = finishTenths[level];
@@ -111,9 +119,8 @@ Report BuildReport(RecordStore& store, const std::string& project, int64_t fromD
     }
     for (const auto& [key, e] : d.events) {
       auto& into = events[key];
-      if (into.second.empty()) into.second.assign(n, 0);
       into.first += e.first;
-      for (int64_t p : e.second) into.second[static_cast<size_t>(p)] = 1;
+      for (int64_t p : e.second) set(into.second, p);
     }
     for (const auto& [position, a] : d.ads) {
       auto& row = ads[position];
@@ -121,7 +128,7 @@ Report BuildReport(RecordStore& store, const std::string& project, int64_t fromD
       row.shown += a[1];
       row.finished += a[2];
     }
-  }
+  });
 
   report.players = count(players);
   report.finishedGame = count(finishedTheGame);
@@ -147,16 +154,8 @@ Report BuildReport(RecordStore& store, const std::string& project, int64_t fromD
     RetentionRow row;
     row.day = day;
     row.installs = figures.installs;
-    auto backOn = [&](int64_t later) {
-      const auto it = activeOn.find(later);
-      if (it == activeOn.end()) return int64_t{0};
-      const auto& active = *it->second;
-      return static_cast<int64_t>(std::count_if(pids.begin(), pids.end(), [&](int64_t p) {
-        return std::binary_search(active.begin(), active.end(), p);
-      }));
-    };
-    row.back1 = backOn(day + 1);
-    row.back7 = backOn(day + 7);
+    row.back1 = back[day].first;
+    row.back7 = back[day].second;
     if (day + 1 <= todayDay) row.day1 = Ratio(row.back1, row.installs);
     if (day + 7 <= todayDay) row.day7 = Ratio(row.back7, row.installs);
     report.retention.push_back(row);
@@ -173,11 +172,11 @@ Report BuildReport(RecordStore& store, const std::string& project, int64_t fromD
                    [](const auto& a, const auto& b) { return a.players > b.players; });
 
   std::map<int64_t, int64_t> stopped;
-  for (size_t p = 0; p < n; ++p) {
+  for (size_t p = 0; p < furthest.size(); ++p) {
     const int64_t level = furthest[p];
     if (level == 0) continue;
     const auto it = finishedBy.find(level);
-    if (it == finishedBy.end() || !it->second[p]) ++stopped[level];
+    if (it == finishedBy.end() || !has(it->second, static_cast<int64_t>(p))) ++stopped[level];
   }
   std::set<int64_t> levels;
   for (const auto& [l, f] : startedBy) levels.insert(l);

@@ -351,16 +351,14 @@ std::vector<std::pair<int64_t, int64_t>> SqliteStore::DigestMarks(const std::str
   return out;
 }
 
-std::vector<std::pair<int64_t, std::string>> SqliteStore::Digests(const std::string& project, int64_t fromDay,
-                                                                  int64_t toDay) {
+void SqliteStore::ForEachDigest(const std::string& project, int64_t fromDay, int64_t toDay,
+                                const std::function<void(int64_t day, const std::string& digest)>& visit) {
   std::lock_guard lock(readMutex_);
   Statement s(reader_, "SELECT day, digest FROM day_digests WHERE project = ? AND day >= ? AND day <= ? ORDER BY day");
   s.Text(1, project);
   s.Int(2, fromDay);
   s.Int(3, toDay);
-  std::vector<std::pair<int64_t, std::string>> out;
-  while (s.Step()) out.emplace_back(s.ColumnInt(0), s.ColumnText(1));
-  return out;
+  while (s.Step()) visit(s.ColumnInt(0), s.ColumnText(1));
 }
 
 void SqliteStore::PutDigest(const std::string& project, int64_t day, int64_t mark, const std::string& digest) {
