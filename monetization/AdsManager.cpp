@@ -102,6 +102,8 @@ void AdsManager::AskFullScreen(const std::function<void()>& ask) {
   ask();
   asking_ = false;
   if (endedWhileAsking_) return;
+  // A wrapper that reports no play result (ads off) shows nothing: the music plays on.
+  if (BaseAdSDKWrapper* wrapper = VantuAdSDK::Wrapper(); !wrapper || !wrapper->ReportsPlayResults()) return;
   SoundManager::instance().PauseBgMusic();
   musicPausedForAd_ = true;
 }
@@ -118,7 +120,7 @@ void AdsManager::OnAdPlayResult(const AdPlayResult& result) {
   SoundManager::instance().PlayBgMusic();
 }
 
-void AdsManager::OnSdkInitCallback(const SDKInitResult& result) {
+void AdsManager::OnSdkInitCallback(const VantuAdSDK::SDKInitResult& result) {
   if (result.success) pel::Debug::Log("--- UID: " + result.uid);
   else pel::Debug::Log("--- SDK Install Fail ---");
 }

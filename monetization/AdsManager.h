@@ -14,6 +14,7 @@
 #include "engine/core/RuntimeStatic.h"
 #include "monetization/AdLocation.h"
 #include "sdk/ads/AdTypes.h"
+#include "sdk/ads/VantuAdSDK.h"
 
 class TimerHandler;
 
@@ -49,7 +50,7 @@ class AdsManager : public pel::Component {
   void OnDestroy() override;
 
  private:
-  static void OnSdkInitCallback(const SDKInitResult& result);
+  static void OnSdkInitCallback(const VantuAdSDK::SDKInitResult& result);
   static void OnRewardVideoCallback(bool getRewardSuccess);
   static void OnAdPlayResult(const AdPlayResult& result);
   // Pauses the music for a full-screen request unless the request already ended while it was

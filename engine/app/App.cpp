@@ -1,5 +1,9 @@
 #include "engine/app/App.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <SDL.h>
 
 #include <algorithm>
@@ -35,11 +39,15 @@ constexpr double kMaxFrameSeconds = 1.0 / 3.0;
 // Window frames are paced to the display's refresh; this when the back end gives none.
 constexpr double kWindowFrameSeconds = 1.0 / 60.0;
 
-double NowSeconds() {
+// Seconds of the steady clock: an unspecified epoch, for pacing and intervals only.
+double SteadySeconds() {
   return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
-double UnixNow() { return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count(); }
+// Unix seconds (UTC) of the system clock, with their fraction.
+double UnixSecondsNow() {
+  return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+}
 
 bool EnvSet(const char* name) {
   const char* v = std::getenv(name);
@@ -77,7 +85,14 @@ class RunLogFile : public LogSink {
   explicit RunLogFile(const fs::path& path) {
     std::error_code ec;
     if (fs::file_size(path, ec) > kLogFileMaxBytes && !ec) fs::rename(path, fs::path(path) += ".1", ec);
-    file_ = std::fopen(path.c_str(), "a");
+    // The log may name accounts and addresses: it is the user's alone from the first byte, and
+    // a file left readable by others by an older build is closed up too.
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+      ::fchmod(fd, 0600);
+      file_ = ::fdopen(fd, "a");
+      if (!file_) ::close(fd);
+    }
     if (file_) std::fprintf(file_, "---- pelmora run %s ----\n", LocalTime("%Y-%m-%d %H:%M:%S %z", false).c_str());
   }
   ~RunLogFile() override {
@@ -269,7 +284,7 @@ int App::RunSession(Session& s) {
   ro.screenHeight = options_.height;
   // Both modes read a virtual wall clock; the window adds the real time its frames leave out.
   ro.virtualClock = true;
-  ro.virtualClockStart = options_.clock ? *options_.clock : UnixNow();
+  ro.virtualClockStart = options_.clock ? *options_.clock : UnixSecondsNow();
 
   s.runtime = std::make_unique<Runtime>(ro);
   Runtime& rt = *s.runtime;
@@ -299,7 +314,7 @@ int App::RunSession(Session& s) {
   }
 
   const long long lastFrame = options_.frames ? *options_.frames : (headless_ ? kDefaultHeadlessFrames : -1);
-  double previous = NowSeconds();
+  double previous = SteadySeconds();
   // The window's frames start on a fixed beat (the display's refresh): the loop sleeps until
   // the next beat is due, and a frame that overran starts the beat again instead of rushing
   // to catch up.
@@ -326,7 +341,7 @@ int App::RunSession(Session& s) {
         s.quitSent = true;
         break;
       }
-      double now = NowSeconds();
+      double now = SteadySeconds();
       double elapsed = now - previous;
       previous = now;
       dt = elapsed < kMaxFrameSeconds ? elapsed : kMaxFrameSeconds;
@@ -345,7 +360,7 @@ int App::RunSession(Session& s) {
     if (rt.quitRequested()) break;
 
     if (s.events) {
-      const double now = NowSeconds();
+      const double now = SteadySeconds();
       if (nextFrameAt <= now) nextFrameAt = now;
       else std::this_thread::sleep_for(std::chrono::duration<double>(nextFrameAt - now));
       nextFrameAt += beat;

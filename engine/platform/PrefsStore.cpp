@@ -29,7 +29,8 @@ constexpr int kLastFlushMs = 2000;
 bool IsCorruption(int rc) { return rc == SQLITE_CORRUPT || rc == SQLITE_NOTADB; }
 bool IsBusy(int rc) { return (rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED; }
 
-long long UnixNow() {
+// Whole Unix seconds (UTC) of the system clock, for the names of files moved aside.
+long long UnixSecondsNow() {
   return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
 }
 
@@ -360,7 +361,7 @@ void PrefsStore::Refresh() {
 }
 
 bool PrefsStore::MoveAside(const std::string& file, const std::string& why) {
-  std::string base = file + ".corrupt-" + std::to_string(UnixNow());
+  std::string base = file + ".corrupt-" + std::to_string(UnixSecondsNow());
   std::string dest = base;
   std::error_code ec;
   for (int n = 2; fs::exists(dest, ec); ++n) dest = base + "-" + std::to_string(n);

@@ -19,6 +19,7 @@
 #include "game/flow/FinishTrigger.h"
 #include "game/flow/GameEntry.h"
 #include "game/flow/Globals.h"
+#include "game/flow/LevelStart.h"
 #include "game/hints/HintManager.h"
 #include "monetization/AdsManager.h"
 #include "monetization/Vendor.h"
@@ -291,17 +292,14 @@ void Manager::LeaveForNextLevel() {
     ads->ShowInterstitial([](bool) { Vendor::StartStageTime(); }, AdLocation::NextLevel,
                           Vendor::CanShowPassFullVideo(isOddPass));
   }
-  TraceStage(TraceEvent::start_stage, globals->levelIndex);
-  pel::Runtime& rt = pel::Runtime::Current();
   if (globals->levelIndex < static_cast<int>(globals->levelsList.size())) {
-    rt.LoadScene(1);
-    Vendor::ResetAdsConfig();
-    Vendor::StartDistanceLastNLTime();
-    StartStageClock();
-  } else {
-    globals->levelIndex = 0;
-    rt.LoadScene(0);
+    LevelStart::Begin(LevelEntry::NextLevel, globals->levelIndex);
+    return;
   }
+  // The last level was just finished: its start is traced all the same, and the menu follows.
+  LevelStart::TraceStartStage(globals->levelIndex);
+  globals->levelIndex = 0;
+  pel::Runtime::Current().LoadScene(0);
   HintManager::instance().ResetHint();
 }
 
@@ -322,11 +320,7 @@ void Manager::Reset() {
   pel::Haptics::Impact(pel::HapticImpact::Light);
   if (AdsManager* ads = AdsManager::instance())
     ads->ShowInterstitial([](bool) { Vendor::StartStageTime(); }, AdLocation::Reset, true);
-  pel::Runtime::Current().LoadScene(1);
-  Vendor::ResetAdsConfig();
-  Vendor::StartDistanceLastNLTime();
-  StartStageClock();
-  HintManager::instance().ResetHint();
+  if (globals) LevelStart::Begin(LevelEntry::Retry, globals->levelIndex);
 }
 
 void Manager::SkipLevel() {

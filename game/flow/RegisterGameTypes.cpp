@@ -14,6 +14,7 @@
 #include "game/flow/OneWorld.h"
 #include "game/flow/PageNotice.h"
 #include "game/flow/StoreNotice.h"
+#include "game/hints/RegisterGameHintsTypes.h"
 #include "game/shapes/Appearance.h"
 #include "game/shapes/BlockItem.h"
 #include "game/shapes/CameraSize.h"
@@ -25,6 +26,8 @@
 #include "game/shapes/OnlickLine.h"
 
 void RegisterGameTypes(pel::ComponentRegistry& registry) {
+  // The types of the modules below first.
+  RegisterGameHintsTypes(registry);
   registry.Register<Autoplay>("Autoplay");
   registry.Register<CameraFit>("CameraFit");
   registry.Register<FinishTrigger>("FinishTrigger");

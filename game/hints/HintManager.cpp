@@ -31,7 +31,8 @@ HintHost* HintManager::Host() const { return dynamic_cast<HintHost*>(host_.get()
 
 int HintManager::LevelIndex() const {
   HintHost* host = Host();
-  return host ? host->HintLevelIndex() : 0;
+  // Outside the play scene (the debug console over the menu) the stage is the current level.
+  return host ? host->HintLevelIndex() : Vendor::LevelIndex();
 }
 
 bool HintManager::LevelFinished() const {

@@ -9,16 +9,15 @@
 #include "engine/platform/Haptics.h"
 #include "engine/platform/Prefs.h"
 #include "game/flow/Globals.h"
+#include "game/flow/LevelStart.h"
 #include "game/shapes/BlockManager.h"
 #include "monetization/AdsManager.h"
 #include "monetization/Vendor.h"
 #include "sdk/core/VantuSDK.h"
 #include "services/SoundManager.h"
-#include "services/TimeManager.h"
 
 namespace {
 
-constexpr int kPlayScene = 1;
 constexpr float kHealthNoticeSeconds = 1.5f;
 
 void SetShown(const pel::Handle<pel::GameObject>& object, bool shown) {
@@ -101,19 +100,11 @@ void LevelManager::CloseLevelPanel(int index) {
   page->SetActive(false);
 }
 
-void LevelManager::StartLevel() {
-  pel::Runtime::Current().LoadScene(kPlayScene);
-  Vendor::ResetAdsConfig();
-  Vendor::TraceEvent(TraceEvent::start_stage, {{"stageid", std::to_string(globals->levelIndex + 1)}});
-  if (TimeManager* timers = TimeManager::instance()) timers->StartStageTime();
-}
-
 void LevelManager::SelectALevel(pel::GameObject* levelButton) {
   if (!globals || !levelButton) return;
   for (std::size_t i = 0; i < levelsButtons01List.size(); ++i) {
     if (levelsButtons01List[i] != levelButton) continue;
-    globals->levelIndex = static_cast<int>(i);
-    StartLevel();
+    LevelStart::Begin(LevelEntry::MenuLevelButton, static_cast<int>(i));
   }
 }
 
@@ -130,7 +121,7 @@ void LevelManager::PlayCurrentLevelGame01() {
   }
   const int levelCount = static_cast<int>(globals->levelsList.size());
   if (globals->levelIndex > levelCount - 1) globals->levelIndex = 0;
-  StartLevel();
+  LevelStart::Begin(LevelEntry::MenuPlay, globals->levelIndex);
   Vendor::ButtonOnClickEvnt(ButtonType::start);
 }
 

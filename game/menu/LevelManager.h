@@ -62,8 +62,6 @@ class LevelManager : public pel::Component {
   // AntiAddictionCallback through a handle to this menu.
   std::function<void()> LoginCallback();
   pel::Routine DelayAction(float delay, std::function<void()> callback);
-  // Requests the play scene for the level in globals and starts its clocks and trace.
-  void StartLevel();
   pel::GameObject* Page(int index, const char* caller) const;
 
   bool hidPagesOnce_ = false;

@@ -4,6 +4,7 @@
 // for a name and an 18-character resident ID number; POST <path> (a urlencoded form with
 // token, name, idNumber) checks the number's check character and birth date and hands the
 // result to the kit. One token per pending registration; a token is spent by its success.
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
@@ -21,7 +22,8 @@ class RealNamePage {
  public:
   // Called on the server's thread for a well-formed form; returns false with why when the token
   // is unknown or the verification cannot be stored.
-  using Verify = std::function<bool(const std::string& token, const BirthDate& birth, std::string& why)>;
+  // english: the page speaks English, and so should why.
+  using Verify = std::function<bool(const std::string& token, const BirthDate& birth, bool english, std::string& why)>;
 
   RealNamePage(std::string host, int port, std::string path, Verify verify);
   ~RealNamePage();
@@ -36,6 +38,10 @@ class RealNamePage {
   int port() const { return port_; }
   // The page's address for token.
   std::string Url(const std::string& token) const;
+  // "en" or "zh-Hans"; safe while the page serves.
+  void SetLanguage(const std::string& language) { english_ = language != "zh-Hans"; }
+  // An address with its token cut to its first characters, for logs.
+  static std::string Masked(const std::string& url);
 
  private:
   std::string host_;
@@ -45,6 +51,7 @@ class RealNamePage {
   std::unique_ptr<httplib::Server> server_;
   std::thread thread_;
   bool running_ = false;
+  std::atomic<bool> english_{false};
 };
 
 }  // namespace kits

@@ -240,6 +240,7 @@ void Build(ConsoleState& s) {
   pel::Text* logText = Label(Element(log, "Lines", {0, 0}, {1, 1}, {-20, -80}, {0, -40}), "", 20, kInk,
                              pel::TextAlignment::UpperLeft);
   logText->wrap = false;
+  logText->richText = true;  // log lines' colour mark-up ("<color=blue>[Ad] ...</color>") is drawn
   view->logText = logText;
   view->logPage = log;
 
@@ -368,11 +369,6 @@ std::vector<std::string> DebugConsole::SystemLines() {
           "  end         " + Ms(t.end),
           "objects " + std::to_string(rt.objectCount()),
           "bodies  " + std::to_string(world ? world->bodyCount() : 0)};
-}
-
-pel::GameObject* DebugConsole::Root() {
-  ConsoleState* s = pel::Runtime::Current().FindService<ConsoleState>();
-  return s ? s->root.get() : nullptr;
 }
 
 }  // namespace kits

@@ -52,8 +52,6 @@ class DebugConsole {
   // The lines the log and system tabs show now (for tests and tools).
   static std::vector<std::string> LogLines();
   static std::vector<std::string> SystemLines();
-  // The panel's root object; null before Init.
-  static pel::GameObject* Root();
 };
 
 }  // namespace kits

@@ -76,8 +76,6 @@ class PelmoraAnalytics : public BaseAnalyticsWrapper {
   // What the client holds: records waiting for the trickle or a flush, requests running.
   std::size_t QueuedCount() const { return logs.size(); }
   std::size_t InFlightCount() const { return inFlight_.size(); }
-  // The URL template, "{0}" and "{1}" standing for the record's name and user id.
-  const std::string& UrlTemplate() const { return url; }
 
   PelmoraAnalytics();
 

@@ -10,6 +10,7 @@
 #include <unordered_map>
 
 #include "servers/logserver/Clock.h"
+#include "servers/logserver/EventTable.h"
 
 namespace pel::logserver {
 
@@ -81,14 +82,19 @@ DayDigest DigestDay(RecordStore& store, const std::string& project, int64_t day)
     } else if (r.name == "event") {
       const std::string key = TextMember(doc, "eventKey");
       const bool start = key == "start_stage", end = key == "end_stage";
-      // arg1 is the level, arg2 the seconds the level took.
-      const auto level = ParseInt(TextMember(doc, "arg1"));
+      // Where the game puts each field, and what its levels count from, says the events table.
+      std::optional<int64_t> level;
+      if (start || end) {
+        const EventTable& table = EventTable::Game();
+        level = ParseInt(TextMember(doc, table.Slot(key, "stageid").c_str()));
+        if (level) *level += 1 - table.LevelBase(key, "stageid").value_or(1);
+      }
       if ((start || end) && level && *level >= 1) {
         if (start) {
           started[*level].push_back(who);
         } else {
           finished[*level].push_back(who);
-          if (auto secs = ParseSeconds(TextMember(doc, "arg2"))) {
+          if (auto secs = ParseSeconds(TextMember(doc, EventTable::Game().Slot(key, "time").c_str()))) {
             ++d.seconds[*level][static_cast<int64_t>(std::llround(*secs * 10))];
           }
         }

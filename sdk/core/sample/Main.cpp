@@ -19,13 +19,13 @@ void Main::Reflect(pel::Fields<Main>& f) {
 
 void Main::Awake() {
   // The scene's driver owns both callbacks: it replaces whatever was subscribed.
-  VantuSDK::OnInitCallback->Set([](const SDKInitResult& r) { OnSdkInitCallback(r); });
+  VantuSDK::OnInitCallback->Set([](const VantuAdSDK::SDKInitResult& r) { OnSdkInitCallback(r); });
   VantuAdSDK::OnRewardVideoCallback->Set([](bool ok) { OnRewardVideoCallback(ok); });
   VantuSDK::SetServiceStart(VantuSDK::Service::Ads, &VantuAdSDK::Init);
   VantuSDK::Init();
 }
 
-void Main::OnSdkInitCallback(const SDKInitResult& result) {
+void Main::OnSdkInitCallback(const VantuAdSDK::SDKInitResult& result) {
   if (result.success) pel::Debug::Log("--- UID: " + result.uid);
   else pel::Debug::Log("--- SDK Install Fail ---");
 }

@@ -5,8 +5,7 @@
 // to the log, not through the SDK's Log.
 #include "engine/core/Component.h"
 #include "engine/core/Fields.h"
-
-struct SDKInitResult;
+#include "sdk/ads/VantuAdSDK.h"
 
 class Main : public pel::Component {
  public:
@@ -17,7 +16,7 @@ class Main : public pel::Component {
   void Awake() override;
 
   // Logs "--- UID: <uid>" on success, "--- SDK Install Fail ---" otherwise.
-  static void OnSdkInitCallback(const SDKInitResult& result);
+  static void OnSdkInitCallback(const VantuAdSDK::SDKInitResult& result);
   // Logs "RV Play success! Send the gift!" or "RV Play Fail!".
   static void OnRewardVideoCallback(bool getRewardSuccess);
 

@@ -10,6 +10,7 @@
 #include "engine/ui/EventSystem.h"
 #include "kits/analytics/AnalyticsKit.h"
 #include "kits/attribution/AttributionKit.h"
+#include "sdk/ads/VantuAdSDK.h"
 #include "sdk/analytics/VantuAnalyticsSDK.h"
 #include "sdk/core/BaseSdkWrapper.h"
 #include "sdk/core/VantuSDKPhone.h"
@@ -57,7 +58,7 @@ TEST_F(SdkStart, InstallingTwiceRaisesTheInitCallbackOnceATenthOfASecondLater) {
   int calls = 0;
   float at = -1;
   std::string uid;
-  VantuSDK::OnInitCallback->Add([&](const SDKInitResult& r) {
+  VantuSDK::OnInitCallback->Add([&](const VantuAdSDK::SDKInitResult& r) {
     ++calls;
     at = Time::time();
     uid = r.uid;
@@ -113,7 +114,7 @@ TEST_F(SdkStart, AdEventsReachOnlyTheLogServerClient) {
 TEST_F(SdkStart, TheStubBridgeInstallsAndLogsButReachesNoAnalyticsBackEnd) {
   VantuSDKConfig::Instance()->vantuBridge = "stub";
   int calls = 0;
-  VantuSDK::OnInitCallback->Add([&](const SDKInitResult&) { ++calls; });
+  VantuSDK::OnInitCallback->Add([&](const VantuAdSDK::SDKInitResult&) { ++calls; });
   VantuSDK::Init();
   EXPECT_EQ(VantuSDK::Wrapper(), &VantuSDKStub::Instance());
   EXPECT_TRUE(log_->Contains("[PL] VantuSDK[Stub] installed."));

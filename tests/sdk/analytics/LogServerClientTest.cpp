@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <fstream>
 #include <set>
 
 #include <nlohmann/json.hpp>
@@ -301,6 +302,34 @@ TEST_F(LogServerClient, EventsBeforeTheSdkStartsWaitInMemoryAndGoOutAfterStart) 
   VantuSDK::Init();
   SettledSeconds(4);
   EXPECT_EQ(StoredNames(), (std::vector<std::string>{"event:early", "register", "login"}));
+}
+
+// The events table (sdk/analytics/AnalyticsEvents.json) is what the log server reads records by:
+// each event's field i travels as "arg<i+1>", up to the table's slots.
+TEST_F(LogServerClient, EachEventOfTheEventsTableLeavesWithItsFieldsInTheTablesSlots) {
+  std::ifstream in(std::string(PEL_TEST_RESOURCE_DIR) + "/../../sdk/analytics/AnalyticsEvents.json");
+  const nlohmann::json table = nlohmann::json::parse(in, nullptr, false);
+  ASSERT_TRUE(table.is_object() && table["events"].is_array() && table["slots"].is_number_integer());
+  const int slots = table["slots"];
+  VantuSDK::Init();
+  std::vector<std::string> expected;
+  for (const auto& e : table["events"]) {
+    VantuSDK::TraceData data;
+    nlohmann::ordered_json body = {{"eventKey", e["name"]}};
+    int i = 0;
+    for (const auto& f : e["fields"]) {
+      const std::string value = e["name"].get<std::string>() + "." + f["key"].get<std::string>();
+      data.emplace_back(f["key"], value);
+      if (++i <= slots) body["arg" + std::to_string(i)] = value;
+    }
+    VantuSDK::TraceEvent(e["name"], data);
+    expected.push_back(body.dump());
+  }
+  SettledSeconds(static_cast<int>(expected.size()) + 4);
+  std::vector<std::string> got;
+  for (const ReceivedRecord& r : server_.Stored())
+    if (r.name == "event") got.push_back(r.body);
+  EXPECT_EQ(got, expected);
 }
 
 }  // namespace
