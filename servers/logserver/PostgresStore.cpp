@@ -516,15 +516,38 @@ std::vector<int64_t> PostgresStore::PlayerIds(const std::string& project, int64_
   for (const auto& u : sorted) AppendArrayElement(list, &u);
   list += "}";
   const std::string dayText = std::to_string(day);
+  // Known players keep their numbers (an upsert would spend a sequence number on each of them,
+  // and the numbers would grow sparse); only new ones are added.
   auto res = ExecParams(lease.get(),
-                        "INSERT INTO players (project, uuid, first_day)"
-                        " SELECT $1, u, $2::bigint FROM unnest($3::text[]) WITH ORDINALITY AS t(u, n) ORDER BY n"
-                        " ON CONFLICT (project, uuid) DO UPDATE SET first_day = LEAST(players.first_day,"
-                        " excluded.first_day) RETURNING uuid, pid",
+                        "WITH input AS (SELECT u FROM unnest($3::text[]) AS u),"
+                        " existing AS (SELECT uuid, pid, first_day FROM players WHERE project = $1"
+                        " AND uuid IN (SELECT u FROM input)),"
+                        " moved AS (UPDATE players SET first_day = $2::bigint WHERE project = $1"
+                        " AND uuid IN (SELECT uuid FROM existing WHERE first_day > $2::bigint)),"
+                        " added AS (INSERT INTO players (project, uuid, first_day)"
+                        " SELECT $1, u, $2::bigint FROM input WHERE u NOT IN (SELECT uuid FROM existing) ORDER BY u"
+                        " ON CONFLICT DO NOTHING RETURNING uuid, pid)"
+                        " SELECT uuid, pid FROM existing UNION ALL SELECT uuid, pid FROM added",
                         {project.c_str(), dayText.c_str(), list.c_str()});
   std::unordered_map<std::string, int64_t> pid;
   for (int i = 0; i < PQntuples(res.get()); ++i) {
     pid[PQgetvalue(res.get(), i, 0)] = std::strtoll(PQgetvalue(res.get(), i, 1), nullptr, 10);
+  }
+  // Players another process added at the same moment: their numbers are read, their first
+  // day set.
+  if (pid.size() < sorted.size()) {
+    std::string missing = "{";
+    for (const auto& u : sorted) {
+      if (!pid.count(u)) AppendArrayElement(missing, &u);
+    }
+    missing += "}";
+    auto again = ExecParams(lease.get(),
+                            "UPDATE players SET first_day = LEAST(first_day, $2::bigint) WHERE project = $1"
+                            " AND uuid = ANY($3::text[]) RETURNING uuid, pid",
+                            {project.c_str(), dayText.c_str(), missing.c_str()});
+    for (int i = 0; i < PQntuples(again.get()); ++i) {
+      pid[PQgetvalue(again.get(), i, 0)] = std::strtoll(PQgetvalue(again.get(), i, 1), nullptr, 10);
+    }
   }
   std::vector<int64_t> out;
   out.reserve(uuids.size());
