@@ -152,7 +152,8 @@ PostgresStore::PostgresStore(const std::string& uri, size_t maxConnections)
     idle_.push_back(conn);
     open_ = 1;
   }
-  // Half the pool commits records; the rest is left for reports and exports.
+  // Writers, half as many as the pool has connections, each on a connection of its own; the pool
+  // is for reports and exports.
   // Each writer marks days in a row of its own, apart from other writers and other processes.
   for (size_t i = 0; i < std::max<size_t>(1, maxConnections_ / 2); ++i) {
     const int slot = static_cast<int>((static_cast<size_t>(getpid()) * 16 + i) % 100'000);
@@ -242,12 +243,14 @@ void PostgresStore::InsertAsync(NewRecord record, InsertDone done) {
 }
 
 void PostgresStore::WriteLoop(int slot) {
+  // A writer has a connection of its own, so reports holding the pool never hold records back.
+  PGconn* conn = nullptr;
   std::vector<Pending> batch;
   for (;;) {
     {
       std::unique_lock lock(queueMutex_);
       queued_.wait(lock, [this] { return stopWriting_ || !waiting_.empty(); });
-      if (waiting_.empty()) return;  // stopping, and nothing left to write
+      if (waiting_.empty()) break;  // stopping, and nothing left to write
       while (!waiting_.empty() && batch.size() < 1000) {
         batch.push_back(std::move(waiting_.front()));
         waiting_.pop_front();
@@ -258,10 +261,18 @@ void PostgresStore::WriteLoop(int slot) {
     // deadlocking.
     std::sort(batch.begin(), batch.end(),
               [](const Pending& x, const Pending& y) { return x.record.recordId < y.record.recordId; });
-    CommitBatch(batch, slot);
+    if (!conn) {
+      try {
+        conn = Connect();
+      } catch (...) {
+        for (Pending& p : batch) p.error = std::current_exception();
+      }
+    }
+    if (conn) CommitBatch(conn, batch, slot);
     for (Pending& p : batch) p.done(p.outcome, p.error);
     batch.clear();
   }
+  PQfinish(conn);
 }
 
 namespace {
@@ -283,7 +294,7 @@ void AppendArrayElement(std::string& out, const std::string* text) {
 
 }  // namespace
 
-void PostgresStore::CommitBatch(std::vector<Pending>& batch, int slot) {
+void PostgresStore::CommitBatch(PGconn* conn, std::vector<Pending>& batch, int slot) {
   // The whole batch is one statement and one commit: its records go in as arrays. An id goes
   // into its table first and its record is written only when that was new, in the same
   // statement, so the two never part; the ids that went in come back.
@@ -329,10 +340,9 @@ void PostgresStore::CommitBatch(std::vector<Pending>& batch, int slot) {
   for (auto& c : columns) c += "}";
   const std::string slotText = std::to_string(slot);
   try {
-    Lease lease(*this);
     auto attempt = [&] {
-      for (Pending* p : sent) EnsurePartition(lease.get(), DayOfMillis(p->record.DatedAt()));
-      auto res = ExecParams(lease.get(), sql,
+      for (Pending* p : sent) EnsurePartition(conn, DayOfMillis(p->record.DatedAt()));
+      auto res = ExecParams(conn, sql,
                             {columns[0].c_str(), columns[1].c_str(), columns[2].c_str(), columns[3].c_str(),
                              columns[4].c_str(), columns[5].c_str(), columns[6].c_str(), slotText.c_str()});
       std::set<std::string> stored;
@@ -347,8 +357,8 @@ void PostgresStore::CommitBatch(std::vector<Pending>& batch, int slot) {
     } catch (const StoreError&) {
       // A connection that dropped (database restart, idle cut) is opened again once; the
       // failed statement stored nothing, and record ids keep a repeat from doubling.
-      if (PQstatus(lease.get()) == CONNECTION_OK) throw;
-      PQreset(lease.get());
+      if (PQstatus(conn) == CONNECTION_OK) throw;
+      PQreset(conn);
       attempt();
     }
   } catch (...) {

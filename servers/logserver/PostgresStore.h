@@ -58,7 +58,7 @@ class PostgresStore : public RecordStore {
   pg_conn* Connect();
   pg_conn* Acquire();
   void Release(pg_conn* conn);
-  void CommitBatch(std::vector<Pending>& batch, int slot);
+  void CommitBatch(pg_conn* conn, std::vector<Pending>& batch, int slot);
   void WriteLoop(int slot);
   void EnsurePartition(pg_conn* conn, int64_t day);
 
