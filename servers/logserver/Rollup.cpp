@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <mutex>
@@ -239,15 +240,31 @@ DayDigest ParseDigest(int64_t day, const std::string& text) {
 
 void RefreshDigests(RecordStore& store, const std::string& project) {
   std::lock_guard lock(RefreshMutex());
+  // A big day (today, under a heavy load) is made again at most once per ten times what making
+  // it took, so its digest costs at most a tenth of one thread; reports see it that late.
+  struct Made {
+    std::chrono::steady_clock::time_point at;
+    std::chrono::steady_clock::duration took;
+  };
+  static std::map<std::pair<std::string, int64_t>, Made> lastMade;
+  const auto now = std::chrono::steady_clock::now();
   std::unordered_map<int64_t, int64_t> made;
   for (const auto& [day, mark] : store.DigestMarks(project)) made[day] = mark;
   for (const auto& [day, mark] : store.DayMarks(project)) {
     const auto it = made.find(day);
     if (it != made.end() && it->second == mark) continue;
+    const auto last = lastMade.find({project, day});
+    if (it != made.end() && last != lastMade.end() && last->second.took > std::chrono::milliseconds(50) &&
+        now - last->second.at < last->second.took * 10) {
+      continue;
+    }
     // The mark is read before the records: a record that comes meanwhile raises it past the
     // one stored with the digest, and the day is made again next time.
+    const auto start = std::chrono::steady_clock::now();
     const DayDigest d = DigestDay(store, project, day);
     store.PutDigest(project, day, mark, SerializeDigest(d));
+    const auto end = std::chrono::steady_clock::now();
+    lastMade[{project, day}] = {end, end - start};
   }
 }
 

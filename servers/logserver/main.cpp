@@ -2,10 +2,12 @@
 #include <signal.h>
 #include <sys/resource.h>
 
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
+#include <mutex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -163,19 +165,27 @@ int main(int argc, char** argv) {
     server.Stop();
   });
   stopper.detach();
+  // Every server may run the retention; removing what is already gone costs nothing. It ends
+  // before the store does.
+  std::mutex retentionMutex;
+  std::condition_variable retentionWake;
+  bool stopping = false;
+  std::thread retention;
   if (retentionDays > 0) {
-    // Every server may run this; removing what is already gone costs nothing.
-    std::thread([&store, retentionDays] {
-      for (;;) {
+    retention = std::thread([&] {
+      std::unique_lock lock(retentionMutex);
+      while (!stopping) {
+        lock.unlock();
         try {
           const int64_t cutoff = pel::logserver::DayOfMillis(pel::logserver::NowMillis()) - retentionDays;
           store->DropBefore(cutoff);
         } catch (const std::exception& e) {
           std::cerr << "pelmora-logserver: retention: " << e.what() << "\n";
         }
-        std::this_thread::sleep_for(std::chrono::hours(1));
+        lock.lock();
+        retentionWake.wait_for(lock, std::chrono::hours(1), [&] { return stopping; });
       }
-    }).detach();
+    });
   }
 
   std::cout << "pelmora-logserver: listening on http://" << settings.host << ":" << port << "/ with "
@@ -184,6 +194,12 @@ int main(int argc, char** argv) {
                                              : "at http://" + settings.host + ":" + std::to_string(port) + "/")
             << std::endl;
   const bool ok = server.Run();
+  {
+    std::lock_guard lock(retentionMutex);
+    stopping = true;
+  }
+  retentionWake.notify_all();
+  if (retention.joinable()) retention.join();
   std::cout << "pelmora-logserver: stopped" << std::endl;
   return ok ? 0 : 1;
 }
