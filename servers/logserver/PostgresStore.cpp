@@ -56,6 +56,7 @@ const std::array<const char*, 3> kMigrations = {
     "DROP TABLE records_unpartitioned;",
     // The reports' per-day digests, what makes them stale (a mark per writer, so writers never
     // wait for each other's row), and each player's first day.
+    "DROP INDEX records_by_player;"
     "CREATE TABLE day_marks (project TEXT NOT NULL, day BIGINT NOT NULL, slot INTEGER NOT NULL,"
     " mark BIGINT NOT NULL, PRIMARY KEY (project, day, slot));"
     "INSERT INTO day_marks SELECT project, floor(dated_at / 86400000.0)::bigint, 0, COUNT(*) FROM records"
@@ -430,23 +431,6 @@ void PostgresStore::ForEachInRange(const std::string& project, int64_t fromMilli
   }
   if (visitError) std::rethrow_exception(visitError);
   if (!failure.empty()) throw StoreError("PostgreSQL query: " + failure);
-}
-
-std::vector<std::pair<std::string, int64_t>> PostgresStore::FirstSeen(const std::string& project,
-                                                                      int64_t beforeMillis) {
-  Lease lease(*this);
-  const std::string before = std::to_string(beforeMillis);
-  auto res = ExecParams(lease.get(),
-                        "SELECT uuid, MIN(dated_at) FROM records WHERE project = $1"
-                        " GROUP BY uuid HAVING MIN(dated_at) < $2::bigint",
-                        {project.c_str(), before.c_str()});
-  std::vector<std::pair<std::string, int64_t>> out;
-  const int rows = PQntuples(res.get());
-  out.reserve(static_cast<size_t>(rows));
-  for (int i = 0; i < rows; ++i) {
-    out.emplace_back(PQgetvalue(res.get(), i, 0), std::strtoll(PQgetvalue(res.get(), i, 1), nullptr, 10));
-  }
-  return out;
 }
 
 std::vector<std::pair<int64_t, int64_t>> PostgresStore::DayMarks(const std::string& project) {

@@ -42,10 +42,6 @@ class RecordStore {
   virtual void ForEachInRange(const std::string& project, int64_t fromMillis, int64_t toMillis,
                               const std::function<void(const StoredRecord&)>& visit) = 0;
 
-  // Each player (uuid) of a project with the date of their first record, for the players whose
-  // first record is dated before beforeMillis.
-  virtual std::vector<std::pair<std::string, int64_t>> FirstSeen(const std::string& project, int64_t beforeMillis) = 0;
-
   // The per-day digests the reports read (see Rollup.h). A day's mark grows whenever a record
   // dated on it is stored; a digest made from the day's records remembers the mark it saw, and is
   // out of date while the day's mark differs.

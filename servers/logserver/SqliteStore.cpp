@@ -34,6 +34,7 @@ const std::array<const char*, 3> kMigrations = {
     "CREATE INDEX records_by_day ON records(project, dated_at);"
     "CREATE INDEX records_by_player ON records(project, uuid, dated_at);",
     // The reports' per-day digests, what makes them stale, and each player's first day.
+    "DROP INDEX records_by_player;"
     "CREATE TABLE day_marks (project TEXT NOT NULL, day INTEGER NOT NULL, mark INTEGER NOT NULL,"
     " PRIMARY KEY (project, day));"
     "INSERT INTO day_marks SELECT project, dated_at / 86400000 - (dated_at < 0), COUNT(*) FROM records GROUP BY 1, 2;"
@@ -293,18 +294,6 @@ void SqliteStore::ForEachInRange(const std::string& project, int64_t fromMillis,
     r.datedAt = s.ColumnInt(7);
     visit(r);
   }
-}
-
-std::vector<std::pair<std::string, int64_t>> SqliteStore::FirstSeen(const std::string& project, int64_t beforeMillis) {
-  std::lock_guard lock(readMutex_);
-  Statement s(reader_,
-              "SELECT uuid, MIN(dated_at) FROM records WHERE project = ?"
-              " GROUP BY uuid HAVING MIN(dated_at) < ?");
-  s.Text(1, project);
-  s.Int(2, beforeMillis);
-  std::vector<std::pair<std::string, int64_t>> out;
-  while (s.Step()) out.emplace_back(s.ColumnText(0), s.ColumnInt(1));
-  return out;
 }
 
 int64_t SqliteStore::DropBefore(int64_t day) {

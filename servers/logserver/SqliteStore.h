@@ -27,7 +27,6 @@ class SqliteStore : public RecordStore {
   void InsertAsync(NewRecord record, InsertDone done) override;
   void ForEachInRange(const std::string& project, int64_t fromMillis, int64_t toMillis,
                       const std::function<void(const StoredRecord&)>& visit) override;
-  std::vector<std::pair<std::string, int64_t>> FirstSeen(const std::string& project, int64_t beforeMillis) override;
   int64_t Count(const std::string& project) override;
   int64_t DropBefore(int64_t day) override;
   std::vector<std::pair<int64_t, int64_t>> DayMarks(const std::string& project) override;
