@@ -14,6 +14,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <mutex>
 #include <set>
@@ -32,6 +33,7 @@ using pel::logserver::test::ServerProcess;
 using Clock = std::chrono::steady_clock;
 
 constexpr int kBatch = 200;
+constexpr int64_t kAt = 1'700'000'000'000;
 const std::string kBody = R"({"eventKey":"end_stage","arg1":"12","arg2":"37"})";
 
 std::string NewLocation(const std::string& engine, std::string& whyNot) {
@@ -47,14 +49,20 @@ class BareInserter {
       sqlite3_open(location.substr(7).c_str(), &db_);
       sqlite3_exec(db_, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;", nullptr, nullptr, nullptr);
       sqlite3_prepare_v2(db_,
-                         "INSERT INTO records (project, name, uuid, record_id, received_at, body)"
-                         " VALUES (?, ?, ?, ?, ?, ?) ON CONFLICT (record_id) DO NOTHING",
+                         "INSERT INTO records (project, name, uuid, record_id, received_at, body, dated_at)"
+                         " VALUES (?, ?, ?, ?, ?, ?, ?5) ON CONFLICT (record_id) DO NOTHING",
                          -1, &stmt_, nullptr);
     } else {
+      // The day's table made by the store, then the statement the server runs per record.
+      auto store = OpenRecordStore(location);
+      store->Insert({"pelmora", "event", HexId(9, 9), HexId(9, 9), kAt, kBody});
       pg_ = PQconnectdb(location.c_str());
       PQclear(PQprepare(pg_, "ins",
-                        "INSERT INTO records (project, name, uuid, record_id, received_at, body)"
-                        " VALUES ($1, $2, $3, $4, $5::bigint, $6) ON CONFLICT (record_id) DO NOTHING",
+                        "WITH new_id AS (INSERT INTO record_ids (record_id, dated_at)"
+                        " SELECT $4::text, $5::bigint WHERE $4::text IS NOT NULL ON CONFLICT DO NOTHING RETURNING 1)"
+                        " INSERT INTO records (project, name, uuid, record_id, received_at, dated_at, body)"
+                        " SELECT $1, $2, $3, $4::text, $5::bigint, $5::bigint, $6"
+                        " WHERE $4::text IS NULL OR EXISTS (SELECT 1 FROM new_id)",
                         6, nullptr));
     }
   }
@@ -111,7 +119,7 @@ void BM_HttpVersusBareInsert(benchmark::State& state, const std::string& engine)
     const auto t1 = Clock::now();
     for (int i = 0; i < kBatch; ++i) {
       ++next;
-      bare.Insert(player, HexId(2, next), 1'700'000'000'000 + static_cast<int64_t>(next));
+      bare.Insert(player, HexId(2, next), kAt + static_cast<int64_t>(next) % 1000);
     }
     const auto t2 = Clock::now();
     httpSeconds += std::chrono::duration<double>(t1 - t0).count();
@@ -206,4 +214,12 @@ BENCHMARK_CAPTURE(BM_LoadRun, postgresql, std::string("postgresql"))
     ->Iterations(1)
     ->Unit(benchmark::kSecond);
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  // The PostgreSQL cluster commits durably, as a maker's would, so the bare loop and the server
+  // pay the same for each commit.
+  setenv("PEL_PG_FSYNC", "on", 0);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -17,8 +17,10 @@
 namespace {
 constexpr const char* kDefaultProject = "Pelmora";
 
-// A random 128-bit record id as 32 lower-case hex digits. The id only has to be unique, so a
-// generator seeded once from the system's entropy serves (a fresh random_device per record
+// A record id as 32 lower-case hex digits: the record's making time (milliseconds since the
+// Unix epoch, 12 digits) then 80 random bits. The time travels with the id through the outbox,
+// so a record sent days later still says when it was made. The bits only have to be unique, so
+// a generator seeded once from the system's entropy serves (a fresh random_device per record
 // cost more than the rest of the record).
 std::string NewRecordId() {
   static constexpr char kHex[] = "0123456789abcdef";
@@ -27,13 +29,27 @@ std::string NewRecordId() {
     std::seed_seq seed{rd(), rd(), rd(), rd(), rd(), rd(), rd(), rd()};
     return std::mt19937_64(seed);
   }();
+  const auto made = static_cast<std::uint64_t>(
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+          .count());
   std::string out;
   out.reserve(32);
-  for (int i = 0; i < 2; ++i) {
-    const std::uint64_t r = generator();
-    for (int k = 0; k < 16; ++k) out += kHex[(r >> (4 * k)) & 0xf];
-  }
+  for (int k = 11; k >= 0; --k) out += kHex[(made >> (4 * k)) & 0xf];
+  const std::uint64_t a = generator();
+  const std::uint64_t b = generator();
+  for (int k = 0; k < 16; ++k) out += kHex[(a >> (4 * k)) & 0xf];
+  for (int k = 0; k < 4; ++k) out += kHex[(b >> (4 * k)) & 0xf];
   return out;
+}
+
+// The making time an id carries, as the "X-Record-Time" header's value.
+std::string MadeAtOf(const std::string& recordId) {
+  std::uint64_t made = 0;
+  for (std::size_t i = 0; i < 12 && i < recordId.size(); ++i) {
+    const char c = recordId[i];
+    made = made * 16 + static_cast<std::uint64_t>(c <= '9' ? c - '0' : c - 'a' + 10);
+  }
+  return std::to_string(made);
 }
 
 std::string Replace(std::string text, const std::string& what, const std::string& with) {
@@ -372,7 +388,9 @@ void PelmoraAnalytics::DoSendLog(LogData logData, bool byQueue) {
 void PelmoraAnalytics::PostLogBody(const std::string& postUrl, const std::string& postBytes,
                                    const std::string& recordId) {
   pel::HttpRequest request("POST", postUrl, postBytes, REQUEST_TIMEOUT_MS);
-  request.headers = {{"Content-Type", "application/json"}, {"X-Record-Id", recordId}};
+  request.headers = {{"Content-Type", "application/json"},
+                     {"X-Record-Id", recordId},
+                     {"X-Record-Time", MadeAtOf(recordId)}};
   pel::Http::Send(std::move(request), [recordId](const pel::HttpResponse& r) { Instance().OnAnswer(recordId, r); });
 }
 

@@ -4,14 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "servers/logserver/HttpServer.h"
 #include "servers/logserver/RateLimiter.h"
 #include "servers/logserver/RecordStore.h"
-
-namespace httplib {
-class Server;
-struct Request;
-struct Response;
-}  // namespace httplib
 
 namespace pel::logserver {
 
@@ -24,8 +19,23 @@ struct LogServerSettings {
   // Records a second per client address, and how many may come at once.
   double ratePerSecond = 50;
   double rateBurst = 500;
-  // Connections served at once (each keep-alive connection holds one).
-  int threads = 64;
+  // Reports and exports made at once; records and open connections take no thread.
+  int threads = 8;
+  // Open connections one client address may hold.
+  int maxConnectionsPerAddress = 256;
+  // Addresses of balancers in front of the server (see HttpSettings).
+  std::vector<std::string> trustedProxies;
+  // A request must arrive whole within this time from its first byte; a keep-alive connection
+  // may wait this long for its next request.
+  int readTimeoutMs = 10'000;
+  int idleTimeoutMs = 60'000;
+  // How long a sign-in to the reports lasts.
+  int64_t sessionSeconds = 12 * 3600;
+  // A record is dated by its making time (the client's X-Record-Time) when that lies no further
+  // back than this and no further ahead than a few minutes; else by its receipt.
+  int64_t recordMaxAgeDays = 90;
+  // Levels the game has; a start of the level after the last means the game was finished.
+  int levelCount = 32;
 };
 
 // The HTTP face of the log server: record ingestion under /log/, the report page at "/", its
@@ -44,22 +54,27 @@ class LogServer {
   void Stop();
 
  private:
-  void Ingest(const httplib::Request& req, httplib::Response& res);
-  bool Authorized(const httplib::Request& req, httplib::Response& res, bool page);
-  void Login(const httplib::Request& req, httplib::Response& res);
-  void Page(const httplib::Request& req, httplib::Response& res);
-  void ApiReport(const httplib::Request& req, httplib::Response& res);
-  void Csv(const httplib::Request& req, httplib::Response& res);
-  bool ParseRange(const httplib::Request& req, httplib::Response& res, std::string& project, int64_t& fromDay,
-                  int64_t& toDay);
+  void Handle(const std::shared_ptr<HttpExchange>& ex);
+  void Ingest(const std::shared_ptr<HttpExchange>& ex, std::string_view project, std::string_view name,
+              std::string_view uuid);
+  bool PrepareRecord(const HttpRequest& req, HttpResponse& res, std::string_view project, std::string_view name,
+                     std::string_view uuid, NewRecord& r);
+  bool Authorized(const HttpRequest& req, HttpResponse& res, bool page);
+  void Login(const HttpRequest& req, HttpResponse& res);
+  void Logout(const HttpRequest& req, HttpResponse& res);
+  void Page(const HttpRequest& req, HttpResponse& res);
+  void ApiReport(const HttpRequest& req, HttpResponse& res);
+  void Csv(const HttpRequest& req, HttpResponse& res);
+  bool ParseRange(const HttpRequest& req, HttpResponse& res, std::string& project, int64_t& fromDay, int64_t& toDay);
+  std::string SessionCookie(int64_t issuedSeconds) const;
+  bool ValidSession(const std::string& cookie) const;
 
   LogServerSettings settings_;
   RecordStore& store_;
   RateLimiter limiter_;
-  std::string tokenDigest_;    // SHA-256 of the report token
-  std::string sessionCookie_;  // what the login cookie holds in place of the token itself
-  std::string sessionDigest_;
-  std::unique_ptr<httplib::Server> http_;
+  std::string tokenDigest_;  // SHA-256 of the report token
+  std::string sessionKey_;   // signs the sign-in cookies, derived from the token
+  std::unique_ptr<HttpServer> http_;
 };
 
 }  // namespace pel::logserver

@@ -56,6 +56,9 @@ std::string CheckRecordBody(std::string_view name, std::string_view body) {
   }
   if (!shape) return "unknown record name";
   if (body.size() > kMaxBodyBytes) return "body larger than 65536 bytes";
+  // The JSON reader takes a NUL byte for the end of its input: a body with one would pass with
+  // whatever follows it unread, and the databases keep such text differently.
+  if (body.find('\0') != std::string_view::npos) return "body is not JSON";
   const auto doc = nlohmann::json::parse(body, nullptr, /*allow_exceptions=*/false);
   if (doc.is_discarded()) return "body is not JSON";
   if (!doc.is_object()) return "body is not a JSON object";

@@ -21,6 +21,9 @@ struct NewRecord {
   std::string recordId;    // 32 lower-case hex digits, or empty when the client sent none
   int64_t receivedAt = 0;  // milliseconds since the Unix epoch, UTC
   std::string body;        // the JSON object as the client sent it
+  // The time the reports count it at (its making time); 0 stands for its receipt time.
+  int64_t datedAt = 0;
+  int64_t DatedAt() const { return datedAt != 0 ? datedAt : receivedAt; }
 };
 
 // A record as it comes back out, with the number storage gave it.

@@ -71,13 +71,20 @@ struct Report {
   std::vector<RetentionRow> retention;
   std::vector<VersionRow> versions;
   std::vector<LevelRow> levels;
+  int64_t levelCount = 0;      // the game's levels; starting the one after the last is finishing the game
+  int64_t finishedGame = 0;    // players who finished the game in the range
+  double dailyActiveMean = 0;  // mean of the days' active players, from the first install on
   std::vector<EventRow> events;
   std::vector<AdsRow> ads;
 };
 
+// The game ships this many levels.
+constexpr int kShippedLevelCount = 32;
+
 // The figures of a project's records over the UTC days fromDay..toDay, both included. todayDay
-// says which retention days have come yet.
-Report BuildReport(RecordStore& store, const std::string& project, int64_t fromDay, int64_t toDay, int64_t todayDay);
+// says which retention days have come yet; levelCount is the game's number of levels.
+Report BuildReport(RecordStore& store, const std::string& project, int64_t fromDay, int64_t toDay, int64_t todayDay,
+                   int levelCount = kShippedLevelCount);
 
 std::string ReportToJson(const Report& report);
 

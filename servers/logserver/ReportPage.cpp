@@ -20,9 +20,12 @@ header a{color:#bcd0ff;font-size:14px}
 main{padding:18px 28px;display:grid;grid-template-columns:repeat(auto-fill,minmax(560px,1fr));gap:18px}
 section{background:#fff;border-radius:8px;padding:14px 18px;box-shadow:0 1px 3px rgba(0,0,0,.12)}
 section h2{font-size:16px;margin:0 0 10px 0}
-.cards{display:flex;gap:14px;grid-column:1/-1}
-.card{background:#fff;border-radius:8px;padding:12px 18px;box-shadow:0 1px 3px rgba(0,0,0,.12);min-width:130px}
+.cards{display:flex;flex-wrap:wrap;gap:14px;grid-column:1/-1}
+.card{background:#fff;border-radius:8px;padding:12px 18px;box-shadow:0 1px 3px rgba(0,0,0,.12);min-width:130px;max-width:100%;box-sizing:border-box;overflow-wrap:anywhere}
 .card b{display:block;font-size:24px}.card span{font-size:13px;color:#5b6475}
+section{min-width:0;overflow-x:auto}
+td:first-child{white-space:normal;overflow-wrap:anywhere;max-width:200px}
+tr.done td{font-weight:600;color:#2c7d5b}
 table{border-collapse:collapse;width:100%;font-size:13px}
 th,td{text-align:right;padding:3px 8px;border-bottom:1px solid #e3e6eb}
 th:first-child,td:first-child{text-align:left;white-space:nowrap}
@@ -123,8 +126,15 @@ std::string RowBars(const std::vector<std::string>& labels, const std::vector<Se
                     " " + Num(height) + "\" role=\"img\">";
   for (size_t i = 0; i < labels.size(); ++i) {
     const double y0 = 4 + rowH * static_cast<double>(i);
-    svg += "<text x=\"" + Num(left - 6) + "\" y=\"" + Num(y0 + rowH / 2 + 2, 1) + "\" text-anchor=\"end\">" +
-           EscapeHtml(labels[i]) + "</text>";
+    // A label too long for the space left of the bars is cut, the whole of it in its tooltip.
+    std::string shown = labels[i];
+    if (shown.size() > 9) {
+      size_t cut = 8;
+      while (cut > 0 && (static_cast<unsigned char>(shown[cut]) & 0xC0) == 0x80) --cut;  // whole UTF-8 characters
+      shown = shown.substr(0, cut) + "\u2026";
+    }
+    svg += "<text x=\"" + Num(left - 6) + "\" y=\"" + Num(y0 + rowH / 2 + 2, 1) + "\" text-anchor=\"end\"><title>" +
+           EscapeHtml(labels[i]) + "</title>" + EscapeHtml(shown) + "</text>";
     for (size_t s = 0; s < series.size(); ++s) {
       const double v = series[s].values[i];
       const double w = plotW * v / axisMax;
@@ -189,12 +199,9 @@ std::string RenderReportPage(const Report& r, const std::vector<std::string>& pr
        "\"></label><button>Show</button></form><a href=\"/api/records.csv" + query +
        "\">Records as CSV</a><a href=\"/api/report" + query + "\">Figures as JSON</a></header><main>";
 
-  double activeSum = 0;
-  for (const auto& d : r.days) activeSum += static_cast<double>(d.active);
   h += "<div class=\"cards\">" + Card(Num(static_cast<double>(r.installs)), "installs") +
        Card(Num(static_cast<double>(r.players)), "active players") +
-       Card(Num(r.days.empty() ? 0 : activeSum / static_cast<double>(r.days.size()), 1),
-            "daily active players (mean)") +
+       Card(Num(r.dailyActiveMean, 1), "daily active players (mean)") +
        Card(Num(static_cast<double>(r.records)), "records") + "</div>";
 
   std::vector<int64_t> days;
@@ -211,7 +218,7 @@ std::string RenderReportPage(const Report& r, const std::vector<std::string>& pr
        DayBars(days, {play}, " min") + "</section>";
 
   h += "<section><h2>Level funnel</h2>";
-  if (r.levels.empty()) {
+  if (r.levels.empty() && r.finishedGame == 0) {
     h += "<p class=\"none\">No level started in this range.</p>";
   } else {
     std::vector<std::string> labels;
@@ -221,6 +228,12 @@ std::string RenderReportPage(const Report& r, const std::vector<std::string>& pr
       started.values.push_back(static_cast<double>(l.started));
       finished.values.push_back(static_cast<double>(l.finished));
       stopped.values.push_back(static_cast<double>(l.stopped));
+    }
+    if (r.finishedGame > 0) {
+      labels.push_back("Game done");
+      started.values.push_back(0);
+      finished.values.push_back(static_cast<double>(r.finishedGame));
+      stopped.values.push_back(0);
     }
     h += Legend({{kBlue, "started"}, {kGreen, "finished"}, {kRed, "stopped here"}}) +
          RowBars(labels, {started, finished, stopped});
@@ -234,6 +247,10 @@ std::string RenderReportPage(const Report& r, const std::vector<std::string>& pr
                        : std::nullopt) +
            "</td><td>" + Seconds(l.medianSeconds) + "</td><td>" + std::to_string(l.stopped) + "</td></tr>";
     }
+    // Starting the level after the last is how the game says it was played through.
+    h += "<tr class=\"done\"><td title=\"all " + std::to_string(r.levelCount) +
+         " levels\">Finished the game</td><td></td><td>" + std::to_string(r.finishedGame) +
+         "</td><td></td><td></td><td></td></tr>";
     h += "</table>";
   }
   h += "</section>";

@@ -1,10 +1,11 @@
 #pragma once
 
 #include <condition_variable>
-#include <deque>
 #include <exception>
 #include <mutex>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "servers/logserver/RecordStore.h"
 
@@ -13,9 +14,9 @@ struct sqlite3;
 namespace pel::logserver {
 
 // The embedded default: one file in WAL mode, so reports read while records are written.
-// Writes go through one connection: records that arrive while a commit is under way wait and
-// are then committed together, each answered only once its commit is done. Reads go through a
-// second connection.
+// Writes go through one connection on a thread of their own: records that arrive while a commit
+// is under way wait and are then committed together, each answered only once its commit is
+// done. Reads go through a second connection.
 class SqliteStore : public RecordStore {
  public:
   explicit SqliteStore(const std::string& path);
@@ -23,31 +24,51 @@ class SqliteStore : public RecordStore {
   SqliteStore(const SqliteStore&) = delete;
   SqliteStore& operator=(const SqliteStore&) = delete;
 
-  InsertOutcome Insert(const NewRecord& record) override;
+  void InsertAsync(NewRecord record, InsertDone done) override;
   void ForEachInRange(const std::string& project, int64_t fromMillis, int64_t toMillis,
                       const std::function<void(const StoredRecord&)>& visit) override;
-  std::vector<std::pair<std::string, int64_t>> FirstSeen(const std::string& project, int64_t beforeMillis) override;
   int64_t Count(const std::string& project) override;
+  int64_t DropBefore(int64_t day) override;
+  std::vector<std::pair<int64_t, int64_t>> DayMarks(const std::string& project) override;
+  std::vector<std::pair<int64_t, int64_t>> DigestMarks(const std::string& project) override;
+  void ForEachDigest(const std::string& project, int64_t fromDay, int64_t toDay,
+                     const std::function<void(int64_t day, const std::string& digest)>& visit) override;
+  void PutDigest(const std::string& project, int64_t day, int64_t mark, const std::string& digest) override;
+  std::vector<int64_t> PlayerIds(const std::string& project, int64_t day,
+                                 const std::vector<std::string>& uuids) override;
+  std::vector<std::pair<int64_t, int64_t>> FirstDays(const std::string& project, int64_t fromDay,
+                                                     int64_t toDay) override;
+  std::optional<int64_t> FirstDayOfAll(const std::string& project) override;
   std::string Engine() const override { return "sqlite"; }
   std::string Describe() const override { return "SQLite file " + path_; }
 
  private:
   struct Pending {
-    const NewRecord* record;
+    NewRecord record;
+    InsertDone done;
     InsertOutcome outcome = InsertOutcome::Stored;
     std::exception_ptr error;
-    bool done = false;
   };
-  void CommitBatch(std::deque<Pending*>& batch);
+  void CommitBatch(std::vector<Pending>& batch);
+  void WriteLoop();
 
   std::string path_;
-  std::mutex writeMutex_;
-  std::condition_variable committed_;
-  std::deque<Pending*> waiting_;
-  bool committing_ = false;
+  std::mutex queueMutex_;
+  std::condition_variable queued_;
+  std::vector<Pending> waiting_;
+  bool stopWriting_ = false;
+  std::mutex writerMutex_;  // the writer connection: batches and the retention's deletes
+  std::thread writeThread_;
   std::mutex readMutex_;
   sqlite3* writer_ = nullptr;
   sqlite3* reader_ = nullptr;
+  // Copies the write-ahead log back into the file every second on a connection of its own, so
+  // no record's commit waits for that copy and its flush.
+  sqlite3* checkpointer_ = nullptr;
+  std::mutex checkpointMutex_;
+  std::condition_variable checkpointWake_;
+  bool closing_ = false;
+  std::thread checkpointThread_;
 };
 
 }  // namespace pel::logserver

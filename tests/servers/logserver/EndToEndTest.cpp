@@ -95,12 +95,19 @@ TEST(EndToEnd, AHeadlessAutoplayRunShowsItsLevelsInTheFunnel) {
   auto store = OpenRecordStore(db);
   std::set<std::string> ids, players;
   std::map<std::string, int> kinds;
+  int datedBeforeReceipt = 0;
   store->ForEachInRange("pelmora", 0, INT64_MAX, [&](const StoredRecord& r) {
     EXPECT_TRUE(ids.insert(r.recordId).second) << r.recordId;
+    // Each record is dated when the game made it: a moment (the trickle, the next start)
+    // before it arrived.
+    EXPECT_LE(r.datedAt, r.receivedAt);
+    EXPECT_GE(r.datedAt, r.receivedAt - 10 * 60 * 1000);
+    datedBeforeReceipt += r.datedAt < r.receivedAt;  // a record dated by receipt has the two equal
     players.insert(r.uuid);
     ++kinds[r.name];
   });
   EXPECT_EQ(players.size(), 1u);
+  EXPECT_GE(datedBeforeReceipt * 2, static_cast<int>(ids.size()));
   EXPECT_GE(kinds["register"], 2);
   EXPECT_GE(kinds["login"], 2);
   EXPECT_GE(kinds["event"], 6);

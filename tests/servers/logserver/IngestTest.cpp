@@ -123,6 +123,10 @@ TEST_P(IngestTest, MalformedRequestsAreRefusedAndNothingIsStored) {
       {"/log/pelmora/event/" + ok, R"({"eventKey":"a")", "", "body is not JSON"},
       {"/log/pelmora/event/" + ok, "", "", "body is not JSON"},
       {"/log/pelmora/event/" + ok, R"(["eventKey","a"])", "", "body is not a JSON object"},
+      {"/log/pelmora/event/" + ok, std::string(R"({"eventKey":"a"})") + '\0' + "more text", "", "body is not JSON"},
+      {"/log/pelmora/event/" + ok, std::string(R"({"eventKey":"a"})") + '\0', "", "body is not JSON"},
+      {"/log/pelmora/event/" + ok, R"({"eventKey":"a"} trailing)", "", "body is not JSON"},
+      {"/log/pelmora/event/" + ok, R"({"eventKey":"a"}{"eventKey":"b"})", "", "body is not JSON"},
       {"/log/pelmora/event/" + ok, R"({"eventkey":"a"})", "", R"(member "eventKey" missing)"},
       {"/log/pelmora/event/" + ok, R"({"eventKey":5})", "", R"(member "eventKey" is not a string)"},
       {"/log/pelmora/event/" + ok, R"({"eventKey":"a","arg1":3})", "", R"(member "arg1" is not a string)"},
@@ -255,6 +259,107 @@ TEST_P(IngestTest, TheSchemaIsCreatedOnceAndANewerOneIsRefused) {
   ExecuteSql(db, "INSERT INTO schema_version (version) VALUES (99)");
   EXPECT_THROW(OpenRecordStore(db), StoreError);
   EXPECT_THROW(ServerProcess{db}, std::runtime_error);
+}
+
+TEST_P(IngestTest, ARecordIsDatedByItsMakingTimeWhenThatIsPlausible) {
+  PEL_STORE_OR_SKIP(db, GetParam());
+  ServerProcess server(db, {"--record-max-age", "30"});
+  auto client = server.Client();
+  const int64_t now = NowMillis();
+  const int64_t threeDaysAgo = now - 3 * kMillisPerDay;
+  struct Case {
+    const char* what;
+    std::string header;  // X-Record-Time; empty: none sent
+    bool datedByHeader;  // else by receipt
+  };
+  const std::vector<Case> cases = {
+      {"made offline three days ago", std::to_string(threeDaysAgo), true},
+      {"made a moment ago", std::to_string(now - 1500), true},
+      {"no making time", "", false},
+      {"a clock an hour ahead", std::to_string(now + 3'600'000), false},
+      {"older than an outbox keeps", std::to_string(now - 31 * kMillisPerDay), false},
+      {"not a number", "yesterday", false},
+      {"negative", "-5", false},
+  };
+  for (size_t i = 0; i < cases.size(); ++i) {
+    SCOPED_TRACE(cases[i].what);
+    httplib::Headers headers = {{"X-Record-Id", HexId(0xda7e, i)}};
+    if (!cases[i].header.empty()) headers.emplace("X-Record-Time", cases[i].header);
+    auto res = client->Post(("/log/pelmora/playTime/" + HexId(0xda7e, 0)).c_str(), headers, R"({"playTime":9})",
+                            "application/json");
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, 201);
+  }
+  const int64_t after = NowMillis();
+  auto store = OpenRecordStore(db);
+  const auto stored = AllRecords(*store);
+  ASSERT_EQ(stored.size(), cases.size());
+  for (const auto& r : stored) {
+    const size_t i = std::stoul(r.recordId.substr(16), nullptr, 16);
+    SCOPED_TRACE(cases[i].what);
+    EXPECT_GE(r.receivedAt, now);
+    EXPECT_LE(r.receivedAt, after);
+    if (cases[i].datedByHeader) {
+      EXPECT_EQ(r.datedAt, std::stoll(cases[i].header));
+    } else {
+      EXPECT_EQ(r.datedAt, r.receivedAt);
+    }
+  }
+  // The offline record counts on its own day in the report.
+  httplib::Headers auth = {{"Authorization", "Bearer test-report-token"}};
+  const std::string then = DayToDate(DayOfMillis(threeDaysAgo));
+  auto res = client->Get(("/api/report?from=" + then + "&to=" + then).c_str(), auth);
+  ASSERT_TRUE(res);
+  const auto report = nlohmann::json::parse(res->body);
+  EXPECT_EQ(report["records"], 1);
+  EXPECT_EQ(report["days"][0]["playSeconds"], 9);
+}
+
+TEST_P(IngestTest, RecordIdsHoldAcrossDaysAndOldDaysAreDropped) {
+  PEL_STORE_OR_SKIP(db, GetParam());
+  auto store = OpenRecordStore(db);
+  const int64_t day = *DateToDay("2026-05-10");
+  const int64_t midnight = (day + 1) * kMillisPerDay;
+  auto record = [&](uint64_t id, int64_t dated) {
+    return NewRecord{"pelmora", "playTime", HexId(0xb0, 1), HexId(0xb0, id), NowMillis(), R"({"playTime":1})", dated};
+  };
+  // Either side of midnight, and the same record again on the other side: stored once.
+  EXPECT_EQ(store->Insert(record(1, midnight - 1)), InsertOutcome::Stored);
+  EXPECT_EQ(store->Insert(record(2, midnight)), InsertOutcome::Stored);
+  EXPECT_EQ(store->Insert(record(1, midnight + 5)), InsertOutcome::Duplicate);
+  EXPECT_EQ(store->Insert(record(2, midnight - 5)), InsertOutcome::Duplicate);
+  EXPECT_EQ(store->Insert(record(3, midnight + kMillisPerDay)), InsertOutcome::Stored);
+  std::vector<int64_t> days;
+  for (const auto& r : AllRecords(*store)) days.push_back(DayOfMillis(r.datedAt));
+  EXPECT_EQ(days, (std::vector<int64_t>{day, day + 1, day + 2}));
+
+  if (GetParam() == "postgresql") {
+    // One table a day.
+    PGconn* conn = PQconnectdb(db.c_str());
+    PGresult* r = PQexec(conn,
+                         "SELECT c.relname FROM pg_inherits i JOIN pg_class c ON c.oid = i.inhrelid"
+                         " JOIN pg_class p ON p.oid = i.inhparent WHERE p.relname = 'records' ORDER BY 1");
+    std::vector<std::string> tables;
+    for (int i = 0; i < PQntuples(r); ++i) tables.emplace_back(PQgetvalue(r, i, 0));
+    PQclear(r);
+    PQfinish(conn);
+    EXPECT_EQ(tables, (std::vector<std::string>{"records_20260510", "records_20260511", "records_20260512"}));
+  }
+
+  // Retention takes the days before the cut, and only them.
+  store->DropBefore(day + 1);
+  days.clear();
+  for (const auto& r : AllRecords(*store)) days.push_back(DayOfMillis(r.datedAt));
+  EXPECT_EQ(days, (std::vector<int64_t>{day + 1, day + 2}));
+  EXPECT_EQ(store->Insert(record(2, midnight)), InsertOutcome::Duplicate);
+  EXPECT_EQ(store->Insert(record(4, midnight - 1)), InsertOutcome::Stored);  // a day dropped is made again
+  EXPECT_EQ(store->Count("pelmora"), 3);
+
+  // A server told to keep 30 days removes what is older when it starts.
+  ServerProcess server(db, {"--retention", "30"});
+  for (int i = 0; i < 200 && store->Count("pelmora") > 0; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_EQ(store->Count("pelmora"), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, IngestTest, ::testing::Values("sqlite", "postgresql"),

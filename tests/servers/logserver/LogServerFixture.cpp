@@ -18,10 +18,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <future>
 #include <mutex>
 #include <queue>
+#include <sstream>
 #include <stdexcept>
 #include <thread>
 
@@ -50,6 +52,8 @@ int RunCommand(const std::vector<std::string>& args) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+}  // namespace
+
 int FreePort() {
   const int s = socket(AF_INET, SOCK_STREAM, 0);
   sockaddr_in addr{};
@@ -62,6 +66,8 @@ int FreePort() {
   close(s);
   return ntohs(addr.sin_port);
 }
+
+namespace {
 
 std::string TempDir(const char* stem) {
   std::string pattern = (fs::temp_directory_path() / (std::string(stem) + "-XXXXXX")).string();
@@ -240,6 +246,8 @@ PostgresCluster* PostgresCluster::Get(std::string& whyNot) {
   c->port_ = FreePort();
   // PostgreSQL refuses to run as root: the cluster then belongs to the postgres user.
   c->asRoot_ = geteuid() == 0;
+  const char* fsyncSetting = std::getenv("PEL_PG_FSYNC");
+  const bool durable = fsyncSetting && std::string(fsyncSetting) == "on";
   std::vector<std::string> as;
   if (c->asRoot_) {
     const passwd* pg = getpwnam("postgres");
@@ -263,7 +271,7 @@ PostgresCluster* PostgresCluster::Get(std::string& whyNot) {
     if (attempt > 0) c->port_ = FreePort();
     started = command({bin + "/pg_ctl", "-D", c->dir_ + "/data", "-o",
                        "-c listen_addresses=127.0.0.1 -p " + std::to_string(c->port_) + " -k " + c->dir_ +
-                           " -c fsync=off -c max_connections=200",
+                           " -c fsync=" + std::string(durable ? "on" : "off") + " -c max_connections=200",
                        "-l", c->dir_ + "/log", "-w", "-s", "start"}) == 0;
   }
   if (!started) {
@@ -318,6 +326,86 @@ std::string NewStoreLocation(const std::string& engine, std::string& whyNot) {
   }
   PostgresCluster* cluster = PostgresCluster::Get(whyNot);
   return cluster ? cluster->NewDatabase() : std::string();
+}
+
+bool NginxProcess::Available(std::string& whyNot) {
+  for (const char* p : {"/usr/sbin/nginx", "/usr/bin/nginx"}) {
+    if (fs::exists(p)) return true;
+  }
+  whyNot = "nginx is not installed; scripts/setup installs it";
+  return false;
+}
+
+std::string NginxProcess::ShippedConfig(const std::vector<int>& upstreamPorts, int listenPort) {
+  std::ifstream in(fs::path(PEL_PROJECT_DIR) / "servers" / "logserver" / "nginx" / "logserver.conf");
+  std::stringstream text;
+  text << in.rdbuf();
+  std::string conf = text.str();
+  auto replace = [&](const std::string& what, const std::string& with) {
+    const size_t at = conf.find(what);
+    if (at == std::string::npos) throw std::runtime_error("the shipped nginx configuration has no " + what);
+    conf.replace(at, what.size(), with);
+  };
+  const char* shipped[] = {"server 127.0.0.1:8318", "server 127.0.0.1:8319", "server 127.0.0.1:8320"};
+  for (size_t i = 0; i < 3; ++i) {
+    replace(shipped[i], i < upstreamPorts.size() ? "server 127.0.0.1:" + std::to_string(upstreamPorts[i])
+                                                 : std::string("server 127.0.0.1:1 down"));
+  }
+  replace("listen 8317;", "listen 127.0.0.1:" + std::to_string(listenPort) + ";");
+  return conf;
+}
+
+NginxProcess::NginxProcess(const std::string& httpBlock, int port) : dir_(TempDir("pelmora-nginx")), port_(port) {
+  std::ofstream(dir_ + "/nginx.conf") << "worker_processes 2;\n"
+                                      << "pid " << dir_ << "/nginx.pid;\n"
+                                      << "error_log " << dir_ << "/error.log warn;\n"
+                                      << "events { worker_connections 16384; }\n"
+                                      << "worker_rlimit_nofile 40000;\n"
+                                      << "http {\n access_log off;\n client_body_temp_path " << dir_ << "/body;\n"
+                                      << " proxy_temp_path " << dir_ << "/proxy;\n"
+                                      << httpBlock << "\n}\n";
+  // Workers run as nobody when nginx starts as root: they only read what is already open.
+  chmod(dir_.c_str(), 0755);
+  std::vector<std::string> args = {fs::exists("/usr/sbin/nginx") ? "/usr/sbin/nginx" : "/usr/bin/nginx",
+                                   "-p",
+                                   dir_,
+                                   "-c",
+                                   dir_ + "/nginx.conf",
+                                   "-g",
+                                   "daemon off;"};
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  const int devnull = open("/dev/null", O_WRONLY | O_CLOEXEC);
+  pid_ = StartServer(argv.data(), environ, devnull);
+  close(devnull);
+  // Ready once its port takes connections.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (std::chrono::steady_clock::now() < deadline) {
+    const int s = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    addr.sin_port = htons(static_cast<uint16_t>(port_));
+    const bool up = connect(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+    close(s);
+    if (up) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  std::ifstream log(dir_ + "/error.log");
+  std::stringstream text;
+  text << log.rdbuf();
+  throw std::runtime_error("nginx did not start: " + text.str());
+}
+
+NginxProcess::~NginxProcess() {
+  if (pid_ > 0) {
+    kill(-pid_, SIGKILL);
+    int status = 0;
+    waitpid(pid_, &status, 0);
+  }
+  std::error_code ec;
+  fs::remove_all(dir_, ec);
 }
 
 httplib::Result Send(httplib::Client& client, const WireRecord& r, const std::string& project) {

@@ -36,7 +36,8 @@ class ServerProcess {
   int port_ = 0;
 };
 
-// A PostgreSQL cluster in a temporary folder, started on first use and stopped at exit.
+// A PostgreSQL cluster in a temporary folder, started on first use and stopped at exit. It runs
+// with fsync off, unless PEL_PG_FSYNC=on (the benchmarks, which compare durable commits).
 class PostgresCluster {
  public:
   // The cluster, or nullptr (with the reason) when the PostgreSQL binaries are not installed.
@@ -52,6 +53,30 @@ class PostgresCluster {
   int databases_ = 0;
   bool asRoot_ = false;
 };
+
+// nginx on a free loopback port, as a balancer in front of servers; stopped when the object goes.
+class NginxProcess {
+ public:
+  // The shipped configuration (servers/logserver/nginx/logserver.conf) with its three upstream
+  // ports and its listening port replaced, nothing else changed.
+  static std::string ShippedConfig(const std::vector<int>& upstreamPorts, int listenPort);
+  // Runs nginx with this text as its http {} block, listening on `port`.
+  NginxProcess(const std::string& httpBlock, int port);
+  ~NginxProcess();
+  NginxProcess(const NginxProcess&) = delete;
+  NginxProcess& operator=(const NginxProcess&) = delete;
+  int port() const { return port_; }
+  // False (with the reason) when nginx is not installed.
+  static bool Available(std::string& whyNot);
+
+ private:
+  std::string dir_;
+  pid_t pid_ = -1;
+  int port_ = 0;
+};
+
+// A loopback port nobody listens on just now.
+int FreePort();
 
 // A store location for the engine: a new SQLite file in a temporary folder, or a new
 // PostgreSQL database; empty (with the reason) when PostgreSQL is not installed.

@@ -1,7 +1,10 @@
 // The report figures from known sets of records, and who may read them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <nlohmann/json.hpp>
+#include <thread>
 
 #include "LogServerFixture.h"
 #include "servers/logserver/Clock.h"
@@ -137,6 +140,88 @@ TEST_P(ReportTest, FunnelAdsVersionsAndPlayTimeFromKnownRecords) {
   EXPECT_EQ(page->body.find("<script"), std::string::npos);
 }
 
+TEST_P(ReportTest, PlayersWhoFinishedTheGameAndTheDailyMean) {
+  PEL_STORE_OR_SKIP(db, GetParam());
+  {
+    Seeder s(db);
+    // Three-level game: players 0 and 2 play it through, and the game then starts level 4;
+    // player 1 finishes level 3 and stops before that; player 3 stops in level 2.
+    for (int p = 0; p < 4; ++p) {
+      s.Add("register", Player(p), kDay, {{"device", "phone"}});
+      const int last = p == 3 ? 1 : 3;
+      for (int level = 1; level <= last; ++level) {
+        s.Event(Player(p), kDay, "start_stage", {std::to_string(level)});
+        s.Event(Player(p), kDay, "end_stage", {std::to_string(level), "12"});
+      }
+      if (p == 3) s.Event(Player(p), kDay, "start_stage", {"2"});
+      if (p == 0 || p == 2) s.Event(Player(p), kDay, "start_stage", {"4"});
+    }
+    s.Add("playTime", Player(0), kDay + 1, {{"playTime", 60}});
+  }
+  ServerProcess threeLevels(db, {"--levels", "3"});
+  auto client = threeLevels.Client();
+  const auto report = GetReport(*client, DayToDate(kDay - 3), DayToDate(kDay + 1));
+  ASSERT_FALSE(report.is_null());
+  EXPECT_EQ(report["levelCount"], 3);
+  EXPECT_EQ(report["finishedGame"], 2);
+  ASSERT_EQ(report["levels"].size(), 3u) << report["levels"].dump();
+  EXPECT_EQ(report["levels"][1]["stopped"], 1);  // player 3
+  EXPECT_EQ(report["levels"][2]["stopped"], 0);  // finished level 3: not stopped there
+  // Four players on the install day and one the next: the days before the install are not
+  // days without players.
+  EXPECT_DOUBLE_EQ(report["dailyActiveMean"].get<double>(), 2.5);
+  auto page = client->Get(("/?from=" + DayToDate(kDay) + "&to=" + DayToDate(kDay)).c_str(),
+                          {{"Authorization", "Bearer test-report-token"}});
+  ASSERT_TRUE(page);
+  EXPECT_NE(page->body.find("<tr class=\"done\"><td title=\"all 3 levels\">Finished the game</td><td></td><td>2</td>"),
+            std::string::npos);
+  EXPECT_EQ(page->body.find("Level 4"), std::string::npos);
+
+  // With the shipped count, level 4 is a level like the others.
+  ServerProcess shipped(db);
+  const auto asShipped = GetReport(*shipped.Client(), DayToDate(kDay), DayToDate(kDay));
+  EXPECT_EQ(asShipped["levelCount"], 32);
+  EXPECT_EQ(asShipped["finishedGame"], 0);
+  ASSERT_EQ(asShipped["levels"].size(), 4u);
+  EXPECT_EQ(asShipped["levels"][3]["started"], 2);
+}
+
+TEST_P(ReportTest, ReportsFollowRecordsThatComeLaterForEarlierDays) {
+  PEL_STORE_OR_SKIP(db, GetParam());
+  Seeder s(db);
+  s.Add("register", Player(1), kDay + 2, {{"device", "phone"}});
+  s.Event(Player(1), kDay + 2, "end_stage", {"1", "12.34"});
+  auto before = BuildReport(s.store(), "pelmora", kDay, kDay + 2, kDay + 9);
+  EXPECT_EQ(before.days[2].installs, 1);
+  EXPECT_EQ(before.records, 2);
+  ASSERT_EQ(before.levels.size(), 1u);
+  EXPECT_DOUBLE_EQ(*before.levels[0].medianSeconds, 12.3);  // kept to a tenth of a second
+  // The digests of the days read are now up to date with every day's records.
+  auto sorted = [](std::vector<std::pair<int64_t, int64_t>> v) {
+    std::sort(v.begin(), v.end());
+    return v;
+  };
+  EXPECT_EQ(sorted(s.store().DigestMarks("pelmora")), sorted(s.store().DayMarks("pelmora")));
+
+  // The same player's records from two days earlier arrive (an outbox sent late): the install
+  // moves to that day, the day comes back a day later, and the funnel takes the new times.
+  s.Add("register", Player(1), kDay, {{"device", "phone"}});
+  s.Event(Player(1), kDay, "end_stage", {"1", "20"});
+  s.Event(Player(1), kDay, "end_stage", {"1", "30"});
+  auto after = BuildReport(s.store(), "pelmora", kDay, kDay + 2, kDay + 9);
+  EXPECT_EQ(after.days[0].installs, 1);
+  EXPECT_EQ(after.days[2].installs, 0);
+  EXPECT_EQ(after.installs, 1);
+  EXPECT_EQ(after.records, 5);
+  ASSERT_EQ(after.retention.size(), 1u);
+  EXPECT_EQ(after.retention[0].day, kDay);
+  EXPECT_EQ(after.retention[0].back1, 0);
+  EXPECT_DOUBLE_EQ(*after.levels[0].medianSeconds, 20.0);
+  EXPECT_EQ(after.days[0].active, 1);
+  EXPECT_EQ(after.days[1].active, 0);
+  EXPECT_EQ(after.days[2].active, 1);
+}
+
 TEST_P(ReportTest, RetentionByInstallDay) {
   PEL_STORE_OR_SKIP(db, GetParam());
   const int64_t d0 = kDay, d1 = kDay + 1, d2 = kDay + 2;
@@ -266,6 +351,20 @@ TEST(ReportAccess, ReportsNeedTheToken) {
   auto forged = client->Get("/", {{"Cookie", forgedPair}});
   ASSERT_TRUE(forged);
   EXPECT_EQ(forged->status, 401);
+  // The cookie lapses (the browser is told when), and signing out makes the browser drop it.
+  EXPECT_NE(cookie.find("; Max-Age=43200;"), std::string::npos) << cookie;
+  auto logout = client->Post("/logout", "", "application/x-www-form-urlencoded");
+  ASSERT_TRUE(logout);
+  EXPECT_EQ(logout->status, 303);
+  EXPECT_EQ(logout->get_header_value("Set-Cookie").rfind("pelmora_report=; Path=/; Max-Age=0;", 0), 0u);
+  // The page and every other answer carry the headers that keep a browser from running,
+  // framing or guessing anything.
+  for (const auto* res : {&page, &forged, &logout}) {
+    EXPECT_EQ((*res)->get_header_value("X-Content-Type-Options"), "nosniff");
+    EXPECT_EQ((*res)->get_header_value("X-Frame-Options"), "DENY");
+    EXPECT_EQ((*res)->get_header_value("Referrer-Policy"), "no-referrer");
+    EXPECT_EQ((*res)->get_header_value("Content-Security-Policy").rfind("default-src 'none';", 0), 0u);
+  }
 
   // Malformed ranges are refused with a reason.
   for (const char* q : {"?from=2026-02-30", "?to=yesterday", "?from=2026-03-05&to=2026-03-01",
@@ -274,6 +373,25 @@ TEST(ReportAccess, ReportsNeedTheToken) {
     ASSERT_TRUE(res);
     EXPECT_EQ(res->status, 400) << q;
   }
+}
+
+TEST(ReportAccess, ASignInLastsAsLongAsTheServerSays) {
+  PEL_STORE_OR_SKIP(db, "sqlite");
+  ServerProcess server(db, {"--session-seconds", "1"});
+  auto client = server.Client();
+  auto login = client->Post("/login", "token=test-report-token", "application/x-www-form-urlencoded");
+  ASSERT_TRUE(login);
+  const std::string cookie = login->get_header_value("Set-Cookie");
+  EXPECT_NE(cookie.find("; Max-Age=1;"), std::string::npos) << cookie;
+  const std::string pair = cookie.substr(0, cookie.find(';'));
+  auto fresh = client->Get("/", {{"Cookie", pair}});
+  ASSERT_TRUE(fresh);
+  EXPECT_EQ(fresh->status, 200);
+  // The server itself refuses the cookie once its time is up, whatever the browser keeps.
+  std::this_thread::sleep_for(std::chrono::milliseconds(2100));
+  auto stale = client->Get("/", {{"Cookie", pair}});
+  ASSERT_TRUE(stale);
+  EXPECT_EQ(stale->status, 401);
 }
 
 TEST(ReportAccess, WithoutATokenReportsAreOff) {
