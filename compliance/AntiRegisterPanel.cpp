@@ -50,12 +50,29 @@ void AntiRegisterPanel::OpenURL(const std::string& url) {
     if (self && self->loadObj) self->loadObj->SetActive(false);
   };
   view->OnShouldClose = [](kits::WebView*) { return true; };
+  // A browser that starts and then gives up is known only frames later.
+  view->OnOpenFailed = [self](kits::WebView*, const std::string&) {
+    if (self) self->ShowOpenByHand();
+  };
   view->UpdateFrame();
   // The whole address, token and all, is the player's to see: it is theirs to open.
   pel::Localization::Get().SetToken("ANTIPAGEURL", url);
-  if (hintObj)
-    if (auto* hint = hintObj->GetComponent<pel::LocalizedText>())
-      hint->SetPhrase(view->openedInBrowser() ? "AntiPageOpened" : "AntiPageOpenByHand");
+  if (view->openedInBrowser()) {
+    SetHint("AntiPageOpened");
+  } else {
+    ShowOpenByHand();
+  }
+}
+
+void AntiRegisterPanel::ShowOpenByHand() {
+  SetHint("AntiPageOpenByHand");
+  // No page is loading for the player to wait for: the page is theirs to open.
+  if (loadObj) loadObj->SetActive(false);
+}
+
+void AntiRegisterPanel::SetHint(const char* phrase) {
+  if (!hintObj) return;
+  if (auto* hint = hintObj->GetComponent<pel::LocalizedText>()) hint->SetPhrase(phrase);
 }
 
 void AntiRegisterPanel::OnBtnAccept() {

@@ -2,8 +2,9 @@
 // The real-name registration panel: the service's page in a web view (on the desktop, the
 // system browser) over a dimmed screen, a loading indicator until the page has loaded, and a
 // close button that continues the login. Its hint says the page has opened in the browser only
-// when it was handed to one; otherwise it shows the address to open by hand (phrases
-// AntiPageOpened and AntiPageOpenByHand, token ANTIPAGEURL).
+// when it was handed to one; otherwise, or as soon as that browser fails to open it, it shows
+// the address to open by hand and the loading indicator goes (phrases AntiPageOpened and
+// AntiPageOpenByHand, token ANTIPAGEURL).
 #include <functional>
 #include <string>
 
@@ -35,4 +36,6 @@ class AntiRegisterPanel : public pel::Component {
 
  private:
   void OpenURL(const std::string& url);
+  void ShowOpenByHand();
+  void SetHint(const char* phrase);
 };

@@ -7,10 +7,12 @@
 #include <sys/wait.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <thread>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -38,9 +40,28 @@ struct UrlLaunches : FrameSystem {
   struct Child {
     pid_t pid;
     std::string url;
+    std::uint64_t launch;
+  };
+  // How the last OpenUrl of an address has gone so far. Launches are numbered, so a launcher
+  // that fails late does not mark an address that was opened again since.
+  struct Outcome {
+    std::uint64_t launch = 0;
+    bool failed = false;
   };
   std::vector<Child> children;
   std::vector<std::string> failed;
+  std::unordered_map<std::string, Outcome> outcomes;
+  std::uint64_t launches = 0;
+  std::uint64_t Launched(const std::string& url, bool failedNow) {
+    outcomes[url] = {++launches, failedNow};
+    if (failedNow) failed.push_back(url);
+    return launches;
+  }
+  void FailedLate(const Child& child) {
+    failed.push_back(child.url);
+    auto it = outcomes.find(child.url);
+    if (it != outcomes.end() && it->second.launch == child.launch) it->second.failed = true;
+  }
   void SampleInput() override { Reap(); }
   void Reap() {
     std::erase_if(children, [this](const Child& child) {
@@ -52,11 +73,11 @@ struct UrlLaunches : FrameSystem {
         if (WIFEXITED(status) && WEXITSTATUS(status) != 0) {
           Debug::LogWarning("[Url] xdg-open could not open " + UrlForLog(child.url) + " (exit status " +
                             std::to_string(WEXITSTATUS(status)) + ")");
-          failed.push_back(child.url);
+          FailedLate(child);
         } else if (WIFSIGNALED(status)) {
           Debug::LogWarning("[Url] xdg-open ended by signal " + std::to_string(WTERMSIG(status)) + " before opening " +
                             UrlForLog(child.url));
-          failed.push_back(child.url);
+          FailedLate(child);
         }
       }
       return r == child.pid || (r < 0 && errno != EINTR);
@@ -68,8 +89,10 @@ struct UrlLaunches : FrameSystem {
   }
 };
 
-void Failed(const std::string& url) {
-  if (auto* rt = Runtime::CurrentOrNull()) rt->Service<UrlLaunches>().failed.push_back(url);
+// Notes a launch of url in this runtime; returns its number (0 without a runtime).
+std::uint64_t Launched(const std::string& url, bool failedNow) {
+  auto* rt = Runtime::CurrentOrNull();
+  return rt ? rt->Service<UrlLaunches>().Launched(url, failedNow) : 0;
 }
 
 bool StartsWithNoCase(const std::string& s, const char* prefix) {
@@ -136,25 +159,30 @@ std::string UrlForLog(const std::string& url) {
 bool OpenUrl(const std::string& url) {
   if (!IsOpenable(url)) {
     Debug::LogWarning("[Url] refused '" + UrlForLog(url) + "': only http and https addresses with a host are opened");
-    Failed(url);
+    Launched(url, true);
     return false;
   }
   if (BrowserSuppressed()) {
     Debug::Log("[Url] " + UrlForLog(url) + " (not opened: PELMORA_NO_BROWSER is set)");
     TraceUrl(url, false);
+    Launched(url, false);
     return true;
   }
   pid_t pid = 0;
   if (int rc = Spawn(url, pid); rc != 0) {
     Debug::LogWarning("[Url] could not start xdg-open for " + UrlForLog(url) + ": " + std::strerror(rc));
     TraceUrl(url, false);
-    Failed(url);
+    Launched(url, true);
     return false;
   }
   Debug::Log("[Url] opening " + UrlForLog(url));
   TraceUrl(url, true);
-  if (auto* rt = Runtime::CurrentOrNull()) rt->Service<UrlLaunches>().children.push_back({pid, url});
-  else ReapInBackground(pid);
+  if (auto* rt = Runtime::CurrentOrNull()) {
+    UrlLaunches& launches = rt->Service<UrlLaunches>();
+    launches.children.push_back({pid, url, launches.Launched(url, false)});
+  } else {
+    ReapInBackground(pid);
+  }
   return true;
 }
 
@@ -163,6 +191,14 @@ std::vector<std::string> TakeUrlFailures() {
   auto* launches = rt ? rt->FindService<UrlLaunches>() : nullptr;
   if (!launches) return {};
   return std::exchange(launches->failed, {});
+}
+
+bool UrlOpenFailed(const std::string& url) {
+  auto* rt = Runtime::CurrentOrNull();
+  auto* launches = rt ? rt->FindService<UrlLaunches>() : nullptr;
+  if (!launches) return false;
+  auto it = launches->outcomes.find(url);
+  return it != launches->outcomes.end() && it->second.failed;
 }
 
 }  // namespace pel

@@ -18,6 +18,12 @@ bool OpenUrl(const std::string& url);
 // OpenUrl returned true. Whoever tells the player takes them once a frame. Main thread.
 std::vector<std::string> TakeUrlFailures();
 
+// Whether the last OpenUrl of url in this runtime has failed so far: refused, its launcher not
+// started, or its launcher ended with a failure (known a frame or more after OpenUrl returned
+// true). It takes nothing from TakeUrlFailures, so any number of readers may ask, once a frame
+// or as they need. False for an address never opened here. Main thread.
+bool UrlOpenFailed(const std::string& url);
+
 // The address as logs show it: the value of a "token" query parameter (a one-time key) cut to
 // its first four characters.
 std::string UrlForLog(const std::string& url);

@@ -59,6 +59,11 @@ void WebView::CleanCache() {}
 void WebView::Stop() { ++generation_; }
 
 void WebView::Update() {
+  if (opened_ && pel::UrlOpenFailed(url_)) {
+    opened_ = false;
+    pel::Debug::LogWarning("[WebView] the browser could not open " + pel::UrlForLog(url_));
+    if (OnOpenFailed) OnOpenFailed(this, url_);
+  }
   if (!shown_ || !pel::Input::GetKeyDown("escape")) return;
   const bool close = OnShouldClose ? OnShouldClose(this) : true;
   if (!close) return;

@@ -4,8 +4,9 @@
 // logs it. Either way the stand-in fetches the address itself, and its answer (with the status
 // code, 0 when none came) raises the page-finished event, as a web view's load would. While the
 // view is shown, the platform's back action (the Escape key) asks the should-close query; a yes
-// hides the view and destroys its object. Destroy the object to destroy the view.
-// Main thread only.
+// hides the view and destroys its object. A browser that was started but could not open the
+// page after all (pel::UrlOpenFailed) raises the open-failed event in a later frame. Destroy the
+// object to destroy the view. Main thread only.
 #include <functional>
 #include <string>
 
@@ -23,6 +24,9 @@ class WebView : public pel::Component {
   std::function<void(WebView*, int, const std::string&)> OnPageFinished;
   // Asked when the platform's back action wants the view closed; no handler means yes.
   std::function<bool(WebView*)> OnShouldClose;
+  // (web view, url) once, when the browser the last Load handed the page to could not open it
+  // after all; openedInBrowser() reads false from then on.
+  std::function<void(WebView*, const std::string&)> OnOpenFailed;
 
   // The user-interface rectangle the view covers.
   void SetReferenceArea(pel::RectTransform* area) { area_ = area; }
@@ -37,7 +41,7 @@ class WebView : public pel::Component {
   // Drops the load in progress: its page-finished event will not come.
   void Stop();
   const std::string& url() const { return url_; }
-  // Whether the last Load handed the page to a browser.
+  // Whether the last Load handed the page to a browser that has not failed to open it.
   bool openedInBrowser() const { return opened_; }
   // The rectangle last taken from the reference area: x, y, width, height in screen pixels.
   const float* frame() const { return frame_; }

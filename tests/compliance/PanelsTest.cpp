@@ -1,18 +1,27 @@
 // The compliance panels as a player meets them: in the game's language, counted for the game's
-// input when nested, the page's address shown when no browser took it, a retry when the service
-// does not answer, and the registration of a first run whose password cannot be stored.
+// input when nested, covering the menu whole, the page's address shown when no browser took it
+// (or the browser gave up), a retry when the service does not answer, and the registration of a
+// first run whose password cannot be stored.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
 #include "compliance/AntiConst.h"
+#include "debug/DebugEntry.h"
+#include "engine/core/Input.h"
+#include "engine/platform/ScopedEnv.h"
 #include "engine/render/RenderSystem.h"
 #include "engine/ui/Localization.h"
+#include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
 #include "kits/compliance/ComplianceInfo.h"
 #include "kits/credentials/CredentialStore.h"
+#include "kits/debugconsole/DebugConsole.h"
+#include "services/PelmoraSetting.h"
 #include "tests/compliance/ComplianceTest.h"
 
 namespace pel::test {
@@ -24,6 +33,33 @@ std::string TextOf(Runtime& rt, const std::string& path) {
   GameObject* o = rt.FindByPath(path);
   Text* t = o ? o->GetComponentInChildren<Text>(true) : nullptr;
   return t ? t->text : "<" + path + " has no text>";
+}
+
+constexpr const char* kHint = "AntiAddictionAgent/AntiRegisterPanel/Card/WebArea/Hint";
+constexpr const char* kPageLoading = "AntiAddictionAgent/AntiRegisterPanel/Card/Loading";
+
+bool Shown(Runtime& rt, const std::string& path) {
+  GameObject* o = rt.FindByPath(path);
+  return o && o->activeInHierarchy();
+}
+
+// The brightest channel of the last picture over a screen rectangle.
+float Brightest(const Rect& r) {
+  const Surface& picture = RenderSystem::Get().frame();
+  float most = 0;
+  for (int y = static_cast<int>(r.y); y < static_cast<int>(r.y + r.height); ++y)
+    for (int x = static_cast<int>(r.x); x < static_cast<int>(r.x + r.width); ++x) {
+      const Color c = picture.GetPixel(x, y);
+      most = std::max({most, c.r, c.g, c.b});
+    }
+  return most;
+}
+
+// With PELMORA_COMPLIANCE_SHOTS=DIR set, writes the picture of the present state there.
+void ShotIfAsked(const std::string& name) {
+  if (const char* dir = std::getenv("PELMORA_COMPLIANCE_SHOTS")) {
+    EXPECT_TRUE(RenderSystem::Get().CaptureFrame(std::string(dir) + "/" + name + ".png"));
+  }
 }
 
 std::string Get(const std::string& url) {
@@ -53,10 +89,9 @@ class InLanguage : public ComplianceTest, public ::testing::WithParamInterface<L
  protected:
   const char* Language() const override { return GetParam().language; }
   void Shot(const std::string& name) {
-    const char* dir = std::getenv("PELMORA_COMPLIANCE_SHOTS");
-    if (!dir) return;
+    if (!std::getenv("PELMORA_COMPLIANCE_SHOTS")) return;
     Frames(1);
-    EXPECT_TRUE(RenderSystem::Get().CaptureFrame(std::string(dir) + "/" + name + "-" + GetParam().language + ".png"));
+    ShotIfAsked(name + "-" + GetParam().language);
   }
   void SavePage(const std::string& html) {
     if (const char* dir = std::getenv("PELMORA_COMPLIANCE_SHOTS"))
@@ -74,9 +109,36 @@ TEST_P(InLanguage, ThePanelsThePageAndTheAllowanceNoteSpeakTheGamesLanguage) {
   EXPECT_EQ(TextOf(rt(), "AntiAddictionAgent/AntiRegisterPanel/Card/Title"), c.title);
   // A headless run hands the page to no browser: the hint gives the address instead of
   // claiming the page is open.
-  const std::string hint = TextOf(rt(), "AntiAddictionAgent/AntiRegisterPanel/Card/WebArea/Hint");
+  const std::string hint = TextOf(rt(), kHint);
   EXPECT_EQ(hint.rfind(c.hintStart, 0), 0u) << hint;
   EXPECT_NE(hint.find(PageUrl()), std::string::npos) << "the whole address, to open by hand";
+  EXPECT_FALSE(Shown(rt(), kPageLoading)) << "no page is loading for the player to wait for";
+  {
+    // The message sits in the lilac page area with even margins: no wide empty band (100 px of
+    // the 1280 high screen) above or below it, and none of it outside.
+    RenderSystem::Get().RenderFrame();
+    const Rect area = rt().FindByPath("AntiAddictionAgent/AntiRegisterPanel/Card/WebArea")
+                          ->GetComponent<RectTransform>()
+                          ->ScreenRect();
+    const Surface& picture = RenderSystem::Get().frame();
+    const Color lilac{0.93f, 0.91f, 1, 1};
+    int first = -1, last = -1;
+    for (int y = static_cast<int>(area.y) + 2; y < static_cast<int>(area.y + area.height) - 2; ++y)
+      for (int x = static_cast<int>(area.x) + 30; x < static_cast<int>(area.x + area.width) - 30; ++x) {
+        const Color p = picture.GetPixel(x, y);
+        if (std::abs(p.r - lilac.r) + std::abs(p.g - lilac.g) + std::abs(p.b - lilac.b) > 0.3f) {
+          if (first < 0) first = y;
+          last = y;
+          break;
+        }
+      }
+    ASSERT_GE(first, 0) << "the hint is drawn";
+    const float above = first - area.y, below = area.y + area.height - last;
+    EXPECT_GE(above, 20) << "a margin above";
+    EXPECT_GE(below, 20) << "a margin below";
+    EXPECT_LT(above, 100) << "text starts at " << first << " in " << area.y << "+" << area.height;
+    EXPECT_LT(below, 100) << "text ends at " << last << " in " << area.y << "+" << area.height;
+  }
   Shot("register");
   const std::string page = Get(PageUrl());
   SavePage(page);
@@ -131,6 +193,42 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 using Panels = ComplianceTest;
+
+// The menu's floating debug button is a debug run's way to the console, drawn above the game's
+// screens. A release game destroys it, so the opaque network panel hides the menu whole; a
+// debug run keeps it above the panels, where a tap opens the console (its log says why a login
+// hangs).
+TEST_F(Panels, TheNetworkPanelHidesTheWholeMenuAndOnlyADebugRunKeepsItsConsoleButtonAboveIt) {
+  for (const bool debugRun : {false, true}) {
+    SCOPED_TRACE(debugRun ? "a debug run" : "a release game");
+    if (debugRun) {
+      runtime_.reset();
+      fs::remove_all(dataDir_);
+      fs::create_directories(dataDir_);
+      Restart();
+      Pelmora::PelmoraSetting::instance().SetReleaseBuild(false);
+    }
+    BootPastPrivacy();
+    ASSERT_TRUE(Agent()->networkPanel()->isOpen());
+    const Rect button{10, 442, 128, 76};  // where the menu's debug button starts
+    RenderSystem::Get().RenderFrame();
+    if (!debugRun) {
+      EXPECT_EQ(DebugEntry::Inst(), nullptr);
+      EXPECT_LT(Brightest(button), 0.01f) << "opaque black where the debug button would be";
+      EXPECT_LT(Brightest(Rect{0, 0, 720, 300}), 0.01f) << "and over the menu's top";
+      continue;
+    }
+    DebugEntry* entry = DebugEntry::Inst();
+    ASSERT_NE(entry, nullptr);
+    const Rect at = entry->GetComponent<RectTransform>()->ScreenRect();
+    EXPECT_GT(Brightest(at), 0.05f) << "the button shows over the panel";
+    Input::Press(at.center());
+    Frames(1);
+    Input::Release(at.center());
+    Frames(2);
+    EXPECT_TRUE(kits::DebugConsole::IsShowing()) << "a tap on it opens the console over the panel";
+  }
+}
 
 TEST_F(Panels, ClosingOneOfTwoNestedPanelsKeepsTheGameHeldUntilTheOtherCloses) {
   BootPastPrivacy();
@@ -228,6 +326,77 @@ TEST_F(Panels, AnUnusedPageAddressExpiresAfterItsTime) {
   const auto account = kits::Identity::Current().accounts().Find(Agent()->accountEmail());
   ASSERT_TRUE(account.has_value());
   EXPECT_FALSE(account->realName);
+}
+
+// A window run hands the page to the system's launcher, which may start, and only then find no
+// browser (xdg-open's 3). The panel hears of that as the page notice does, and gives the address.
+class BrowserLaunch : public ComplianceTest {
+ protected:
+  RuntimeOptions Options() override {
+    RuntimeOptions o = ComplianceTest::Options();
+    o.headless = false;
+    return o;
+  }
+  // A first run on an empty data folder.
+  void FreshRun() {
+    runtime_.reset();
+    fs::remove_all(dataDir_);
+    fs::create_directories(dataDir_);
+    Restart();
+  }
+};
+
+TEST_F(BrowserLaunch, ABrowserThatFailsLateTurnsTheRegistrationHintIntoTheAddressToOpenByHand) {
+  // Outside the data folder, which each run starts afresh.
+  const fs::path bin = MakeTempDir("pelmora-launcher-");
+  ASSERT_FALSE(bin.empty());
+  ScopedEnv browser("PELMORA_NO_BROWSER", nullptr);
+  ScopedEnv path("PATH", bin.c_str());
+  struct Case {
+    const char* launcher;  // the launcher's script after it has noted that it ran; null: none
+    bool opened;           // whether the page ends up open in a browser
+  };
+  const Case cases[] = {{"exit 0", true}, {"/bin/sleep 0.3; exit 3", false}, {nullptr, false}};
+  const std::string opened = "实名认证页面已在浏览器中打开", byHand = "未能在浏览器中打开实名认证页面";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.launcher ? c.launcher : "no launcher");
+    const fs::path ran = bin / "ran";
+    fs::remove(ran);
+    fs::remove(bin / "xdg-open");
+    if (c.launcher) {
+      std::ofstream(bin / "xdg-open") << "#!/bin/sh\n: > '" << ran.string() << "'\n" << c.launcher << "\n";
+      fs::permissions(bin / "xdg-open", fs::perms::owner_all);
+    }
+    FreshRun();
+    BootPastPrivacy();
+    ASSERT_TRUE(RunUntilReal([this] { return Agent()->registerPanel()->isOpen(); }, 20));
+    const std::string url = PageUrl();
+    ASSERT_FALSE(url.empty());
+    if (c.launcher) {
+      EXPECT_EQ(TextOf(rt(), kHint).rfind(opened, 0), 0u) << "handed to a launcher: " << TextOf(rt(), kHint);
+      if (c.opened) ShotIfAsked("register-opened-zh-Hans");
+      ASSERT_TRUE(RunUntilReal([&] { return fs::exists(ran); }, 10)) << "the launcher ran";
+    }
+    // The launcher has ended and been reaped, a failing one well before this.
+    RunUntilReal([] { return false; }, 1.0);
+    const std::string hint = TextOf(rt(), kHint);
+    if (c.opened) {
+      EXPECT_EQ(hint.rfind(opened, 0), 0u) << hint;
+      EXPECT_TRUE(RunUntilReal([this] { return !Shown(rt(), kPageLoading); }, 10)) << "the page has loaded";
+      EXPECT_FALSE(Shown(rt(), "PageNotice/Panel"));
+    } else {
+      EXPECT_EQ(hint.rfind(byHand, 0), 0u) << hint;
+      EXPECT_NE(hint.find(url), std::string::npos) << "the whole address: " << hint;
+      EXPECT_FALSE(Shown(rt(), kPageLoading)) << "nothing loads for the player to wait for";
+      ASSERT_TRUE(Shown(rt(), "PageNotice/Panel")) << "the page notice tells it as before";
+      EXPECT_NE(TextOf(rt(), "PageNotice/Panel").find(url), std::string::npos);
+      if (c.launcher) ShotIfAsked("register-late-failure-zh-Hans");
+    }
+    // The panel still closes and the login goes on.
+    Press(kRegisterClose);
+    EXPECT_TRUE(RunUntilReal([this] { return Agent()->tipPanel()->isOpen(); }, 20));
+  }
+  fs::remove_all(bin);
 }
 
 }  // namespace

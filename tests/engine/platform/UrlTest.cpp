@@ -129,7 +129,8 @@ TEST_F(UrlTest, WithNoBrowserSetTheUrlIsOnlyLoggedAndTraced) {
 }
 
 // What the game tells the player: every address that could not be opened, once, whether the
-// launcher could not start or ended with a failure (xdg-open's 3: no browser at all).
+// launcher could not start or ended with a failure (xdg-open's 3: no browser at all). Asking
+// whether an address failed takes nothing from that queue, and reads the address's last launch.
 TEST_F(UrlTest, AddressesThatCouldNotBeOpenedAreHandedOnceToWhoeverTellsThePlayer) {
   struct Case {
     const char* launcher;  // the launcher's script body; null: none on the PATH
@@ -146,14 +147,30 @@ TEST_F(UrlTest, AddressesThatCouldNotBeOpenedAreHandedOnceToWhoeverTellsThePlaye
     ScopedEnv path("PATH", bin_.c_str());
     const std::string url = "https://pelmora.example/privacy";
     EXPECT_EQ(OpenUrl(url), c.launcher != nullptr);
-    std::vector<std::string> failed;
-    ASSERT_TRUE(FramesUntil([&] {
-      for (auto& u : TakeUrlFailures()) failed.push_back(u);
-      return NoChildLeft();
-    })) << "the launcher is reaped";
-    EXPECT_EQ(failed, c.fails ? std::vector<std::string>{url} : std::vector<std::string>{});
+    EXPECT_EQ(UrlOpenFailed(url), c.launcher == nullptr) << "a launch that started has not failed yet";
+    ASSERT_TRUE(FramesUntil([] { return NoChildLeft(); })) << "the launcher is reaped";
+    Frames(1);
+    EXPECT_EQ(UrlOpenFailed(url), c.fails);
+    EXPECT_EQ(UrlOpenFailed(url), c.fails) << "asking takes nothing";
+    EXPECT_EQ(TakeUrlFailures(), c.fails ? std::vector<std::string>{url} : std::vector<std::string>{});
+    EXPECT_TRUE(TakeUrlFailures().empty()) << "taken once";
   }
-  EXPECT_TRUE(TakeUrlFailures().empty());
+  EXPECT_FALSE(UrlOpenFailed("https://pelmora.example/terms")) << "never opened";
+
+  // A slow launcher that fails after the address was opened again by a working one: the
+  // failure is handed on, but the address's last launch went well.
+  std::ofstream(bin_ / "xdg-open") << "#!/bin/sh\nif [ -e '" << (bin_ / "once").string()
+                                   << "' ]; then exit 0; fi\n: > '" << (bin_ / "once").string()
+                                   << "'\n/bin/sleep 0.3\nexit 3\n";
+  ScopedEnv path("PATH", bin_.c_str());
+  const std::string url = "https://pelmora.example/rating";
+  ASSERT_TRUE(OpenUrl(url));
+  ASSERT_TRUE(FramesUntil([&] { return fs::exists(bin_ / "once"); }));
+  ASSERT_TRUE(OpenUrl(url));
+  ASSERT_TRUE(FramesUntil([] { return NoChildLeft(); }));
+  Frames(1);
+  EXPECT_FALSE(UrlOpenFailed(url));
+  EXPECT_EQ(TakeUrlFailures(), std::vector<std::string>{url});
   EXPECT_TRUE(log_->Contains("[Url] xdg-open could not open https://pelmora.example/privacy (exit status 3)"));
 }
 
