@@ -1,5 +1,8 @@
 #include "engine/platform/Url.h"
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten/emscripten.h>
+#endif
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -130,6 +133,14 @@ bool OpenUrl(const std::string& url) {
     TraceUrl(url, false);
     return true;
   }
+#ifdef __EMSCRIPTEN__
+  // In a browser the page opens a new tab (with no handle back to the game: "noopener", so the
+  // browser says nothing of whether its popup blocker let it through).
+  EM_ASM({ window.open(UTF8ToString($0), "_blank", "noopener"); }, url.c_str());
+  Debug::Log("[Url] opening " + url + " in a new tab");
+  TraceUrl(url, true);
+  return true;
+#endif
   pid_t pid = 0;
   if (int rc = Spawn(url, pid); rc != 0) {
     Debug::LogWarning("[Url] could not start xdg-open for " + url + ": " + std::strerror(rc));

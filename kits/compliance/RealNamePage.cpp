@@ -1,11 +1,14 @@
 #include "kits/compliance/RealNamePage.h"
 
+#ifndef __EMSCRIPTEN__
 #include <httplib.h>
+#endif
 
 #include <chrono>
 
 #include "engine/core/Debug.h"
 
+#ifndef __EMSCRIPTEN__
 namespace kits {
 namespace {
 
@@ -124,3 +127,27 @@ void RealNamePage::Stop() {
 }
 
 }  // namespace kits
+#else
+// A page cannot listen on a port: in the browser the registration form is the game's own.
+namespace httplib {
+class Server {};
+}  // namespace httplib
+
+namespace kits {
+
+RealNamePage::RealNamePage(std::string host, int port, std::string path, Verify verify)
+    : host_(std::move(host)), port_(port), path_(std::move(path)), verify_(std::move(verify)) {}
+
+RealNamePage::~RealNamePage() = default;
+
+std::string RealNamePage::Url(const std::string& token) const { return path_ + "?token=" + token; }
+
+bool RealNamePage::Start() {
+  pel::Debug::LogError("[ComplianceKit] a browser page cannot serve the real-name page");
+  return false;
+}
+
+void RealNamePage::Stop() {}
+
+}  // namespace kits
+#endif  // __EMSCRIPTEN__
