@@ -7,6 +7,7 @@
 #include "debug/RegisterDebugTypes.h"
 #include "engine/app/App.h"
 #include "engine/app/AppOptions.h"
+#include "engine/app/WebHost.h"
 #include "engine/audio/RegisterAudioTypes.h"
 #include "engine/core/ComponentRegistry.h"
 #include "engine/physics/RegisterPhysicsTypes.h"
@@ -56,6 +57,11 @@ int main(int argc, char** argv) {
     LaunchRequest::Set(launch);
     if (launch.debug) Pelmora::PelmoraSetting::instance().SetReleaseBuild(false);
   };
+#ifdef __EMSCRIPTEN__
+  // The page runs the frames; main returns to it at once.
+  return pel::RunInBrowser(std::move(parsed.options), std::move(program));
+#else
   pel::App app(std::move(parsed.options), std::move(program));
   return app.Run();
+#endif
 }

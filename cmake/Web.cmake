@@ -60,3 +60,33 @@ add_library(OpenSSL::Crypto ALIAS pel_web_crypto)
 add_library(CURL::libcurl INTERFACE IMPORTED)
 target_link_options(CURL::libcurl INTERFACE -sFETCH=1)
 add_library(Threads::Threads INTERFACE IMPORTED)
+
+# The game's page: pelmora.js and .wasm, the resource package pelmora.data (made by
+# tools/web-package, fonts cut to the game's glyphs) and web/index.html, all in the target's
+# folder, which is what a web host serves.
+function(pel_web_program target)
+  set(_out "$<TARGET_FILE_DIR:${target}>")
+  set(_package "${CMAKE_CURRENT_BINARY_DIR}/package")
+  file(GLOB_RECURSE _resources CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/resources/*")
+  add_custom_command(OUTPUT "${_package}/.stamp"
+    COMMAND /usr/bin/python3 "${PROJECT_SOURCE_DIR}/tools/web-package" "${_package}/resources"
+    COMMAND ${CMAKE_COMMAND} -E touch "${_package}/.stamp"
+    DEPENDS ${_resources} "${PROJECT_SOURCE_DIR}/tools/web-package"
+    COMMENT "Packing the resources for the browser")
+  add_custom_target(${target}_package DEPENDS "${_package}/.stamp")
+  add_dependencies(${target} ${target}_package)
+  set_target_properties(${target} PROPERTIES SUFFIX ".js")
+  target_link_options(${target} PRIVATE
+    -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=67108864 -sTOTAL_STACK=1048576 -sENVIRONMENT=web
+    -sEXPORTED_FUNCTIONS=_main,_malloc,_free,_pel_world_to_client
+    -sEXPORTED_RUNTIME_METHODS=UTF8ToString,getValue,FS
+    -lidbfs.js
+    "@${PROJECT_SOURCE_DIR}/web/link.rsp"
+    "SHELL:--preload-file ${_package}/resources@/resources")
+  if(PEL_WEB_THREADS)
+    target_link_options(${target} PRIVATE -sPTHREAD_POOL_SIZE=4)
+  endif()
+  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS "${_package}/.stamp" "${PROJECT_SOURCE_DIR}/web/link.rsp")
+  add_custom_command(TARGET ${target} POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -E copy "${PROJECT_SOURCE_DIR}/web/index.html" "${_out}/index.html")
+endfunction()
