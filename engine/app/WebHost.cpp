@@ -15,6 +15,9 @@
 #include "engine/core/Trace.h"
 #include "engine/platform/WebStorage.h"
 #include "engine/render/Camera.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Runtime.h"
+#include "engine/ui/RectTransform.h"
 
 namespace pel {
 namespace {
@@ -94,6 +97,22 @@ extern "C" EMSCRIPTEN_KEEPALIVE int pel_world_to_client(float x, float y, float*
   if (pel::Screen::width() <= 0 || pel::Screen::height() <= 0) return 0;
   *cx = static_cast<float>(screen.x * cssW / pel::Screen::width());
   *cy = static_cast<float>(screen.y * cssH / pel::Screen::height());
+  return 1;
+}
+
+// The centre of the UI object at path (an active one under a canvas) in the canvas's CSS
+// pixels, in *cx and *cy; 0 when there is none.
+extern "C" EMSCRIPTEN_KEEPALIVE int pel_ui_center(const char* path, float* cx, float* cy) {
+  pel::Runtime* rt = pel::Runtime::CurrentOrNull();
+  pel::GameObject* o = rt ? rt->FindByPath(path) : nullptr;
+  pel::UiSpace space;
+  if (!o || !o->activeInHierarchy() || !pel::RectTransform::ResolveObject(*o, space)) return 0;
+  const pel::Rect r = space.ScreenRect();
+  double cssW = 0, cssH = 0;
+  emscripten_get_element_css_size("#canvas", &cssW, &cssH);
+  if (pel::Screen::width() <= 0 || pel::Screen::height() <= 0) return 0;
+  *cx = static_cast<float>((r.x + r.width / 2) * cssW / pel::Screen::width());
+  *cy = static_cast<float>((r.y + r.height / 2) * cssH / pel::Screen::height());
   return 1;
 }
 

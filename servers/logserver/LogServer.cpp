@@ -1,4 +1,5 @@
 #include "servers/logserver/LogServer.h"
+#include "servers/logserver/GameFiles.h"
 
 #include <httplib.h>
 #include <openssl/crypto.h>
@@ -136,6 +137,13 @@ LogServer::LogServer(LogServerSettings settings, RecordStore& store)
   http_->Get("/api/report", [this](const httplib::Request& req, httplib::Response& res) { ApiReport(req, res); });
   http_->Get("/api/records.csv", [this](const httplib::Request& req, httplib::Response& res) { Csv(req, res); });
   http_->Get("/health", [](const httplib::Request&, httplib::Response& res) { Reply(res, 200, "ok"); });
+  if (GameFiles files(settings_.gameFolder); files.enabled())
+    http_->Get(R"(/play(/.*)?)", [files](const httplib::Request& req, httplib::Response& res) {
+      std::optional<GameFile> f = files.Find(req.path);
+      if (!f) return Reply(res, 404, "not found");
+      for (auto& [name, value] : f->headers) res.set_header(name, value);
+      res.set_content(std::move(f->body), f->contentType);
+    });
   http_->set_error_handler([](const httplib::Request&, httplib::Response& res) {
     if (res.status == 413) {
       Reply(res, 400, "body larger than 65536 bytes");

@@ -26,6 +26,8 @@ struct LogServerSettings {
   double rateBurst = 500;
   // Connections served at once (each keep-alive connection holds one).
   int threads = 64;
+  // The browser build's folder, served under /play/ (GameFiles); empty: not served.
+  std::string gameFolder;
 };
 
 // The HTTP face of the log server: record ingestion under /log/, the report page at "/", its

@@ -26,7 +26,8 @@ const char* kUsage =
     "                            variable PELMORA_REPORT_TOKEN; without either, reports are off)\n"
     "  --rate N                  records a second per client address, 0 for no limit (default 50)\n"
     "  --burst N                 records one address may send at once (default 500)\n"
-    "  --threads N               connections served at once (default 64)\n";
+    "  --threads N               connections served at once (default 64)\n"
+    "  --game DIR                serve the game's browser build from DIR under /play/\n";
 
 bool ParseNumber(const std::string& text, double& out) {
   char* end = nullptr;
@@ -75,6 +76,8 @@ int main(int argc, char** argv) {
       settings.ratePerSecond = number;
     } else if (arg == "--burst" && ParseNumber(value, number) && number >= 1) {
       settings.rateBurst = number;
+    } else if (arg == "--game" && !value.empty()) {
+      settings.gameFolder = value;
     } else if (arg == "--threads" && ParseNumber(value, number) && number >= 1) {
       settings.threads = static_cast<int>(number);
     } else {

@@ -85,8 +85,9 @@ class Browser:
 
     def wait_for(self, expression, timeout=60, poll=0.1):
         end = time.time() + timeout
+        guarded = "(() => { try { return (%s); } catch (e) { return null; } })()" % expression
         while time.time() < end:
-            v = self.eval(expression)
+            v = self.eval(guarded)
             if v:
                 return v
             time.sleep(poll)

@@ -4,3 +4,5 @@
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #include <stb_image.h>
 #include <stb_image_write.h>
+/* Ogg Vorbis, under the names web/compat/stb_vorbis.h gives it. */
+#include <stb_vorbis.h>
