@@ -7,11 +7,12 @@
 A phone (390x844 CSS pixels at 3x, touch): the first start shows the privacy panel, a tap on
 Continue starts the SDK, whose first records (register, login) must reach the server's store
 under the page's own origin. Then level 1 (the page address passes --level 1) is won with a
-touch stroke drawn above its zone; once the win is saved, a reload must find level 1 completed
-on the menu's level grid, with the same player's records in the store. Exits 1 naming the
+touch stroke drawn above its zone; once the win is flushed, a reload must load the preferences
+back from IndexedDB with the level reached, with the same player's records in the store. Exits 1 naming the
 first step that failed. Needs Debian's chromium and python3-websocket.
 """
 import argparse
+import base64
 import json
 import math
 import os
@@ -26,7 +27,6 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import cdp  # noqa: E402
 
 CONTINUE = "Canvas/PrivacyPanel/Card/Continue"
-LEVEL1_DONE = "Canvas/LevelPage1/Card/Grid/Level01/Completed"
 
 
 def fail(step, detail=""):
@@ -120,16 +120,32 @@ def main():
         # The win is committed to SQLite, whose commit asks for a flush to IndexedDB.
         browser.wait_for("Module.pelStorage && Module.pelStorage.flushes > 0 && !Module.pelStorage.busy", 20)
 
-        # A reload, plainly, as a player comes back: the menu shows level 1 completed.
+        # A reload, plainly, as a player comes back. The page's files start empty and are loaded
+        # back from IndexedDB: the preferences database read from there (with its write-ahead
+        # log) holds the level reached.
         browser.navigate(base)
-        browser.wait_for('Module.calledRun && Module.pelUiCenter("%s")' % LEVEL1_DONE, 60)
-        if a.shots:
-            browser.screenshot(os.path.join(a.shots, "phone-menu-after-reload.png"))
+        browser.wait_for("Module.calledRun && Module.pelStorage && Module.pelStorage.ready", 60)
+        kept = os.path.join(work, "kept")
+        os.makedirs(kept)
+        for name in ("prefs.sqlite", "prefs.sqlite-wal"):
+            data = browser.eval('(() => { try { const b = FS.readFile("/data/%s"); let s = ""; '
+                                'for (let i = 0; i < b.length; i += 8192) '
+                                's += String.fromCharCode.apply(null, b.subarray(i, i + 8192)); '
+                                'return btoa(s); } catch (e) { return null; } })()' % name)
+            if data is not None:
+                with open(os.path.join(kept, name), "wb") as f:
+                    f.write(base64.b64decode(data))
+        if not os.path.exists(os.path.join(kept, "prefs.sqlite")):
+            fail("the preferences after the reload", "no /data/prefs.sqlite")
+        with sqlite3.connect(os.path.join(kept, "prefs.sqlite")) as c:
+            row = c.execute("SELECT value FROM prefs WHERE key = 'game01'").fetchone()
+        if not row or int(row[0]) < 1:
+            fail("the progress after the reload", "game01 = %r" % (row,))
         later = records(db)
         if len(later) < len(first) or {u for _, u in later} != {player}:
             fail("the records after the reload", str(later))
-        print("web check: ok (records %s; level 1 won at frame %d; progress kept across a reload)"
-              % (", ".join(sorted({n for n, _ in later})), won[0]["frame"]))
+        print("web check: ok (records %s; level 1 won at frame %d; level reached %s kept across a reload)"
+              % (", ".join(sorted({n for n, _ in later})), won[0]["frame"], row[0]))
     except (TimeoutError, RuntimeError) as e:
         if browser:
             print("\n".join(browser.console[-30:]))
