@@ -381,8 +381,8 @@ bool App::Step(bool pace) {
   s.framesDone = frame;
   framesRun_ = frame;
   if (s.capturesPending > 0) {
-    Debug::LogError("[App] " + std::to_string(s.capturesPending) + " screenshot(s) of frame " +
-                    std::to_string(frame) + " were not rendered");
+    Debug::LogError("[App] " + std::to_string(s.capturesPending) + " screenshot(s) of frame " + std::to_string(frame) +
+                    " were not rendered");
     s.capturesPending = 0;
     s.failed = true;
   }

@@ -10,13 +10,13 @@
 
 #include "engine/app/TraceWriter.h"
 #include "engine/core/Debug.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Runtime.h"
 #include "engine/core/Screen.h"
 #include "engine/core/Time.h"
 #include "engine/core/Trace.h"
 #include "engine/platform/WebStorage.h"
 #include "engine/render/Camera.h"
-#include "engine/core/GameObject.h"
-#include "engine/core/Runtime.h"
 #include "engine/ui/RectTransform.h"
 
 namespace pel {

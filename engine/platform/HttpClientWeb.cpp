@@ -77,9 +77,11 @@ void Finish(emscripten_fetch_t* fetch) {
     if (fetch->data && fetch->numBytes) r.text.assign(fetch->data, static_cast<std::size_t>(fetch->numBytes));
     if (r.statusCode == 0) {
       // The browser says no more than this: no answer (offline, refused, time-out, CORS).
-      r.error = fetch->readyState == 4 && std::strlen(fetch->statusText) ? fetch->statusText : "network error (no answer)";
+      r.error = fetch->readyState == 4 && std::strlen(fetch->statusText) ? fetch->statusText
+                                                                         : "network error (no answer)";
     } else if (r.statusCode >= 400) {
-      r.error = "HTTP " + std::to_string(r.statusCode) + (fetch->statusText[0] ? std::string(" ") + fetch->statusText : "");
+      r.error = "HTTP " + std::to_string(r.statusCode) +
+                (fetch->statusText[0] ? std::string(" ") + fetch->statusText : "");
     } else {
       r.ok = true;
     }

@@ -50,7 +50,7 @@ bool scheduled = false;
 
 void FlushNow(void*) {
   scheduled = false;
-  EM_ASM({ Module.pelStorage && Module.pelStorage.flush(); });
+  EM_ASM({ Module.pelStorage&& Module.pelStorage.flush(); });
 }
 
 // A commit is about to happen: the flush runs once the frame (and so the commit) is over.
@@ -64,7 +64,6 @@ int HookConnection(sqlite3* db, const char**, const void*) {
   return SQLITE_OK;
 }
 
-
 }  // namespace
 
 void Mount(const std::string& folder) {
@@ -72,7 +71,9 @@ void Mount(const std::string& folder) {
   MountJs(folder.c_str());
 }
 
-bool Ready() { return EM_ASM_INT({ return Module.pelStorage && Module.pelStorage.ready ? 1 : 0; }) != 0; }
+bool Ready() {
+  return EM_ASM_INT({ return Module.pelStorage && Module.pelStorage.ready ? 1 : 0; }) != 0;
+}
 
 void FlushSoon() {
   if (scheduled) return;
@@ -80,7 +81,9 @@ void FlushSoon() {
   emscripten_async_call(FlushNow, nullptr, 0);
 }
 
-int FlushesDone() { return EM_ASM_INT({ return Module.pelStorage ? Module.pelStorage.flushes : 0; }); }
+int FlushesDone() {
+  return EM_ASM_INT({ return Module.pelStorage ? Module.pelStorage.flushes : 0; });
+}
 
 }  // namespace pel::WebStorage
 

@@ -42,8 +42,7 @@ int Init(EVP_CIPHER_CTX* ctx, const EVP_CIPHER* cipher, const unsigned char* key
   if (!ctx) return 0;
   // OpenSSL lets the key and the nonce come in separate calls; the game gives both at once.
   if (!cipher || !key || !iv) return 0;
-  if (mbedtls_gcm_setkey(&ctx->gcm, MBEDTLS_CIPHER_ID_AES, key, static_cast<unsigned>(cipher->keyBits)) != 0)
-    return 0;
+  if (mbedtls_gcm_setkey(&ctx->gcm, MBEDTLS_CIPHER_ID_AES, key, static_cast<unsigned>(cipher->keyBits)) != 0) return 0;
   // A 12-byte nonce, as the game uses (OpenSSL's default GCM nonce length).
   if (mbedtls_gcm_starts(&ctx->gcm, encrypt ? MBEDTLS_GCM_ENCRYPT : MBEDTLS_GCM_DECRYPT, iv, 12, nullptr, 0) != 0)
     return 0;
@@ -84,8 +83,8 @@ int EVP_Digest(const void* data, std::size_t count, unsigned char* md, unsigned 
   return 1;
 }
 
-unsigned char* HMAC(const EVP_MD* evp_md, const void* key, int key_len, const unsigned char* data,
-                    std::size_t data_len, unsigned char* md, unsigned int* md_len) {
+unsigned char* HMAC(const EVP_MD* evp_md, const void* key, int key_len, const unsigned char* data, std::size_t data_len,
+                    unsigned char* md, unsigned int* md_len) {
   const mbedtls_md_info_t* info = Info(evp_md);
   if (!info || key_len < 0 || !md) return nullptr;
   if (mbedtls_md_hmac(info, static_cast<const unsigned char*>(key), static_cast<std::size_t>(key_len), data, data_len,
