@@ -100,6 +100,9 @@ extern "C" EMSCRIPTEN_KEEPALIVE int pel_world_to_client(float x, float y, float*
   return 1;
 }
 
+// Frames the game has run (for the page's frame-rate figure).
+extern "C" EMSCRIPTEN_KEEPALIVE int pel_frame_count() { return static_cast<int>(pel::Time::frameCount()); }
+
 // The centre of the UI object at path (an active one under a canvas) in the canvas's CSS
 // pixels, in *cx and *cy; 0 when there is none.
 extern "C" EMSCRIPTEN_KEEPALIVE int pel_ui_center(const char* path, float* cx, float* cy) {

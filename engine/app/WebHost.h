@@ -7,7 +7,9 @@
 //
 // For the page and its tests, on Module: pelTrace (the run's trace lines, as the desktop's
 // --trace file has them, the last 20000), pelExit (the exit code, once the run has ended) and
-// pelWorldToClient(x, y) (a world point to the canvas's CSS pixels, for scripted input).
+// pelWorldToClient(x, y) (a world point to the canvas's CSS pixels, for scripted input);
+// exported: _pel_ui_center (a UI object's centre, web/index.html's pelUiCenter) and
+// _pel_frame_count (frames run).
 #include "engine/app/App.h"
 
 namespace pel {
