@@ -84,9 +84,15 @@ function(pel_web_program target)
     "@${PROJECT_SOURCE_DIR}/web/link.rsp"
     "SHELL:--preload-file ${_package}/resources@/resources")
   if(PEL_WEB_THREADS)
-    target_link_options(${target} PRIVATE -sPTHREAD_POOL_SIZE=4)
+    # Every thread the game starts (up to 7 raster workers, 2 for the worker pool) is a web
+    # worker made before main: one started later would not run until the frame returns to the
+    # browser, and the frame waits for it.
+    target_link_options(${target} PRIVATE -sPTHREAD_POOL_SIZE=10)
+    set_target_properties(${target} PROPERTIES OUTPUT_NAME "${target}-threads")
   endif()
   set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS "${_package}/.stamp" "${PROJECT_SOURCE_DIR}/web/link.rsp")
-  add_custom_command(TARGET ${target} POST_BUILD
-    COMMAND ${CMAKE_COMMAND} -E copy "${PROJECT_SOURCE_DIR}/web/index.html" "${_out}/index.html")
+  if(NOT PEL_WEB_THREADS)
+    add_custom_command(TARGET ${target} POST_BUILD
+      COMMAND ${CMAKE_COMMAND} -E copy "${PROJECT_SOURCE_DIR}/web/index.html" "${_out}/index.html")
+  endif()
 endfunction()
