@@ -65,7 +65,6 @@ add_library(Threads::Threads INTERFACE IMPORTED)
 # tools/web-package, fonts cut to the game's glyphs) and web/index.html, all in the target's
 # folder, which is what a web host serves.
 function(pel_web_program target)
-  set(_out "$<TARGET_FILE_DIR:${target}>")
   set(_package "${CMAKE_CURRENT_BINARY_DIR}/package")
   file(GLOB_RECURSE _resources CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/resources/*")
   add_custom_command(OUTPUT "${_package}/.stamp"
@@ -77,13 +76,16 @@ function(pel_web_program target)
   add_dependencies(${target} ${target}_package)
   set_target_properties(${target} PROPERTIES SUFFIX ".js")
   target_link_options(${target} PRIVATE
-    -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=67108864 -sTOTAL_STACK=1048576 -sENVIRONMENT=web
+    -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=67108864 -sTOTAL_STACK=1048576
     -sEXPORTED_FUNCTIONS=_main,_malloc,_free,_pel_world_to_client,_pel_ui_center,_pel_frame_count
     -sEXPORTED_RUNTIME_METHODS=UTF8ToString,stringToUTF8,getValue,FS
     -lidbfs.js
     "@${PROJECT_SOURCE_DIR}/web/link.rsp"
     "SHELL:--preload-file ${_package}/resources@/resources")
-  if(PEL_WEB_THREADS)
+  if(NOT PEL_WEB_THREADS)
+    target_link_options(${target} PRIVATE -sENVIRONMENT=web)
+  else()
+    target_link_options(${target} PRIVATE -sENVIRONMENT=web,worker)
     # Every thread the game starts (up to 7 raster workers, 2 for the worker pool) is a web
     # worker made before main: one started later would not run until the frame returns to the
     # browser, and the frame waits for it.
@@ -92,7 +94,10 @@ function(pel_web_program target)
   endif()
   set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS "${_package}/.stamp" "${PROJECT_SOURCE_DIR}/web/link.rsp")
   if(NOT PEL_WEB_THREADS)
-    add_custom_command(TARGET ${target} POST_BUILD
-      COMMAND ${CMAKE_COMMAND} -E copy "${PROJECT_SOURCE_DIR}/web/index.html" "${_out}/index.html")
+    add_custom_command(OUTPUT "${CMAKE_CURRENT_BINARY_DIR}/index.html"
+      COMMAND ${CMAKE_COMMAND} -E copy "${PROJECT_SOURCE_DIR}/web/index.html" "${CMAKE_CURRENT_BINARY_DIR}/index.html"
+      DEPENDS "${PROJECT_SOURCE_DIR}/web/index.html")
+    add_custom_target(${target}_page ALL DEPENDS "${CMAKE_CURRENT_BINARY_DIR}/index.html")
+    add_dependencies(${target} ${target}_page)
   endif()
 endfunction()

@@ -47,6 +47,7 @@ class Browser:
         self.events = []
         self.console = []
         self.call("Runtime.enable")
+        self.call("Log.enable")
         self.call("Page.enable")
         self.set_viewport(width, height, scale, mobile)
 
@@ -75,6 +76,9 @@ class Browser:
         elif msg.get("method") == "Runtime.exceptionThrown":
             d = msg["params"]["exceptionDetails"]
             self.console.append("EXCEPTION " + str(d.get("exception", {}).get("description", d.get("text"))))
+        elif msg.get("method") == "Log.entryAdded":
+            e = msg["params"]["entry"]
+            self.console.append("LOG %s %s %s" % (e.get("level"), e.get("text"), e.get("url", "")))
         self.events.append(msg.get("method"))
 
     def eval(self, expression):

@@ -67,6 +67,9 @@ def main():
     ap.add_argument("--game", required=True)
     ap.add_argument("--logserver", required=True)
     ap.add_argument("--shots")
+    ap.add_argument("--build", choices=["threads", "single"], default="single",
+                    help="which build the page must run: the threaded one (the log server's page is "
+                         "cross-origin isolated) or the single-threaded one (asked for with ?threads=0)")
     a = ap.parse_args()
     work = tempfile.mkdtemp(prefix="pelmora-web-check-")
     db = os.path.join(work, "records.sqlite")
@@ -78,11 +81,17 @@ def main():
         if not m:
             fail("starting the log server")
         base = "http://127.0.0.1:%s/play/" % m.group(1)
+        query = "threads=0&" if a.build == "single" else ""
         browser = cdp.Browser(390, 844, 3.0, mobile=True, profile=os.path.join(work, "profile"))
 
         # First start: the privacy panel, accepted with a tap; the SDK's first records arrive.
-        browser.navigate(base)
+        browser.navigate(base + "?" + query)
         tap(browser, steady_center(browser, CONTINUE))
+        loaded = browser.eval('[crossOriginIsolated, [...document.scripts].map(s => s.src).filter(s => s.endsWith(".js"))'
+                              '.map(s => s.split("/").pop())]')
+        want = "pelmora-threads.js" if a.build == "threads" else "pelmora.js"
+        if not loaded[0] or loaded[1] != [want]:
+            fail("the build the page runs", "isolated %s, scripts %s, wanted %s" % (loaded[0], loaded[1], want))
         browser.wait_for('(Module.pelTrace || []).some(l => l.includes(\'"url":"/log/pelmora/login/\') && '
                          'l.includes(\'"status":201\'))', 60)
         first = records(db)
@@ -92,7 +101,7 @@ def main():
         player = first[0][1]
 
         # Level 1, won with a finger: a round outline drawn above the zone, let go.
-        browser.navigate(base + "?args=--level%201")
+        browser.navigate(base + "?" + query + "args=--level%201")
         browser.wait_for('Module.calledRun && (Module.pelTrace || []).some(l => l.includes(\'"kind":"scene","index":1\'))'
                          ' && Module.pelWorldToClient(0, 0)', 60)
         time.sleep(1.0)  # the level settles (the autoplay waits 40 frames too)
@@ -123,7 +132,7 @@ def main():
         # A reload, plainly, as a player comes back. The page's files start empty and are loaded
         # back from IndexedDB: the preferences database read from there (with its write-ahead
         # log) holds the level reached.
-        browser.navigate(base)
+        browser.navigate(base + "?" + query)
         browser.wait_for("Module.calledRun && Module.pelStorage && Module.pelStorage.ready", 60)
         kept = os.path.join(work, "kept")
         os.makedirs(kept)
@@ -144,8 +153,8 @@ def main():
         later = records(db)
         if len(later) < len(first) or {u for _, u in later} != {player}:
             fail("the records after the reload", str(later))
-        print("web check: ok (records %s; level 1 won at frame %d; level reached %s kept across a reload)"
-              % (", ".join(sorted({n for n, _ in later})), won[0]["frame"], row[0]))
+        print("web check: ok (%s build; records %s; level 1 won at frame %d; level reached %s kept across a reload)"
+              % (a.build, ", ".join(sorted({n for n, _ in later})), won[0]["frame"], row[0]))
     except (TimeoutError, RuntimeError) as e:
         if browser:
             print("\n".join(browser.console[-30:]))
