@@ -123,6 +123,11 @@ def main():
         won = [r for r in trace(browser) if r.get("name") == "end_stage" and r.get("kind") == "event"]
         if not won or won[0].get("stageid") != "1":
             fail("winning level 1", str(won))
+        # One stroke, one shape: the touch is taken once (as a finger), not again as the mouse
+        # events SDL and the browser make of it.
+        made = [r for r in trace(browser) if r.get("kind") == "sound" and r.get("clip") == "Sounds/Create"]
+        if len(made) != 1:
+            fail("one shape for one stroke", str(made))
         if a.shots:
             time.sleep(1.5)
             browser.screenshot(os.path.join(a.shots, "phone-won.png"))
