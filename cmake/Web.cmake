@@ -77,8 +77,8 @@ function(pel_web_program target)
   set_target_properties(${target} PROPERTIES SUFFIX ".js")
   target_link_options(${target} PRIVATE
     -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=67108864 -sTOTAL_STACK=1048576
-    -sEXPORTED_FUNCTIONS=_main,_malloc,_free,_pel_world_to_client,_pel_ui_center,_pel_frame_count
-    -sEXPORTED_RUNTIME_METHODS=UTF8ToString,stringToUTF8,getValue,FS
+    -sEXPORTED_FUNCTIONS=_main,_malloc,_free,_pel_world_to_client,_pel_ui_center,_pel_frame_count,_pel_type_text,_pel_key_down
+    -sEXPORTED_RUNTIME_METHODS=UTF8ToString,stringToUTF8,lengthBytesUTF8,getValue,FS
     -lidbfs.js
     "@${PROJECT_SOURCE_DIR}/web/link.rsp"
     "SHELL:--preload-file ${_package}/resources@/resources")

@@ -64,6 +64,7 @@ void WindowEvents::Handle(const SDL_Event& e) {
       Input::KeyDown(name.c_str());
       break;
     }
+    case SDL_TEXTINPUT: Input::TypeText(e.text.text); break;
     case SDL_WINDOWEVENT: OnWindowEvent(e); break;
     case SDL_APP_WILLENTERBACKGROUND:
       if (!minimised_) {

@@ -307,6 +307,7 @@ void Identity::OfferRealNamePage(const std::string& email) {
     tokens_[token] = email;
   }
   RaiseUrl(page_->Url(token));
+  page_->ShowForm(token);
 }
 
 // ---- events ----

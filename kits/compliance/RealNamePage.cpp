@@ -7,8 +7,8 @@
 #include <chrono>
 
 #include "engine/core/Debug.h"
+#include "kits/compliance/RealNameForm.h"
 
-#ifndef __EMSCRIPTEN__
 namespace kits {
 namespace {
 
@@ -56,6 +56,27 @@ bool NameLooksReal(const std::string& name) {
 
 }  // namespace
 
+std::string RealNamePage::CheckForm(const std::string& name, const std::string& idNumber, BirthDate& birth) {
+  if (!NameLooksReal(name)) return "请填写真实姓名";
+  std::optional<BirthDate> parsed = ResidentId::Parse(idNumber);
+  if (!parsed) return "身份证号码无效，请检查后重新填写";
+  birth = *parsed;
+  return {};
+}
+
+void RealNamePage::ShowForm(const std::string& token) {
+#ifdef __EMSCRIPTEN__
+  RealNameForm::Open(token, verify_);
+#else
+  (void)token;
+#endif
+}
+
+}  // namespace kits
+
+#ifndef __EMSCRIPTEN__
+namespace kits {
+
 RealNamePage::RealNamePage(std::string host, int port, std::string path, Verify verify)
     : host_(std::move(host)), port_(port), path_(std::move(path)), verify_(std::move(verify)) {}
 
@@ -80,11 +101,9 @@ bool RealNamePage::Start() {
     const std::string token = req.get_param_value("token");
     const std::string name = req.get_param_value("name");
     std::string number = req.get_param_value("idNumber");
-    std::string why;
-    std::optional<BirthDate> birth;
-    if (!NameLooksReal(name)) why = "请填写真实姓名";
-    else if (!(birth = ResidentId::Parse(number))) why = "身份证号码无效，请检查后重新填写";
-    else if (!verify_(token, *birth, why)) {
+    BirthDate birth;
+    std::string why = CheckForm(name, number, birth);
+    if (!why.empty() || !verify_(token, birth, why)) {
     } else {
       res.set_content(
           "<!DOCTYPE html><html lang=\"zh-Hans\"><head><meta charset=\"utf-8\"><title>实名认证</title>"
@@ -128,7 +147,8 @@ void RealNamePage::Stop() {
 
 }  // namespace kits
 #else
-// A page cannot listen on a port: in the browser the registration form is the game's own.
+// A page cannot listen on a port: in the browser the registration form is the game's own
+// (RealNameForm, opened by ShowForm).
 namespace httplib {
 class Server {};
 }  // namespace httplib
@@ -140,11 +160,12 @@ RealNamePage::RealNamePage(std::string host, int port, std::string path, Verify 
 
 RealNamePage::~RealNamePage() = default;
 
-std::string RealNamePage::Url(const std::string& token) const { return path_ + "?token=" + token; }
+std::string RealNamePage::Url(const std::string&) const { return {}; }
 
 bool RealNamePage::Start() {
-  pel::Debug::LogError("[ComplianceKit] a browser page cannot serve the real-name page");
-  return false;
+  running_ = true;
+  pel::Debug::Log("[ComplianceKit] in a browser the real-name form is drawn by the game");
+  return true;
 }
 
 void RealNamePage::Stop() {}

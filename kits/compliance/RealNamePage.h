@@ -34,8 +34,14 @@ class RealNamePage {
   void Stop();
   bool running() const { return running_; }
   int port() const { return port_; }
-  // The page's address for token.
+  // The page's address for token ("" in a browser, where the form is the game's own).
   std::string Url(const std::string& token) const;
+  // In a browser (no page can be served): opens the game's own form for token (RealNameForm),
+  // checked and verified as the page is. Elsewhere nothing: the page is the form.
+  void ShowForm(const std::string& token);
+
+  // Why a filled form is refused (the player's words), or "" with the birth date it gives.
+  static std::string CheckForm(const std::string& name, const std::string& idNumber, BirthDate& birth);
 
  private:
   std::string host_;
