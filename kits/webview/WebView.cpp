@@ -16,7 +16,10 @@ constexpr long kLoadTimeoutMs = 15000;
 void WebView::Load(const std::string& url) {
   url_ = url;
   const int generation = ++generation_;
-  if (pel::Runtime::Current().options().headless) pel::Debug::Log("[WebView] load " + url);
+  // No address: the page is one the game draws itself (the real-name form in a browser); the
+  // load still finishes, with status 0, as a load of nothing does.
+  if (url.empty()) pel::Debug::Log("[WebView] no address: the page is the game's own");
+  else if (pel::Runtime::Current().options().headless) pel::Debug::Log("[WebView] load " + url);
   else pel::OpenUrl(url);
   pel::Handle<WebView> self = this;
   pel::Http::Send(pel::HttpRequest("GET", url, "", kLoadTimeoutMs),

@@ -5,10 +5,11 @@
                            [--shots DIR]
 
 A phone (390x844 CSS pixels at 3x, touch): the first start shows the privacy panel, a tap on
-Continue starts the SDK, whose first records (register, login) must reach the server's store
-under the page's own origin. Then level 1 (the page address passes --level 1) is won with a
+Continue starts the SDK and the compliance login, whose real-name registration is the game's own
+form (fields tapped, text typed, Submit); then the SDK's first records (register, login) must
+reach the server's store under the page's own origin. Then level 1 (the page address passes --level 1) is won with a
 touch stroke drawn above its zone; once the win is flushed, a reload must load the preferences
-back from IndexedDB with the level reached, with the same player's records in the store. Exits 1 naming the
+back from IndexedDB with the level reached, and the menu's Play must open level 2, with the same player's records in the store. Exits 1 naming the
 first step that failed. Needs Debian's chromium and python3-websocket.
 """
 import argparse
@@ -27,6 +28,10 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import cdp  # noqa: E402
 
 CONTINUE = "Canvas/PrivacyPanel/Card/Continue"
+FORM = "RealNameForm/Card/"
+REGISTER_CLOSE = "AntiAddictionAgent/AntiRegisterPanel/Card/Close"
+PLAY = "Canvas/Menu/PlayButton"
+ADULT_ID = "110105199003071239"  # born 1990-03-07; its check character is right
 
 
 def fail(step, detail=""):
@@ -92,6 +97,20 @@ def main():
         want = "pelmora-threads.js" if a.build == "threads" else "pelmora.js"
         if not loaded[0] or loaded[1] != [want]:
             fail("the build the page runs", "isolated %s, scripts %s, wanted %s" % (loaded[0], loaded[1], want))
+        # The real-name registration, on the game's own form: a tap on each field, the text typed
+        # into it (as a phone's keyboard does), a tap on Submit, then the register panel closed.
+        for field, text in (("Name", "张三"), ("IdNumber", ADULT_ID)):
+            tap(browser, steady_center(browser, FORM + field))
+            time.sleep(0.1)
+            browser.call("Input.insertText", text=text)
+            time.sleep(0.1)
+        if a.shots:
+            os.makedirs(a.shots, exist_ok=True)
+            browser.screenshot(os.path.join(a.shots, "phone-realname-form.png"))
+        tap(browser, steady_center(browser, FORM + "Submit"))
+        # Verified, the card closes itself (a refused form stays open, saying why).
+        browser.wait_for('!Module.pelUiCenter("%sSubmit")' % FORM, 20)
+        tap(browser, steady_center(browser, REGISTER_CLOSE))
         browser.wait_for('(Module.pelTrace || []).some(l => l.includes(\'"url":"/log/pelmora/login/\') && '
                          'l.includes(\'"status":201\'))', 60)
         first = records(db)
@@ -110,7 +129,6 @@ def main():
         if any(p is None for p in points):
             fail("mapping the stroke to the canvas")
         if a.shots:
-            os.makedirs(a.shots, exist_ok=True)
             browser.screenshot(os.path.join(a.shots, "phone-level1.png"))
         browser.touch("touchStart", [points[0]])
         for p in points[1:]:
@@ -155,14 +173,28 @@ def main():
             row = c.execute("SELECT value FROM prefs WHERE key = 'game01'").fetchone()
         if not row or int(row[0]) < 1:
             fail("the progress after the reload", "game01 = %r" % (row,))
+        # And the game reads it: the registered player gets past the login, and the menu's Play
+        # opens level 2, the first not yet won.
+        browser.wait_for('(Module.pelTrace || []).some(l => l.includes(\'"url":"/log/pelmora/login/\') && '
+                         'l.includes(\'"status":201\'))', 60)
+        tap(browser, steady_center(browser, PLAY))
+        browser.wait_for('(Module.pelTrace || []).some(l => l.includes(\'"name":"start_stage"\'))', 40)
+        started = [r for r in trace(browser) if r.get("name") == "start_stage" and r.get("kind") == "event"]
+        if started[0].get("stageid") != "2":
+            fail("the level Play opens after the reload", str(started))
+        if a.shots:
+            time.sleep(1.0)
+            browser.screenshot(os.path.join(a.shots, "phone-level2-after-reload.png"))
         later = records(db)
         if len(later) < len(first) or {u for _, u in later} != {player}:
             fail("the records after the reload", str(later))
-        print("web check: ok (%s build; records %s; level 1 won at frame %d; level reached %s kept across a reload)"
+        print("web check: ok (%s build; records %s; level 1 won at frame %d; level reached %s kept across a reload, Play then opens level 2)"
               % (a.build, ", ".join(sorted({n for n, _ in later})), won[0]["frame"], row[0]))
     except (TimeoutError, RuntimeError) as e:
         if browser:
             print("\n".join(browser.console[-30:]))
+            if a.shots:
+                browser.screenshot(os.path.join(a.shots, "failed.png"))
         fail("in the browser", str(e))
     finally:
         if browser:
