@@ -3,40 +3,12 @@
 #include <string>
 #include <vector>
 
-#include "compliance/RegisterComplianceTypes.h"
-#include "debug/RegisterDebugTypes.h"
 #include "engine/app/App.h"
 #include "engine/app/AppOptions.h"
 #include "engine/app/WebHost.h"
-#include "engine/audio/RegisterAudioTypes.h"
 #include "engine/core/ComponentRegistry.h"
-#include "engine/physics/RegisterPhysicsTypes.h"
-#include "engine/render/RegisterRenderTypes.h"
-#include "engine/ui/RegisterUiTypes.h"
 #include "game/flow/LaunchRequest.h"
-#include "game/flow/RegisterGameTypes.h"
-#include "game/hints/RegisterGameHintsTypes.h"
-#include "game/menu/RegisterGameMenuTypes.h"
-#include "kits/compliance/RegisterKitsComplianceTypes.h"
-#include "kits/webview/RegisterKitsWebviewTypes.h"
-#include "sdk/core/sample/RegisterSdkSampleTypes.h"
 #include "services/PelmoraSetting.h"
-
-// Every component type a scene or template may name, module by module, engine first.
-static void RegisterTypes(pel::ComponentRegistry& registry) {
-  pel::RegisterPhysicsTypes(registry);
-  pel::RegisterRenderTypes(registry);
-  pel::RegisterAudioTypes(registry);
-  pel::RegisterUiTypes(registry);
-  RegisterSdkSampleTypes(registry);
-  RegisterKitsComplianceTypes(registry);
-  RegisterKitsWebviewTypes(registry);
-  RegisterComplianceTypes(registry);
-  RegisterGameHintsTypes(registry);
-  RegisterGameTypes(registry);
-  RegisterGameMenuTypes(registry);
-  RegisterDebugTypes(registry);
-}
 
 int main(int argc, char** argv) {
   // The app's flags first; what it does not know are the game's own (LaunchRequest).
@@ -50,7 +22,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "pelmora: %s\n%s", error.c_str(), pel::AppUsage(LaunchRequest::Usage()).c_str());
     return pel::App::kExitBadArguments;
   }
-  RegisterTypes(pel::ComponentRegistry::Get());
+  // Every component type a scene or template may name: those of every module linked.
+  pel::RegisterProgramTypes(pel::ComponentRegistry::Get());
   pel::AppProgram program;
   program.flagsUsage = LaunchRequest::Usage();
   program.beforeStartScene = [launch](pel::Runtime&) {

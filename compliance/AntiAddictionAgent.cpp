@@ -1,6 +1,8 @@
 #include "compliance/AntiAddictionAgent.h"
 
+#include <algorithm>
 #include <cmath>
+#include <optional>
 #include <utility>
 
 #include "compliance/AntiAddictionTipPanel.h"
@@ -8,10 +10,15 @@
 #include "compliance/AntiMessageTipPanel.h"
 #include "compliance/AntiNetworkPanel.h"
 #include "compliance/AntiRegisterPanel.h"
+#include "engine/core/Debug.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Runtime.h"
 #include "engine/core/Time.h"
+#include "engine/core/Trace.h"
+#include "engine/ui/Localization.h"
 #include "kits/compliance/Identity.h"
+#include "kits/compliance/RealNamePage.h"
+#include "kits/credentials/CredentialStore.h"
 #include "sdk/core/Log.h"
 
 void AntiAddictionAgent::Reflect(pel::Fields<AntiAddictionAgent>& f) {
@@ -51,27 +58,134 @@ void AntiAddictionAgent::Awake() {
 
 void AntiAddictionAgent::CheckLogin(std::function<void()> callback) {
   loadSuccess = std::move(callback);
+  kits::Identity::Current().SetLanguage(pel::Localization::Get().language());
   if (AntiNetworkPanel* p = networkPanel()) p->ShowPanel();
   StartRoutine(ActionDelay(0.1f, [this] { LoginStep(); }));
 }
 
+namespace {
+
+void TraceNewAccount(const std::string& reason) {
+  pel::Trace::Record({"anti", {{"op", std::string("new-account")}, {"reason", reason}}});
+}
+
+// A run that keeps failing to make an account stops trying by itself; the retry button goes on.
+constexpr int kNewAccountsPerRun = 3;
+
+}  // namespace
+
 void AntiAddictionAgent::LoginStep() {
-  kits::Identity& identity = kits::Identity::Current();
-  if (AntiConst::EmailID().empty()) {
-    AntiConst::EmailID(AntiConst::GetRandEmailID());
-    AntiConst::PwdID(AntiConst::GetRandPwdID(16));
-    identity.Register(AntiConst::EmailID(), AntiConst::PwdID(), [](const kits::IdentityResult& r) {
-      if (!r.error) Log::D("====Register OK====");
-    });
-    // The flow goes on when the service asks for the real-name page (OnUrlResult).
+  const std::string email = AntiConst::EmailID();
+  if (email.empty()) {
+    NewAccount("");
     return;
   }
+  const std::string password = AntiConst::PwdID();
+  if (password.empty()) {
+    NewAccount("the password of the stored account " + email + " is missing or cannot be read (" +
+               kits::CredentialStore::FilePath() + " or the secret service)");
+    return;
+  }
+  email_ = email;
+  password_ = password;
+  LoginWith(false);
+}
+
+void AntiAddictionAgent::LoginWith(bool afterPage) {
   pel::Handle<AntiAddictionAgent> self = this;
-  identity.Login(AntiConst::EmailID(), AntiConst::PwdID(), [self](const kits::IdentityResult& r) {
-    if (!self || r.error) return;
+  kits::Identity::Current().Login(email_, password_, [self, afterPage](const kits::IdentityResult& r) {
+    if (!self) return;
+    if (r.error) {
+      self->LoginFailed("the login of " + self->email_ + " failed: " + *r.error, r.refused, [self, afterPage] {
+        if (self) self->LoginWith(afterPage);
+      });
+      return;
+    }
+    if (afterPage) {
+      self->AfterPageLogin();
+      return;
+    }
     if (AntiNetworkPanel* p = self->networkPanel()) p->HidePanel();
     self->LoggedIn();
   });
+}
+
+void AntiAddictionAgent::LoginFailed(const std::string& why, bool refused, std::function<void()> retry) {
+  if (refused) {
+    NewAccount(why);
+    return;
+  }
+  pel::Debug::LogWarning("[Anti] " + why + "; the service did not answer: the player may try again");
+  pel::Trace::Record({"anti", {{"op", std::string("unanswered")}, {"reason", why}}});
+  if (AntiNetworkPanel* p = networkPanel()) p->ShowRetry(std::move(retry));
+}
+
+void AntiAddictionAgent::NewAccount(const std::string& reason) {
+  if (!reason.empty()) {
+    pel::Debug::LogWarning("[Anti] " + reason + ": a new device account is made");
+    TraceNewAccount(reason);
+  }
+  pel::Handle<AntiAddictionAgent> self = this;
+  if (++newAccounts_ > kNewAccountsPerRun) {
+    pel::Debug::LogError("[Anti] " + std::to_string(kNewAccountsPerRun) +
+                         " new accounts were refused in this run; the player may try again");
+    newAccounts_ = 0;
+    if (AntiNetworkPanel* p = networkPanel())
+      p->ShowRetry([self] {
+        if (self) self->NewAccount("");
+      });
+    return;
+  }
+  if (AntiNetworkPanel* p = networkPanel(); p && !p->isOpen()) p->ShowPanel();
+  if (AntiConst::IsUserCreate()) AntiConst::ForgetAccount();
+  // The pair stays in memory for this run's registration and logins; the e-mail is stored
+  // only once its password is, so a later run never finds an e-mail without its password.
+  email_ = AntiConst::GetRandEmailID();
+  password_ = AntiConst::GetRandPwdID(16);
+  if (!AntiConst::StoreAccount(email_, password_))
+    pel::Debug::LogWarning("[Anti] the new account " + email_ +
+                           " could not be stored: it serves this run only, and the next run makes another");
+  RegisterAccount();
+}
+
+void AntiAddictionAgent::RegisterAccount() {
+  pel::Handle<AntiAddictionAgent> self = this;
+  kits::Identity::Current().Register(email_, password_, [self](const kits::IdentityResult& r) {
+    if (!self) return;
+    if (!r.error) {
+      Log::D("====Register OK====");
+      // The flow goes on when the service asks for the real-name page (OnUrlResult).
+      return;
+    }
+    self->LoginFailed("the registration of " + self->email_ + " failed: " + *r.error, r.refused, [self] {
+      if (self) self->RegisterAccount();
+    });
+  });
+}
+
+void AntiAddictionAgent::AfterPageLogin() {
+  AntiAddictionTipPanel* tip = tipPanel();
+  if (!tip) return;
+  pel::Handle<AntiAddictionAgent> self = this;
+  tip->OpenPanel([self] {
+    if (!self) return;
+    if (AntiNetworkPanel* p = self->networkPanel()) p->HidePanel();
+    self->LoggedIn();
+  });
+  // A player who closed the page without registering hears once what that means today.
+  kits::Identity& kit = kits::Identity::Current();
+  const std::optional<kits::Account> account = kit.accounts().Find(email_);
+  if (allowanceTold_ || !account || account->realName) return;
+  const double allowance = kit.AllowanceToday();
+  if (allowance < 0) return;
+  allowanceTold_ = true;
+  const int minutes = static_cast<int>(std::ceil(std::max(0.0, allowance - kit.UsedToday()) / 60.0));
+  pel::Localization& words = pel::Localization::Get();
+  words.SetToken("ANTIMINUTES", std::to_string(minutes));
+  words.SetToken("ANTIDAILYMINUTES", std::to_string(static_cast<int>(std::ceil(allowance / 60.0))));
+  pel::Debug::Log("[Anti] the account is not verified: " + std::to_string(minutes) +
+                  " minutes of today's play are left");
+  ShowMessageTip(words.GetTranslation("AntiAllowanceTitle"), words.GetTranslation("AntiAllowanceMessage"), nullptr);
 }
 
 void AntiAddictionAgent::LoggedIn() {
@@ -95,23 +209,20 @@ void AntiAddictionAgent::ShowMessageTip(const std::string& title, const std::str
 }
 
 void AntiAddictionAgent::OnUrlResult(const std::string& url) {
-  Log::D("--- OnResult: result:  " + url);
+  // The address carries the page's one-time token: the log keeps only its start.
+  Log::D("--- OnResult: result:  " + kits::RealNamePage::Masked(url));
   if (AntiNetworkPanel* p = networkPanel()) p->HidePanel();
   AntiRegisterPanel* panel = registerPanel();
   if (!panel) return;
   pel::Handle<AntiAddictionAgent> self = this;
   panel->OpenPanel(url, [self] {
     if (!self) return;
-    kits::Identity::Current().Login(AntiConst::EmailID(), AntiConst::PwdID(), [self](const kits::IdentityResult& r) {
-      if (!self || r.error) return;
-      AntiAddictionTipPanel* tip = self->tipPanel();
-      if (!tip) return;
-      tip->OpenPanel([self] {
-        if (!self) return;
-        if (AntiNetworkPanel* p = self->networkPanel()) p->HidePanel();
-        self->LoggedIn();
-      });
-    });
+    // A page that follows a direct login still logs in with the account of this run.
+    if (self->email_.empty()) {
+      self->email_ = AntiConst::EmailID();
+      self->password_ = AntiConst::PwdID();
+    }
+    self->LoginWith(true);
   });
 }
 

@@ -4,6 +4,12 @@
 // service asks for, the tip; later runs log straight in), the heartbeat every 250 s while the
 // player is logged in, and the kick-off watch every 0.5 s. Its four panels are children of its
 // object. Main thread only.
+//
+// No lost or damaged account leaves the player stuck: a stored e-mail whose password is gone,
+// or a login the service refuses outright, is logged and traced (kind "anti", op "new-account")
+// and a new device account is made and registered, as on a first run; the service keeps the
+// device's play time of the day for it. When the service cannot answer at all, the network
+// panel says so and offers a retry.
 #include <functional>
 #include <string>
 
@@ -42,8 +48,16 @@ class AntiAddictionAgent : public pel::Component {
 
   void Awake() override;
 
+  // The account of this run's login, as held in memory (the stored one may not have been kept).
+  const std::string& accountEmail() const { return email_; }
+
  private:
   void LoginStep();
+  void LoginWith(bool afterPage);
+  void LoginFailed(const std::string& why, bool refused, std::function<void()> retry);
+  void NewAccount(const std::string& reason);
+  void RegisterAccount();
+  void AfterPageLogin();
   void LoggedIn();
   void OnMessage(const std::string& title, const std::string& msg, const std::string& context);
   void OnKickOff(const std::string& traceId, const std::string& ruleName);
@@ -53,4 +67,8 @@ class AntiAddictionAgent : public pel::Component {
   pel::Routine HeartBeat();
   pel::Routine HeartQuit();
   pel::Routine ActionDelay(float delay, std::function<void()> callback);
+
+  std::string email_, password_;
+  int newAccounts_ = 0;
+  bool allowanceTold_ = false;
 };

@@ -9,10 +9,12 @@
 #include "engine/core/Runtime.h"
 #include "engine/core/RuntimeStatic.h"
 #include "engine/core/Template.h"
+#include "engine/ui/Localization.h"
 
 namespace {
 pel::RuntimeStatic<AntiAddictionSDK> _instance;
-pel::RuntimeStatic<bool> gameEvents_{true};
+// Compliance panels open now: the game has its input while none is.
+pel::RuntimeStatic<int> openPanels_{0};
 }  // namespace
 
 AntiAddictionSDK& AntiAddictionSDK::Instance() { return *_instance; }
@@ -52,7 +54,8 @@ void AntiAddictionSDK::CheckLoginAgent(std::function<void()> resultAction) {
     return;
   }
   AntiConst::CheckChinaNetwork(a, [](bool) {
-    Instance().ShowMessageTip("游戏温馨提示", "游戏网络有问题，请检查你的网络", [] {
+    pel::Localization& words = pel::Localization::Get();
+    Instance().ShowMessageTip(words.GetTranslation("AntiNetTitle"), words.GetTranslation("AntiNetMessage"), [] {
       pel::Debug::Log("[Anti] no network for the compliance check: the game quits");
       pel::Runtime::Current().RequestQuit();
     });
@@ -69,9 +72,13 @@ void AntiAddictionSDK::ShowMessageTip(const std::string& title, const std::strin
   if (AntiAddictionAgent* a = agent.get()) a->ShowMessageTip(title, msg, std::move(resultAction));
 }
 
-void AntiAddictionSDK::EnableGameEvent(bool enable) { gameEvents_ = enable; }
+void AntiAddictionSDK::EnableGameEvent(bool enable) {
+  int& open = *openPanels_;
+  if (!enable) ++open;
+  else if (open > 0) --open;
+}
 
 bool AntiAddictionSDK::GameEventEnabled() {
-  bool* on = gameEvents_.TryGet();
-  return !on || *on;
+  int* open = openPanels_.TryGet();
+  return !open || *open == 0;
 }

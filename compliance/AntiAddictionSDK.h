@@ -22,7 +22,8 @@ class AntiAddictionSDK {
   void CheckLoginAgent(std::function<void()> resultAction);
   void ShowAntiTip(std::function<void()> resultAction);
   void ShowMessageTip(const std::string& title, const std::string& msg, std::function<void()> resultAction);
-  // While false (a compliance panel is open) the game leaves its drawing and its own UI alone.
+  // The panels call it as they open (false) and close (true); the game leaves its drawing and
+  // its own UI alone while any panel is open (a kick-off tip over the age tip closes alone).
   static void EnableGameEvent(bool enable);
   static bool GameEventEnabled();
   // True once a login check has let the player play in this run.

@@ -17,7 +17,7 @@ void AntiAddictionTipPanel::Awake() {
 }
 
 void AntiAddictionTipPanel::OpenPanel(std::function<void()> closeAction) {
-  AntiAddictionSDK::EnableGameEvent(false);
+  if (!isOpen()) AntiAddictionSDK::EnableGameEvent(false);
   SetCanvas(this, true);
   SetMask(maskBg, true, 0.65f);
   acceptAction = std::move(closeAction);
@@ -25,7 +25,7 @@ void AntiAddictionTipPanel::OpenPanel(std::function<void()> closeAction) {
 
 void AntiAddictionTipPanel::OnBtnAccept() {
   // The game beneath gets its input back once the tip is gone.
-  AntiAddictionSDK::EnableGameEvent(true);
+  if (isOpen()) AntiAddictionSDK::EnableGameEvent(true);
   SetCanvas(this, false);
   SetMask(maskBg, false);
   // The action may open this panel again with a new action.

@@ -21,23 +21,50 @@ void AntiConst::EmailID(const std::string& value) {
   pel::Prefs::Save();
 }
 
+std::string AntiConst::PwdKeyFor(const std::string& email) { return std::string(kPwdKey) + ":" + email; }
+
 std::string AntiConst::PwdID() {
-  if (std::optional<std::string> kept = kits::CredentialStore::Read(kPwdKey)) return *kept;
-  if (!pel::Prefs::HasKey(kPwdKey)) return "";
-  // An older installation kept the password in the preferences: it moves to the protected store.
-  const std::string old = pel::Prefs::GetString(kPwdKey, "");
-  if (!old.empty() && kits::CredentialStore::Write(kPwdKey, old)) {
-    pel::Prefs::DeleteKey(kPwdKey);
-    pel::Prefs::Save();
-    pel::Debug::Log("[Anti] the stored password moved from the preferences into protected storage");
+  const std::string email = EmailID();
+  if (email.empty()) return "";
+  if (std::optional<std::string> kept = kits::CredentialStore::Read(PwdKeyFor(email))) return *kept;
+  // Older builds kept one password under the bare key, in protected storage or the preferences.
+  std::string old;
+  if (std::optional<std::string> bare = kits::CredentialStore::Read(kPwdKey)) old = *bare;
+  else if (pel::Prefs::HasKey(kPwdKey)) old = pel::Prefs::GetString(kPwdKey, "");
+  if (old.empty()) return "";
+  if (kits::CredentialStore::Write(PwdKeyFor(email), old)) {
+    kits::CredentialStore::Erase(kPwdKey);
+    if (pel::Prefs::HasKey(kPwdKey)) {
+      pel::Prefs::DeleteKey(kPwdKey);
+      pel::Prefs::Save();
+    }
+    pel::Debug::Log("[Anti] the stored password moved into protected storage under its account");
   }
   return old;
 }
 
-void AntiConst::PwdID(const std::string& value) {
-  if (!kits::CredentialStore::Write(kPwdKey, value))
+bool AntiConst::PwdID(const std::string& value) { return StorePwd(EmailID(), value); }
+
+bool AntiConst::StorePwd(const std::string& email, const std::string& value) {
+  if (email.empty() || !kits::CredentialStore::Write(PwdKeyFor(email), value)) {
     pel::Debug::LogError("[Anti] the password could not be kept in protected storage");
+    return false;
+  }
   if (pel::Prefs::HasKey(kPwdKey)) pel::Prefs::DeleteKey(kPwdKey);
+  return true;
+}
+
+bool AntiConst::StoreAccount(const std::string& email, const std::string& password) {
+  if (!StorePwd(email, password)) return false;
+  EmailID(email);
+  return true;
+}
+
+void AntiConst::ForgetAccount() {
+  const std::string email = EmailID();
+  if (!email.empty()) kits::CredentialStore::Erase(PwdKeyFor(email));
+  pel::Prefs::DeleteKey(kEmailKey);
+  pel::Prefs::Save();
 }
 
 int AntiConst::IsRealName() { return pel::Prefs::GetInt(kRealNameKey, 0); }

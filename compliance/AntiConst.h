@@ -1,8 +1,10 @@
 #pragma once
 // The device's compliance account and the connectivity check beside the login. The e-mail and
 // the two flags are kept in the preferences store; the password only in the protected
-// credential storage (kits/credentials): one found under the old preferences key "AntiPwdID"
-// is used, moved into that storage and deleted from the preferences. Main thread only.
+// credential storage (kits/credentials), under "AntiPwdID:" and its e-mail, so two installations
+// of one user never share one. One found under the bare key "AntiPwdID" (in that storage or the
+// preferences, from older builds) is used and moved there. The e-mail is stored only once its
+// password is: a stored e-mail without a password means the password was lost. Main thread only.
 #include <functional>
 #include <string>
 
@@ -18,13 +20,21 @@ class AntiConst {
   static constexpr const char* kPwdKey = "AntiPwdID";
   static constexpr const char* kRealNameKey = "AntiIsRealName";
   static constexpr const char* kFirstLoginKey = "AntiIsFirstLogin";
-  // Seconds the probe may take.
+  // Milliseconds the connectivity probe may take (six seconds).
   static constexpr long kProbeTimeoutMs = 6000;
 
   static std::string EmailID();
   static void EmailID(const std::string& value);
+  // The password of the stored e-mail; empty when there is none or it cannot be read.
   static std::string PwdID();
-  static void PwdID(const std::string& value);
+  // Stores the password of the stored e-mail; false (logged) when it could not be kept.
+  static bool PwdID(const std::string& value);
+  static bool StorePwd(const std::string& email, const std::string& value);
+  // The password, then (only when it was kept) the e-mail; false when the password was not kept.
+  static bool StoreAccount(const std::string& email, const std::string& password);
+  // Drops the stored account (its e-mail and password), before a new one is made.
+  static void ForgetAccount();
+  static std::string PwdKeyFor(const std::string& email);
   static int IsRealName();
   static void IsRealName(int value);
   static int IsFirstLogin();

@@ -21,7 +21,7 @@ void AntiMessageTipPanel::Awake() {
 
 void AntiMessageTipPanel::OpenPanel(const std::string& title, const std::string& msg,
                                     std::function<void()> closeAction) {
-  AntiAddictionSDK::EnableGameEvent(false);
+  if (!isOpen()) AntiAddictionSDK::EnableGameEvent(false);
   SetCanvas(this, true);
   SetMask(maskBg, true, 0.65f);
   acceptAction = std::move(closeAction);
@@ -30,7 +30,7 @@ void AntiMessageTipPanel::OpenPanel(const std::string& title, const std::string&
 }
 
 void AntiMessageTipPanel::OnBtnAccept() {
-  AntiAddictionSDK::EnableGameEvent(true);
+  if (isOpen()) AntiAddictionSDK::EnableGameEvent(true);
   SetCanvas(this, false);
   SetMask(maskBg, false);
   std::function<void()> action = std::move(acceptAction);

@@ -5,6 +5,8 @@
 #include "compliance/AntiAddictionSDK.h"
 #include "compliance/PanelShow.h"
 #include "engine/core/Runtime.h"
+#include "engine/ui/Localization.h"
+#include "engine/ui/LocalizedText.h"
 #include "sdk/core/Log.h"
 
 using namespace compliance_panels;
@@ -13,6 +15,7 @@ void AntiRegisterPanel::Reflect(pel::Fields<AntiRegisterPanel>& f) {
   f.Add("webViewTrans", &AntiRegisterPanel::webViewTrans)
       .Add("loadObj", &AntiRegisterPanel::loadObj)
       .Add("maskBg", &AntiRegisterPanel::maskBg)
+      .Add("hintObj", &AntiRegisterPanel::hintObj)
       .Method("OnBtnAccept", &AntiRegisterPanel::OnBtnAccept);
 }
 
@@ -22,7 +25,7 @@ void AntiRegisterPanel::Awake() {
 }
 
 void AntiRegisterPanel::OpenPanel(const std::string& url, std::function<void()> closeAction) {
-  AntiAddictionSDK::EnableGameEvent(false);
+  if (!isOpen()) AntiAddictionSDK::EnableGameEvent(false);
   SetCanvas(this, true);
   acceptAction = std::move(closeAction);
   SetMask(maskBg, true, 0.65f);
@@ -48,10 +51,15 @@ void AntiRegisterPanel::OpenURL(const std::string& url) {
   };
   view->OnShouldClose = [](kits::WebView*) { return true; };
   view->UpdateFrame();
+  // The whole address, token and all, is the player's to see: it is theirs to open.
+  pel::Localization::Get().SetToken("ANTIPAGEURL", url);
+  if (hintObj)
+    if (auto* hint = hintObj->GetComponent<pel::LocalizedText>())
+      hint->SetPhrase(view->openedInBrowser() ? "AntiPageOpened" : "AntiPageOpenByHand");
 }
 
 void AntiRegisterPanel::OnBtnAccept() {
-  AntiAddictionSDK::EnableGameEvent(true);
+  if (isOpen()) AntiAddictionSDK::EnableGameEvent(true);
   if (kits::WebView* view = curWebView.get()) {
     view->CleanCache();
     view->Stop();

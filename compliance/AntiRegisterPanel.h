@@ -1,7 +1,9 @@
 #pragma once
 // The real-name registration panel: the service's page in a web view (on the desktop, the
 // system browser) over a dimmed screen, a loading indicator until the page has loaded, and a
-// close button that continues the login.
+// close button that continues the login. Its hint says the page has opened in the browser only
+// when it was handed to one; otherwise it shows the address to open by hand (phrases
+// AntiPageOpened and AntiPageOpenByHand, token ANTIPAGEURL).
 #include <functional>
 #include <string>
 
@@ -19,6 +21,7 @@ class AntiRegisterPanel : public pel::Component {
   std::function<void()> acceptAction;
   pel::Handle<pel::GameObject> loadObj;  // authored: loading indicator
   pel::Handle<pel::GameObject> maskBg;   // authored: dimming background
+  pel::Handle<pel::GameObject> hintObj;  // authored: the hint under the page area (a LocalizedText)
 
   static void Reflect(pel::Fields<AntiRegisterPanel>& f);
 

@@ -15,6 +15,7 @@
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
 #include "kits/debugconsole/DebugConsole.h"
+#include "sdk/analytics/PelmoraAnalytics.h"
 #include "services/PelmoraSetting.h"
 
 DebugEntry* DebugEntry::Inst() { return _instance.get(); }
@@ -39,6 +40,14 @@ void DebugEntry::Awake() {
   kits::DebugConsole::Init();
   kits::DebugConsole::AddOptions(std::make_shared<DebugOptions>());
   kits::DebugConsole::AddOptions(std::make_shared<Pelmora::PelmoraDebugOptions>());
+  kits::DebugConsole::AddSystemLines([] {
+    const PelmoraAnalytics& analytics = PelmoraAnalytics::Instance();
+    if (!analytics.Started())
+      return std::vector<std::string>{
+          "analytics not started (no consent yet): " + std::to_string(analytics.QueuedCount()) + " records in memory"};
+    return std::vector<std::string>{"analytics outbox " + std::to_string(analytics.OutboxCount()) + " waiting, " +
+                                    std::to_string(analytics.DeadLetterCount()) + " dead letters"};
+  });
 }
 
 void DebugEntry::OnDestroy() {

@@ -14,7 +14,7 @@ kits::ComplianceClient* Client(const pel::Component& c) { return c.GetComponent<
 }  // namespace
 
 void TestAntiAddiction::Reflect(pel::Fields<TestAntiAddiction>& f) {
-  f.Method("ContinueBeat", &TestAntiAddiction::ContinueBeat);
+  f.Method("ContinueBeat", &TestAntiAddiction::ContinueBeat).Method("JudgePay", &TestAntiAddiction::JudgePay);
 }
 
 void TestAntiAddiction::OnEnable() {
@@ -29,7 +29,10 @@ void TestAntiAddiction::OnEnable() {
     client->OnMessage = [self](const std::string& title, const std::string& msg, const std::string& context) {
       if (TestAntiAddiction* t = self.get()) t->OnMessage(title, msg, context);
     };
-    // The kit raises no play-time judgement of its own; its pay judgements carry the age band.
+    client->OnJudgeTime = [self](int duration) {
+      if (TestAntiAddiction* t = self.get()) t->OnJudgeTime(duration);
+    };
+    // The answer to JudgePay: the age band of the logged-in account.
     client->OnPayJudgement = [self](int age, int /*isReal*/) {
       if (TestAntiAddiction* t = self.get()) t->OnJudgePay(age);
     };
@@ -64,8 +67,7 @@ void TestAntiAddiction::OnKickOff(const std::string& traceId, const std::string&
   pel::Debug::Log("traceId:" + traceId);
   pel::Debug::Log("ruleName:" + ruleName);
   ReportExectuion(traceId, ruleName);
-  // The kit has no information pop-up of its own: the notice goes to the log before the quit.
-  pel::Debug::Log("用户将被强制下线");
+  if (kits::ComplianceClient* client = Client(*this)) client->ShowInfo("用户将被强制下线");
   pel::Runtime::Current().RequestQuit();
 }
 
@@ -94,4 +96,8 @@ void TestAntiAddiction::OnJudgePay(int age) {
 
 void TestAntiAddiction::ContinueBeat() {
   if (kits::ComplianceClient* client = Client(*this)) client->ContinueHeartbeat("continue beat", 300);
+}
+
+void TestAntiAddiction::JudgePay() {
+  if (kits::ComplianceClient* client = Client(*this)) client->JudgePay("");
 }

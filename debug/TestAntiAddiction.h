@@ -18,6 +18,8 @@ class TestAntiAddiction : public pel::Component {
   void OnJudgeTime(int duration);
   void OnJudgePay(int age);
   void ContinueBeat();
+  // Asks the kit for the pay judgement; OnJudgePay logs the answer.
+  void JudgePay();
 
   static void Reflect(pel::Fields<TestAntiAddiction>& f);
   void OnEnable() override;

@@ -4,10 +4,13 @@
 #include <utility>
 
 #include "engine/core/Debug.h"
+#include "engine/core/Screen.h"
 #include "engine/platform/Prefs.h"
 #include "monetization/Vendor.h"
+#include "sdk/ads/VantuAdMediation.h"
 #include "sdk/ads/VantuAdSDK.h"
 #include "sdk/core/VantuSDK.h"
+#include "sdk/core/VantuSDKConfig.h"
 #include "services/PelmoraSetting.h"
 #include "services/SoundManager.h"
 #include "services/TimeManager.h"
@@ -67,6 +70,14 @@ void AdsManager::OnDestroy() {
   if (instance() == this) __instance = nullptr;
 }
 
+int AdsManager::ExpectedBannerHeight() {
+  if (!instance() || pel::Prefs::GetInt(kFirstShowBanner, 0) <= 0) return 0;
+  // Only the mediation adapter shows banners; the editor stub logs the request.
+  const VantuSDKConfig* config = VantuSDKConfig::Instance();
+  if (config && config->adWrapper != VantuSDKConfig::kAdWrapperAdapter) return 0;
+  return VantuAdMediation::BannerHeightFor(pel::Screen::width(), pel::Screen::height());
+}
+
 void AdsManager::ShowBanner(AdLocation location) {
   Vendor::TraceAdShow(AdType::Banner, location);
   VantuAdSDK::ShowBanner(BannerPositionType::PositionDown, "Title");
@@ -96,12 +107,16 @@ void AdsManager::ShowRewardVideo(std::function<void(bool)> onComplete, AdLocatio
   pel::Debug::Log("<color=blue>[Ad] ShowRewardVideo</color>");
 }
 
+bool AdsManager::HasRewardVideo() const { return VantuAdSDK::HasRVCache(); }
+
 void AdsManager::AskFullScreen(const std::function<void()>& ask) {
   asking_ = true;
   endedWhileAsking_ = false;
   ask();
   asking_ = false;
   if (endedWhileAsking_) return;
+  // A wrapper that reports no play result (ads off) shows nothing: the music plays on.
+  if (BaseAdSDKWrapper* wrapper = VantuAdSDK::Wrapper(); !wrapper || !wrapper->ReportsPlayResults()) return;
   SoundManager::instance().PauseBgMusic();
   musicPausedForAd_ = true;
 }
@@ -118,7 +133,7 @@ void AdsManager::OnAdPlayResult(const AdPlayResult& result) {
   SoundManager::instance().PlayBgMusic();
 }
 
-void AdsManager::OnSdkInitCallback(const SDKInitResult& result) {
+void AdsManager::OnSdkInitCallback(const VantuAdSDK::SDKInitResult& result) {
   if (result.success) pel::Debug::Log("--- UID: " + result.uid);
   else pel::Debug::Log("--- SDK Install Fail ---");
 }

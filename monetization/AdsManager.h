@@ -14,6 +14,7 @@
 #include "engine/core/RuntimeStatic.h"
 #include "monetization/AdLocation.h"
 #include "sdk/ads/AdTypes.h"
+#include "sdk/ads/VantuAdSDK.h"
 
 class TimerHandler;
 
@@ -33,6 +34,11 @@ class AdsManager : public pel::Component {
   // End callback of the last interstitial asked for; nothing calls it.
   std::function<void(bool)> onFullVideoCallBack;
 
+  // Rows of the bottom banner the game should keep free now: the height a banner loaded for
+  // this screen has, once the ads have started and a banner has been asked for on this install
+  // (it comes back on the banner timer of every run); else 0.
+  static int ExpectedBannerHeight();
+
   // A banner at the bottom edge, placement "Title".
   void ShowBanner(AdLocation location);
   // Logs only: a shown banner stays.
@@ -43,13 +49,15 @@ class AdsManager : public pel::Component {
   // onComplete hears, 0.3 s after the video closes, whether it was watched to its reward. No
   // cool-down applies; a video that cannot show never calls it.
   void ShowRewardVideo(std::function<void(bool)> onComplete, AdLocation location);
+  // A rewarded video is loaded and could show now.
+  bool HasRewardVideo() const;
   void ShowFeedVideo() {}
   void HideFeedVideo() {}
 
   void OnDestroy() override;
 
  private:
-  static void OnSdkInitCallback(const SDKInitResult& result);
+  static void OnSdkInitCallback(const VantuAdSDK::SDKInitResult& result);
   static void OnRewardVideoCallback(bool getRewardSuccess);
   static void OnAdPlayResult(const AdPlayResult& result);
   // Pauses the music for a full-screen request unless the request already ended while it was

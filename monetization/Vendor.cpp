@@ -12,6 +12,7 @@
 #include "monetization/AdsManager.h"
 #include "sdk/core/VantuSDK.h"
 #include "services/PelmoraSetting.h"
+#include "services/UnixClock.h"
 
 namespace {
 
@@ -79,11 +80,7 @@ void Vendor::SetLevelIndexSource(std::function<int()> source) { LevelIndexSource
 
 // ---- policy ----
 
-std::int64_t Vendor::GetTimeStamp() {
-  // nearbyint rounds in the default mode, to nearest with halves to even.
-  const double epoch = static_cast<double>(unixEpoch.time_since_epoch().count());
-  return static_cast<std::int64_t>(std::nearbyint(pel::Time::WallClock() - epoch));
-}
+std::int64_t Vendor::GetTimeStamp() { return RoundedSecondsSince(unixEpoch); }
 
 void Vendor::StartStageTime() { RecordCheckPointTime = GetTimeStamp(); }
 

@@ -56,7 +56,8 @@ class Vendor {
   static void SetLevelIndexSource(std::function<int()> source);
 
   // ---- policy ----
-  // Seconds of the wall clock since unixEpoch, rounded to the nearest second (halves to even).
+  // Unix seconds of the wall clock (since unixEpoch), rounded, halves to even: the clock of
+  // services/UnixClock.h that the timer service's stamps use too.
   static std::int64_t GetTimeStamp();
   static void StartStageTime();
   // Called at every level start: clears the level's ad state and restarts its checkpoint clock.

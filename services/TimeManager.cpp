@@ -6,15 +6,9 @@
 #include "engine/core/Debug.h"
 #include "engine/core/Time.h"
 #include "sdk/core/VantuSDK.h"
+#include "services/UnixClock.h"
 
 namespace {
-std::int64_t RoundHalfToEven(double x) {
-  double r = std::floor(x);
-  const double rest = x - r;
-  if (rest > 0.5 || (rest == 0.5 && std::fmod(r, 2.0) != 0.0)) r += 1.0;
-  return static_cast<std::int64_t>(r);
-}
-
 void LogStageTime(std::int64_t value) { pel::Debug::Log("[Time] Stage_Time:" + std::to_string(value)); }
 }  // namespace
 
@@ -166,10 +160,7 @@ void TimeManager::AdvanceTime(float dt) {
 
 // ---------------------------------------------------------------- clocks
 
-std::int64_t TimeManager::GetTimeStamp() const {
-  const double epoch = static_cast<double>(unixEpoch.time_since_epoch().count());
-  return RoundHalfToEven(pel::Time::WallClock() - epoch);
-}
+std::int64_t TimeManager::GetTimeStamp() const { return RoundedSecondsSince(unixEpoch); }
 
 void TimeManager::StartStageTime() {
   stage_time = GetTimeStamp();

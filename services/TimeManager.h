@@ -70,7 +70,8 @@ class TimeManager : public pel::Component {
   // Live timers (created and not yet removed).
   std::size_t TimerCount() const;
 
-  // Unix seconds now (the engine's wall clock), rounded to the nearest second, halves to even.
+  // Unix seconds now (the engine's wall clock), rounded to the nearest second, halves to even:
+  // services/UnixClock.h, the clock the ad policy's stamps use too.
   std::int64_t GetTimeStamp() const;
   void StartStageTime();
   void ResetStageTime();

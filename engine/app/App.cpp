@@ -1,8 +1,16 @@
 #include "engine/app/App.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <SDL.h>
+#include <signal.h>
+
+#include <csignal>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -35,11 +43,15 @@ constexpr double kMaxFrameSeconds = 1.0 / 3.0;
 // Window frames are paced to the display's refresh; this when the back end gives none.
 constexpr double kWindowFrameSeconds = 1.0 / 60.0;
 
-double NowSeconds() {
+// Seconds of the steady clock: an unspecified epoch, for pacing and intervals only.
+double SteadySeconds() {
   return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
-double UnixNow() { return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count(); }
+// Unix seconds (UTC) of the system clock, with their fraction.
+double UnixSecondsNow() {
+  return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+}
 
 bool EnvSet(const char* name) {
   const char* v = std::getenv(name);
@@ -55,6 +67,37 @@ std::string MakeTempDataDir() {
 // The run's log in the data folder: every entry of every level, each with the local time it
 // was written, after a line that starts the run. Runs append; a file grown past its bound is
 // moved aside once at start (one older file is kept).
+// SIGTERM or SIGINT seen: the run ends through the same quit as a closed window. The first
+// signal puts the default action back, so a second one ends a quit that hangs.
+volatile sig_atomic_t g_stopSignal = 0;
+void OnStopSignal(int sig) {
+  g_stopSignal = sig;
+  signal(sig, SIG_DFL);
+}
+
+// The stop signals' handlers for the length of a run.
+class StopSignals {
+ public:
+  StopSignals() {
+    g_stopSignal = 0;
+    struct sigaction sa {};
+    sa.sa_handler = OnStopSignal;
+    sigemptyset(&sa.sa_mask);
+    sigaction(SIGTERM, &sa, &oldTerm_);
+    sigaction(SIGINT, &sa, &oldInt_);
+  }
+  ~StopSignals() {
+    sigaction(SIGTERM, &oldTerm_, nullptr);
+    sigaction(SIGINT, &oldInt_, nullptr);
+  }
+  StopSignals(const StopSignals&) = delete;
+  StopSignals& operator=(const StopSignals&) = delete;
+
+ private:
+  struct sigaction oldTerm_ {};
+  struct sigaction oldInt_ {};
+};
+
 constexpr const char* kLogFileName = "pelmora.log";
 constexpr std::uintmax_t kLogFileMaxBytes = 1 << 20;
 
@@ -77,7 +120,14 @@ class RunLogFile : public LogSink {
   explicit RunLogFile(const fs::path& path) {
     std::error_code ec;
     if (fs::file_size(path, ec) > kLogFileMaxBytes && !ec) fs::rename(path, fs::path(path) += ".1", ec);
-    file_ = std::fopen(path.c_str(), "a");
+    // The log may name accounts and addresses: it is the user's alone from the first byte, and
+    // a file left readable by others by an older build is closed up too.
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+      ::fchmod(fd, 0600);
+      file_ = ::fdopen(fd, "a");
+      if (!file_) ::close(fd);
+    }
     if (file_) std::fprintf(file_, "---- pelmora run %s ----\n", LocalTime("%Y-%m-%d %H:%M:%S %z", false).c_str());
   }
   ~RunLogFile() override {
@@ -85,7 +135,7 @@ class RunLogFile : public LogSink {
   }
   bool IsOpen() const { return file_ != nullptr; }
   void Write(const LogEntry& entry) override {
-    if (!file_) return;
+    if (!file_ || entry.offDisk) return;
     std::fprintf(file_, "%s [%s] %s\n", LocalTime("%H:%M:%S", true).c_str(), LogLevelName(entry.level),
                  entry.text.c_str());
     std::fflush(file_);
@@ -141,7 +191,8 @@ class RunLogging {
 }  // namespace
 
 struct App::Session {
-  RunLogging logging;  // first in, last out: the rest may log while it goes
+  RunLogging logging;       // first in, last out: the rest may log while it goes
+  StopSignals stopSignals;  // SIGINT and SIGTERM end the run at the next frame
   std::unique_ptr<Runtime> runtime;
   TraceWriter trace;
   std::vector<ScriptOp> ops;
@@ -213,6 +264,9 @@ int App::Begin() {
     std::fputs(AppUsage(program_.flagsUsage).c_str(), stdout);
     return kExitOk;
   }
+  // SDL's own handlers would turn the signals into a quit event only while video runs; ours
+  // (the session's StopSignals) cover the headless run too.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   session_ = std::make_unique<Session>();
   int rc = Prepare(*session_);
   if (rc != kRunning) {
@@ -307,7 +361,7 @@ int App::StartSession(Session& s) {
   ro.screenHeight = options_.height;
   // Both modes read a virtual wall clock; the window adds the real time its frames leave out.
   ro.virtualClock = true;
-  ro.virtualClockStart = options_.clock ? *options_.clock : UnixNow();
+  ro.virtualClockStart = options_.clock ? *options_.clock : UnixSecondsNow();
 
   s.runtime = std::make_unique<Runtime>(ro);
   Runtime& rt = *s.runtime;
@@ -337,7 +391,7 @@ int App::StartSession(Session& s) {
   }
 
   s.lastFrame = options_.frames ? *options_.frames : (headless_ ? kDefaultHeadlessFrames : -1);
-  s.previous = NowSeconds();
+  s.previous = SteadySeconds();
   // The window's frames start on a fixed beat (the display's refresh): the loop sleeps until
   // the next beat is due, and a frame that overran starts the beat again instead of rushing
   // to catch up.
@@ -351,6 +405,10 @@ bool App::Step(bool pace) {
   Session& s = *session_;
   Runtime& rt = *s.runtime;
   if (s.lastFrame >= 0 && s.framesDone >= s.lastFrame) return false;
+  if (g_stopSignal) {
+    Debug::Log(std::string("[App] ") + (g_stopSignal == SIGINT ? "SIGINT" : "SIGTERM") + ": quitting");
+    return false;
+  }
   const long long frame = s.framesDone + 1;
   s.trace.SetFrame(frame);
 
@@ -365,12 +423,13 @@ bool App::Step(bool pace) {
   double dt = rt.options().fixedDeltaTime;
   if (s.events) {
     s.events->Pump();
-    while (pace && s.events->minimised() && !s.events->closeRequested()) s.events->Pump(100);
+    while (pace && s.events->minimised() && !s.events->closeRequested() && !g_stopSignal) s.events->Pump(100);
+    if (g_stopSignal) return Step(pace);  // quits at the top
     if (s.events->closeRequested()) {
       s.quitSent = true;
       return false;
     }
-    double now = NowSeconds();
+    double now = SteadySeconds();
     double elapsed = now - s.previous;
     s.previous = now;
     dt = elapsed < kMaxFrameSeconds ? elapsed : kMaxFrameSeconds;
@@ -389,7 +448,7 @@ bool App::Step(bool pace) {
   if (rt.quitRequested()) return false;
 
   if (s.events && pace) {
-    const double now = NowSeconds();
+    const double now = SteadySeconds();
     if (s.nextFrameAt <= now) s.nextFrameAt = now;
     else std::this_thread::sleep_for(std::chrono::duration<double>(s.nextFrameAt - now));
     s.nextFrameAt += s.beat;

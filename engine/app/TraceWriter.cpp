@@ -68,11 +68,6 @@ void TraceWriter::Close() {
   Finish(ignored);
 }
 
-bool TraceWriter::isOpen() const {
-  std::lock_guard lock(mutex_);
-  return file_.isOpen();
-}
-
 void TraceWriter::Write(const TraceRecord& record) {
   std::string line = FormatLine(frame(), record);
   line += '\n';

@@ -36,7 +36,6 @@ class TraceWriter {
   void Attach();
   void Detach();
   void Close();
-  bool isOpen() const;
 
   // The frame stamped on what follows: the frame about to run, or 0 before the first.
   void SetFrame(long long frame) { frame_.store(frame, std::memory_order_relaxed); }

@@ -62,6 +62,8 @@ void WindowEvents::Handle(const SDL_Event& e) {
       if (name.empty()) break;
       for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
       Input::KeyDown(name.c_str());
+      // A chord is a key of its own ("ctrl+z"), beside the plain key.
+      if (e.key.keysym.mod & KMOD_CTRL) Input::KeyDown(("ctrl+" + name).c_str());
       break;
     }
     case SDL_TEXTINPUT: Input::TypeText(e.text.text); break;

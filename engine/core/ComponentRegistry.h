@@ -1,10 +1,14 @@
 #pragma once
 // Component types by name, for scene and template files. Each module registers its types in
-// one function of its own, which the program and the test fixtures call before the first scene
-// loads (see the README, "Modules"):
-//   void RegisterGameTypes(pel::ComponentRegistry& registry) { registry.Register<Line>("Line"); }
-// Registering a type again under the same name does nothing, so fixtures may call the functions
-// for every case. Main thread only, before the types are used.
+// one function of its own, which first calls the same function of the typed modules below it
+// (see the README, "Modules"):
+//   void RegisterGameTypes(pel::ComponentRegistry& registry) {
+//     RegisterGameHintsTypes(registry);
+//     registry.Register<Line>("Line");
+//   }
+// A program calls RegisterProgramTypes once before its first scene loads; the build writes that
+// function for it from the modules it links. Registering a type again under the same name does
+// nothing, so fixtures may register for every case. Main thread only, before the types are used.
 // A registered type must be default-constructible and copy-constructible (Instantiate copies
 // components with their copy constructor, then remaps their registered reference fields).
 #include <functional>
@@ -55,6 +59,10 @@ class ComponentRegistry {
   std::unordered_map<std::string, std::type_index> byName_;
   std::unordered_map<std::type_index, ComponentType> byType_;
 };
+
+// Every type of every module this program links, dependencies first: defined for each program
+// by the build (pel_program_types in CMakeLists.txt), so a module linked is a module registered.
+void RegisterProgramTypes(ComponentRegistry& registry);
 
 }  // namespace pel
 

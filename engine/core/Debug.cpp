@@ -29,9 +29,9 @@ const char* LogLevelName(LogLevel level) {
   return "info";
 }
 
-void Debug::Write(LogLevel level, std::string_view text) {
+void Debug::Write(LogLevel level, std::string_view text, bool offDisk) {
   LogState& s = State();
-  LogEntry entry{level, std::string(text)};
+  LogEntry entry{level, std::string(text), offDisk};
   std::lock_guard lock(s.mutex);
   if (s.console && level >= s.consoleMin) {
     std::fprintf(stderr, "[%s] %s\n", LogLevelName(level), entry.text.c_str());
@@ -72,7 +72,7 @@ FileLogSink::~FileLogSink() {
 }
 
 void FileLogSink::Write(const LogEntry& entry) {
-  if (!file_) return;
+  if (!file_ || entry.offDisk) return;
   std::fprintf(file_, "[%s] %s\n", LogLevelName(entry.level), entry.text.c_str());
   std::fflush(file_);
 }

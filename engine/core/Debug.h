@@ -15,6 +15,9 @@ const char* LogLevelName(LogLevel level);
 struct LogEntry {
   LogLevel level;
   std::string text;
+  // Holds the player's data that may not be kept on the device yet (before the player's
+  // consent): shown, but never written to a file.
+  bool offDisk = false;
 };
 
 class LogSink {
@@ -28,7 +31,7 @@ class Debug {
   static void Log(std::string_view text) { Write(LogLevel::Info, text); }
   static void LogWarning(std::string_view text) { Write(LogLevel::Warning, text); }
   static void LogError(std::string_view text) { Write(LogLevel::Error, text); }
-  static void Write(LogLevel level, std::string_view text);
+  static void Write(LogLevel level, std::string_view text, bool offDisk = false);
 
   // Sinks stay until removed. The console sink is present from start-up.
   static void AddSink(std::shared_ptr<LogSink> sink);

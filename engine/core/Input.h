@@ -39,7 +39,8 @@ class Input {
   static bool GetMouseButtonDown(int button = 0) { return button == 0 && pointer().downThisFrame; }
   static bool GetMouseButtonUp(int button = 0) { return button == 0 && pointer().upThisFrame; }
 
-  // Keys a desktop player uses (Escape, R, Enter, N...), by SDL key name, lower case.
+  // Keys a desktop player uses (Escape, R, Enter, N...), by SDL key name, lower case; a key
+  // pressed with Ctrl held also comes as "ctrl+" and its name ("ctrl+z").
   static void KeyDown(const char* name);
   static bool GetKeyDown(const char* name);
   // Text the player typed (UTF-8, in order) since the last frame: SDL's text input in a window,

@@ -41,6 +41,7 @@ Runtime::Runtime(RuntimeOptions options)
   Input::Reset();
   Screen::SetSize(options_.screenWidth, options_.screenHeight);
   Screen::SetInsets(0, 0);
+  Screen::SetReservedInsets(0, 0);
   if (!options_.dataDir.empty()) {
     std::error_code ec;
     std::filesystem::create_directories(options_.dataDir, ec);
@@ -159,6 +160,8 @@ void Runtime::Frame(double dt) {
   Validate("destruction");
   ApplySceneLoad();
   Validate("scene load");
+  for (FrameSystem* s : SystemsSnapshot()) s->EndOfFrame();
+  Validate("end of frame");
   lap(times.end);
   phaseTimes_ = times;
   inFrame_ = false;

@@ -65,6 +65,8 @@ class FrameSystem : public RuntimeService {
   virtual void FixedStep(double /*dt*/) {}
   virtual void UiEvents() {}
   virtual void Render() {}
+  // Last in the frame, after destruction and any scene load.
+  virtual void EndOfFrame() {}
   // After a scene's objects were destroyed, before the next scene is built.
   virtual void OnSceneUnloaded() {}
 };

@@ -2,7 +2,9 @@
 // HTTP requests from the game loop, over libcurl's multi interface: a request is started at
 // once, makes progress once a frame (HttpClient pumps it in the input phase), and its callback
 // runs on the main thread in the frame in which it finished, never inside Send. TLS peer and
-// host are always verified. Only http and https URLs (also for redirects, at most 8 followed).
+// host are always verified. Only http and https URLs. GET and HEAD follow redirects (at most 8);
+// every other method never does, since a redirected POST would be replayed as a GET and its
+// body lost: its 3xx is the answer, a failure naming the new address (HttpResponse::location).
 // Each finished request is traced as kind "http" with method, url, status and, when it
 // failed, error. Needs a live Runtime; requests still running when it ends are dropped without
 // their callbacks. Main thread only.
@@ -37,10 +39,11 @@ struct HttpRequest {
 };
 
 struct HttpResponse {
-  long statusCode = 0;  // the final HTTP status; 0 when no answer came
-  std::string error;    // why it failed: transport error or the HTTP error status line
-  std::string text;     // the response body (also of an error status)
-  bool ok = false;      // an answer came and its status is below 400
+  long statusCode = 0;   // the final HTTP status; 0 when no answer came
+  std::string error;     // why it failed: transport error or the HTTP error status line
+  std::string text;      // the response body (also of an error status)
+  std::string location;  // where a redirect not followed pointed; empty otherwise
+  bool ok = false;       // an answer came, its status below 400 and not a redirect left unfollowed
 };
 
 class HttpFetch;

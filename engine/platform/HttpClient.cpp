@@ -108,8 +108,10 @@ std::string Configure(Transfer& t) {
   if (curl_easy_setopt(e, CURLOPT_URL, r.url.c_str()) != CURLE_OK) return "invalid URL";
   curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
-  curl_easy_setopt(e, CURLOPT_MAXREDIRS, kMaxRedirects);
+  if (r.method == "GET" || r.method == "HEAD") {
+    curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(e, CURLOPT_MAXREDIRS, kMaxRedirects);
+  }
   curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
   if (r.timeoutMs > 0) curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, r.timeoutMs);
@@ -177,6 +179,12 @@ HttpResponse Outcome(Transfer& t, CURLcode result) {
     }
   } else if (r.statusCode >= 400) {
     r.error = t.statusLine.empty() ? "HTTP " + std::to_string(r.statusCode) : t.statusLine;
+  } else if (r.statusCode >= 300 && r.statusCode < 400) {
+    // A 3xx as the final answer (a method that never follows, or nowhere to go) is no success.
+    char* to = nullptr;
+    if (curl_easy_getinfo(t.easy, CURLINFO_REDIRECT_URL, &to) == CURLE_OK && to) r.location = to;
+    r.error = (t.statusLine.empty() ? "HTTP " + std::to_string(r.statusCode) : t.statusLine) + ", not followed" +
+              (r.location.empty() ? std::string() : " (to " + r.location + ")");
   } else {
     r.ok = r.statusCode > 0;
     if (!r.ok) r.error = "no HTTP status";

@@ -19,6 +19,8 @@ int Prefs::GetInt(const std::string& key, int defaultValue) {
   return static_cast<int>(*v);
 }
 
+std::optional<long long> Prefs::GetWideInt(const std::string& key) { return Store().ReadInt(key); }
+
 void Prefs::SetFloat(const std::string& key, float value) { Store().WriteFloat(key, value); }
 
 float Prefs::GetFloat(const std::string& key, float defaultValue) {

@@ -12,6 +12,7 @@
 // reads it as missing (GetFloat of a key set with SetString returns the default), except that a
 // text that is exactly an integer ("8") reads as that integer in GetInt. A mismatch is logged
 // once per key. Needs a live Runtime (PrefsStore is its service).
+#include <optional>
 #include <string>
 
 namespace pel {
@@ -20,8 +21,12 @@ class Prefs {
  public:
   // Stores value under key, replacing any value of any type; committed before it returns.
   static void SetInt(const std::string& key, int value);
-  // The int stored under key, or defaultValue when absent or not an int.
+  // The int stored under key, or defaultValue when absent or not an int (also when it is an
+  // integer too wide for an int: see GetWideInt).
   static int GetInt(const std::string& key, int defaultValue = 0);
+  // The integer stored under key at its full width (a file written by something else may hold
+  // one wider than an int); nothing when absent or not an integer.
+  static std::optional<long long> GetWideInt(const std::string& key);
   // Stores value under key, replacing any value of any type; committed before it returns.
   static void SetFloat(const std::string& key, float value);
   // The float stored under key, or defaultValue when absent or not a float.

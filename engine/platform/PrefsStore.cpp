@@ -29,7 +29,8 @@ constexpr int kLastFlushMs = 2000;
 bool IsCorruption(int rc) { return rc == SQLITE_CORRUPT || rc == SQLITE_NOTADB; }
 bool IsBusy(int rc) { return (rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED; }
 
-long long UnixNow() {
+// Whole Unix seconds (UTC) of the system clock, for the names of files moved aside.
+long long UnixSecondsNow() {
   return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
 }
 
@@ -170,6 +171,104 @@ PrefsStore::Rows SalvageRows(const std::string& file, int& lost) {
   return rows;
 }
 
+// The rows of every other table in the file (the analytics outbox and whatever else shares
+// it), read the same way: from both ends, by rowid, each row once.
+struct SavedTable {
+  std::string name;
+  std::vector<std::string> schema;  // CREATE TABLE, then its indexes
+  int columns = 0;                  // rowid included
+  std::map<long long, std::vector<PrefsStore::Value>> rows;
+};
+
+std::string QuotedName(const std::string& name) {
+  std::string out = "\"";
+  for (char c : name) out += c == '"' ? std::string("\"\"") : std::string(1, c);
+  return out + "\"";
+}
+
+std::vector<SavedTable> SalvageTables(const std::string& file) {
+  std::vector<SavedTable> tables;
+  std::string why;
+  sqlite3* db = OpenForReading(file, why);
+  if (!db) return tables;
+  sqlite3_stmt* list = nullptr;
+  if (sqlite3_prepare_v2(db,
+                         "SELECT name, sql FROM sqlite_master WHERE type = 'table' AND name <> 'prefs' "
+                         "AND name NOT LIKE 'sqlite_%' AND sql IS NOT NULL",
+                         -1, &list, nullptr) == SQLITE_OK) {
+    while (sqlite3_step(list) == SQLITE_ROW) tables.push_back({ColumnKey(list, 0), {ColumnKey(list, 1)}, 0, {}});
+  }
+  sqlite3_finalize(list);
+  for (SavedTable& t : tables) {
+    sqlite3_stmt* idx = nullptr;
+    if (sqlite3_prepare_v2(db,
+                           "SELECT sql FROM sqlite_master WHERE type = 'index' AND tbl_name = ?1 AND sql IS NOT NULL",
+                           -1, &idx, nullptr) == SQLITE_OK) {
+      sqlite3_bind_text(idx, 1, t.name.c_str(), -1, SQLITE_TRANSIENT);
+      while (sqlite3_step(idx) == SQLITE_ROW) t.schema.push_back(ColumnKey(idx, 0));
+    }
+    sqlite3_finalize(idx);
+    for (const char* order : {"", " ORDER BY rowid DESC"}) {
+      const std::string sql = "SELECT rowid, * FROM " + QuotedName(t.name) + order;
+      sqlite3_stmt* s = nullptr;
+      if (sqlite3_prepare_v2(db, sql.c_str(), -1, &s, nullptr) != SQLITE_OK) continue;
+      t.columns = sqlite3_column_count(s);
+      while (sqlite3_step(s) == SQLITE_ROW) {
+        const long long rowid = sqlite3_column_int64(s, 0);
+        if (t.rows.count(rowid)) continue;
+        std::vector<PrefsStore::Value> row;
+        for (int c = 0; c < t.columns; ++c) row.push_back(ColumnValue(s, c));
+        t.rows.emplace(rowid, std::move(row));
+      }
+      sqlite3_finalize(s);
+    }
+  }
+  sqlite3_close(db);
+  return tables;
+}
+
+// Writes the saved tables into the fresh file in one transaction; the rows written per table.
+std::vector<std::pair<std::string, std::size_t>> RestoreTables(sqlite3* db, const std::vector<SavedTable>& tables) {
+  std::vector<std::pair<std::string, std::size_t>> counts;
+  if (tables.empty() || sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) return counts;
+  bool ok = true;
+  for (const SavedTable& t : tables) {
+    for (const std::string& sql : t.schema)
+      if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) ok = false;
+    if (!ok || t.columns == 0) break;
+    // Every declared column, so a table whose key is its rowid (the outbox's seq) keeps it.
+    std::string names;
+    sqlite3_stmt* cols = nullptr;
+    if (sqlite3_prepare_v2(db, "SELECT name FROM pragma_table_info(?1)", -1, &cols, nullptr) == SQLITE_OK) {
+      sqlite3_bind_text(cols, 1, t.name.c_str(), -1, SQLITE_TRANSIENT);
+      while (sqlite3_step(cols) == SQLITE_ROW) names += (names.empty() ? "" : ", ") + QuotedName(ColumnKey(cols, 0));
+    }
+    sqlite3_finalize(cols);
+    std::string sql = "INSERT OR IGNORE INTO " + QuotedName(t.name) + "(" + names + ") VALUES(?1";
+    for (int c = 2; c < t.columns; ++c) sql += ", ?" + std::to_string(c);
+    sql += ")";
+    sqlite3_stmt* ins = nullptr;
+    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &ins, nullptr) != SQLITE_OK) {
+      ok = false;
+      break;
+    }
+    std::size_t written = 0;
+    for (const auto& [rowid, row] : t.rows) {
+      for (int c = 1; c < t.columns && c < static_cast<int>(row.size()); ++c) BindValue(ins, c, row[c]);
+      if (sqlite3_step(ins) == SQLITE_DONE) written += static_cast<std::size_t>(sqlite3_changes(db));
+      sqlite3_reset(ins);
+      sqlite3_clear_bindings(ins);
+    }
+    sqlite3_finalize(ins);
+    counts.emplace_back(t.name, written);
+  }
+  if (!ok || sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) {
+    sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    counts.clear();
+  }
+  return counts;
+}
+
 }  // namespace
 
 PrefsStore::PrefsStore() {
@@ -190,13 +289,19 @@ PrefsStore::PrefsStore() {
     if (!opened && corrupt) {
       int lost = 0;
       Rows saved = SalvageRows(file, lost);
+      const std::vector<SavedTable> tables = SalvageTables(file);
       if (MoveAside(file, why) && (opened = Open(file, why, corrupt))) {
         for (auto& [key, value] : saved) pending_[key] = value;
         rows_ = std::move(saved);
-        const std::size_t count = pending_.size();
+        std::size_t count = pending_.size();
         CommitPending();
-        Debug::LogWarning("[Prefs] saved " + std::to_string(count) + " rows of the damaged store into the fresh one; " +
-                          std::to_string(lost) + " could not be read");
+        std::string detail = std::to_string(count) + " preferences";
+        for (const auto& [name, n] : RestoreTables(db_, tables)) {
+          count += n;
+          detail += ", " + std::to_string(n) + " of " + name;
+        }
+        Debug::LogWarning("[Prefs] saved " + std::to_string(count) + " rows of the damaged store into the fresh one (" +
+                          detail + "); " + std::to_string(lost) + " could not be read");
       }
     }
     if (opened) {
@@ -360,7 +465,7 @@ void PrefsStore::Refresh() {
 }
 
 bool PrefsStore::MoveAside(const std::string& file, const std::string& why) {
-  std::string base = file + ".corrupt-" + std::to_string(UnixNow());
+  std::string base = file + ".corrupt-" + std::to_string(UnixSecondsNow());
   std::string dest = base;
   std::error_code ec;
   for (int n = 2; fs::exists(dest, ec); ++n) dest = base + "-" + std::to_string(n);

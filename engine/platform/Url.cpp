@@ -3,6 +3,8 @@
 #ifdef __EMSCRIPTEN__
 #include <emscripten/emscripten.h>
 #endif
+#include <algorithm>
+
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -51,12 +53,12 @@ struct UrlLaunches : FrameSystem {
         // The launcher says by its status whether it found a program for the page: xdg-open
         // ends with 3 when there is no browser at all.
         if (WIFEXITED(status) && WEXITSTATUS(status) != 0) {
-          Debug::LogWarning("[Url] xdg-open could not open " + child.url + " (exit status " +
+          Debug::LogWarning("[Url] xdg-open could not open " + UrlForLog(child.url) + " (exit status " +
                             std::to_string(WEXITSTATUS(status)) + ")");
           failed.push_back(child.url);
         } else if (WIFSIGNALED(status)) {
           Debug::LogWarning("[Url] xdg-open ended by signal " + std::to_string(WTERMSIG(status)) + " before opening " +
-                            child.url);
+                            UrlForLog(child.url));
           failed.push_back(child.url);
         }
       }
@@ -122,14 +124,26 @@ int Spawn(const std::string& url, pid_t& pid) {
 
 }  // namespace
 
+std::string UrlForLog(const std::string& url) {
+  const std::size_t q = url.find('?');
+  if (q == std::string::npos) return url;
+  std::size_t at = url.find("token=", q);
+  while (at != std::string::npos && url[at - 1] != '?' && url[at - 1] != '&') at = url.find("token=", at + 1);
+  if (at == std::string::npos) return url;
+  const std::size_t from = at + 6;
+  const std::size_t end = std::min(url.find('&', from), url.size());
+  if (end - from <= 4) return url;
+  return url.substr(0, from + 4) + "..." + url.substr(end);
+}
+
 bool OpenUrl(const std::string& url) {
   if (!IsOpenable(url)) {
-    Debug::LogWarning("[Url] refused '" + url + "': only http and https addresses with a host are opened");
+    Debug::LogWarning("[Url] refused '" + UrlForLog(url) + "': only http and https addresses with a host are opened");
     Failed(url);
     return false;
   }
   if (BrowserSuppressed()) {
-    Debug::Log("[Url] " + url + " (not opened: PELMORA_NO_BROWSER is set)");
+    Debug::Log("[Url] " + UrlForLog(url) + " (not opened: PELMORA_NO_BROWSER is set)");
     TraceUrl(url, false);
     return true;
   }
@@ -137,18 +151,18 @@ bool OpenUrl(const std::string& url) {
   // In a browser the page opens a new tab (with no handle back to the game: "noopener", so the
   // browser says nothing of whether its popup blocker let it through).
   EM_ASM({ window.open(UTF8ToString($0), "_blank", "noopener"); }, url.c_str());
-  Debug::Log("[Url] opening " + url + " in a new tab");
+  Debug::Log("[Url] opening " + UrlForLog(url) + " in a new tab");
   TraceUrl(url, true);
   return true;
 #endif
   pid_t pid = 0;
   if (int rc = Spawn(url, pid); rc != 0) {
-    Debug::LogWarning("[Url] could not start xdg-open for " + url + ": " + std::strerror(rc));
+    Debug::LogWarning("[Url] could not start xdg-open for " + UrlForLog(url) + ": " + std::strerror(rc));
     TraceUrl(url, false);
     Failed(url);
     return false;
   }
-  Debug::Log("[Url] opening " + url);
+  Debug::Log("[Url] opening " + UrlForLog(url));
   TraceUrl(url, true);
   if (auto* rt = Runtime::CurrentOrNull()) rt->Service<UrlLaunches>().children.push_back({pid, url});
   else ReapInBackground(pid);

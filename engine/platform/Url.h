@@ -18,4 +18,8 @@ bool OpenUrl(const std::string& url);
 // OpenUrl returned true. Whoever tells the player takes them once a frame. Main thread.
 std::vector<std::string> TakeUrlFailures();
 
+// The address as logs show it: the value of a "token" query parameter (a one-time key) cut to
+// its first four characters.
+std::string UrlForLog(const std::string& url);
+
 }  // namespace pel

@@ -7,6 +7,7 @@
 #include "engine/core/ComponentRegistry.h"
 #include "engine/core/Debug.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/RuntimeStatic.h"
 #include "engine/core/Time.h"
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/Graphic.h"
@@ -123,11 +124,24 @@ bool Animation::Play(std::string_view clip) {
 
 void Animation::Stop() { playing_ = false; }
 
+namespace {
+RuntimeStatic<bool> g_reducedMotion{false};
+}
+
+void Animation::SetReducedMotion(bool on) { g_reducedMotion = on; }
+
+bool Animation::reducedMotion() {
+  const bool* on = g_reducedMotion.TryGet();
+  return on && *on;
+}
+
 void Animation::Sample(const AnimationClip& clip, float t) {
   GameObject* o = gameObject();
   if (!o) return;
+  const bool still = reducedMotion();
+  auto moveAt = [&](const std::vector<AnimationKey>& track) { return still && !track.empty() ? track.back().t : t; };
   Vec2 v;
-  if (SampleTrack(clip.position, t, v)) {
+  if (SampleTrack(clip.position, moveAt(clip.position), v)) {
     if (auto* rt = o->GetComponent<RectTransform>()) {
       rt->anchoredPosition = v;
     } else {
@@ -135,7 +149,7 @@ void Animation::Sample(const AnimationClip& clip, float t) {
       o->transform().SetLocalPosition({v.x, v.y, p.z});
     }
   }
-  if (SampleTrack(clip.scale, t, v)) {
+  if (SampleTrack(clip.scale, moveAt(clip.scale), v)) {
     Vec3 s = o->transform().localScale();
     o->transform().SetLocalScale({v.x, v.y, s.z});
   }

@@ -72,6 +72,12 @@ class Animation : public Component {
   void OnEnable() override;
   void Update() override;
 
+  // Reduced motion, for players bothered by it: every clip shows its position and scale
+  // tracks at their last key (a pop-in at its resting size, a pulse at rest) while its alpha
+  // still plays. Off at every Runtime start.
+  static void SetReducedMotion(bool on);
+  static bool reducedMotion();
+
  private:
   int current_ = -1;
   double time_ = 0;  // summed in double: sixty 1/60 s frames make one second

@@ -7,6 +7,7 @@
 #include "engine/core/ComponentRegistry.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Runtime.h"
+#include "engine/core/RuntimeStatic.h"
 #include "engine/core/Screen.h"
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/UiRenderSystem.h"
@@ -28,7 +29,19 @@ void Canvas::Reflect(Fields<Canvas>& f) {
       .Add("screenMatchMode", &Canvas::screenMatchMode)
       .Add("matchWidthOrHeight", &Canvas::matchWidthOrHeight)
       .Add("sortingOrder", &Canvas::sortingOrder)
-      .Add("ignoreScreenInsets", &Canvas::ignoreScreenInsets);
+      .Add("ignoreScreenInsets", &Canvas::ignoreScreenInsets)
+      .Add("followUserScale", &Canvas::followUserScale);
+}
+
+namespace {
+RuntimeStatic<float> g_userScale{1.0f};
+}
+
+void Canvas::SetUserScale(float scale) { g_userScale = scale >= 1 && scale <= 4 ? scale : 1.0f; }
+
+float Canvas::userScale() {
+  const float* user = g_userScale.TryGet();
+  return user ? *user : 1.0f;
 }
 
 float Canvas::ScaleFor(Vec2 reference, float match, int screenWidth, int screenHeight) {
@@ -55,7 +68,9 @@ float Canvas::scaleFactor() const {
   int rows = Screen::height();
   if (screenMatchMode != ScreenMatchMode::MatchWidthOrHeight && !ignoreScreenInsets)
     rows = std::max(1, rows - Screen::insetTop() - Screen::insetBottom());
-  return ScaleFor(referenceResolution, screenMatchMode, matchWidthOrHeight, Screen::width(), rows);
+  const float s = ScaleFor(referenceResolution, screenMatchMode, matchWidthOrHeight, Screen::width(), rows);
+  const float* user = followUserScale ? g_userScale.TryGet() : nullptr;
+  return user ? s * *user : s;
 }
 
 Vec2 Canvas::size() const {

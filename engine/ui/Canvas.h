@@ -27,6 +27,13 @@ class Canvas : public Component {
   // insetBottom), so nothing of it sits under a platform banner; one that ignores them (the
   // banner's own) covers the whole screen.
   bool ignoreScreenInsets = false;
+  // A root canvas of the game's own screens follows the player's UI size choice (userScale):
+  // its scale is the mode's times that. Panels stay whole through RectTransform::fitContent.
+  bool followUserScale = false;
+
+  // The player's UI size, 1 (as authored) or more; 1 at every Runtime start.
+  static void SetUserScale(float scale);
+  static float userScale();
 
   static void Reflect(Fields<Canvas>& f);
 

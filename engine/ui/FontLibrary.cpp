@@ -254,30 +254,42 @@ struct FontLibrary::Impl {
   }
 
   std::shared_ptr<const TextBitmap> Render(std::string_view utf8, const TextStyle& style) {
-    auto bmp = std::make_shared<TextBitmap>();
+    return RenderMasks(utf8, style, nullptr, 1)[0];
+  }
+
+  // The layout of Render; with classes (one per code point), one mask per class holding just
+  // the glyphs of that class, at their places in the whole text.
+  std::vector<std::shared_ptr<TextBitmap>> RenderMasks(std::string_view utf8, const TextStyle& style,
+                                                       const std::vector<int>* classes, int classCount) {
+    std::vector<std::shared_ptr<TextBitmap>> masks;
+    for (int k = 0; k < std::max(1, classCount); ++k) masks.push_back(std::make_shared<TextBitmap>());
+    auto& bmp = masks[0];
     int px = std::clamp(style.pixelSize, 1, kMaxPixelSize);
-    bmp->pixelSize = px;
-    if (utf8.empty()) return bmp;
+    for (auto& m : masks) m->pixelSize = px;
+    if (utf8.empty()) return masks;
     TTF_Font* primary = Primary(style.bold, px);
     if (!primary) {
       if (!reportedMissing) Debug::LogError("[UI] no font to draw text with");
       reportedMissing = true;
-      return bmp;
+      return masks;
     }
     std::u32string text = Decode(utf8);
 
-    // Paragraphs, then wrapped lines, then runs by face.
+    // Paragraphs, then wrapped lines, then runs by face. Classed text is not wrapped, so each
+    // line is one paragraph and its code points follow on from the last line's.
     std::vector<Line> lines;
+    std::vector<std::size_t> lineStart;  // index in text of each line's first code point
     std::size_t start = 0;
     while (start <= text.size()) {
       std::size_t nl = text.find(U'\n', start);
       std::u32string para = text.substr(start, nl == std::u32string::npos ? std::u32string::npos : nl - start);
       if (!para.empty() && para.back() == U'\r') para.pop_back();
-      for (const std::u32string& l : Wrap(para, style.bold, px, style.wrapWidth)) {
+      for (const std::u32string& l : Wrap(para, style.bold, px, classes ? 0 : style.wrapWidth)) {
         Line line;
         line.runs = SplitRuns(l, style.bold, px);
         for (const Run& r : line.runs) line.width += r.width;
         lines.push_back(std::move(line));
+        lineStart.push_back(start);
       }
       if (nl == std::u32string::npos) break;
       start = nl + 1;
@@ -298,29 +310,51 @@ struct FontLibrary::Impl {
     int width = 0;
     for (const Line& l : lines) width = std::max(width, l.width);
     int height = lineHeight + advance * (static_cast<int>(lines.size()) - 1);
-    bmp->lineCount = static_cast<int>(lines.size());
-    if (width <= 0 || height <= 0) return bmp;
-    bmp->width = width;
-    bmp->height = height;
-    bmp->alpha.assign(static_cast<std::size_t>(width) * height, 0);
+    for (auto& m : masks) {
+      m->lineCount = static_cast<int>(lines.size());
+      if (width <= 0 || height <= 0) continue;
+      m->width = width;
+      m->height = height;
+      m->alpha.assign(static_cast<std::size_t>(width) * height, 0);
+    }
+    if (width <= 0 || height <= 0) return masks;
 
     SDL_Color white{255, 255, 255, 255};
+    auto draw = [&](TextBitmap& into, TTF_Font* f, const std::string& piece, int x, int top) {
+      if (piece.empty() || std::all_of(piece.begin(), piece.end(), [](char c) { return c == ' '; })) return;
+      SDL_Surface* s = TTF_RenderUTF8_Blended(f, piece.c_str(), white);
+      if (s) Blit(into, s, x, top);
+      SDL_FreeSurface(s);
+    };
     for (std::size_t li = 0; li < lines.size(); ++li) {
       const Line& l = lines[li];
       int x = style.align == 1 ? (width - l.width) / 2 : style.align == 2 ? width - l.width : 0;
       int baseline = static_cast<int>(li) * advance + ascent;
+      std::size_t at = lineStart[li];
       for (const Run& r : l.runs) {
         TTF_Font* f = ForFace(r.face, style.bold, px);
-        bool blank = std::all_of(r.utf8.begin(), r.utf8.end(), [](char c) { return c == ' '; });
-        if (f && !blank && !r.utf8.empty()) {
-          SDL_Surface* s = TTF_RenderUTF8_Blended(f, r.utf8.c_str(), white);
-          if (s) Blit(*bmp, s, x, baseline - TTF_FontAscent(f));
-          SDL_FreeSurface(s);
+        const std::u32string points = Decode(r.utf8);
+        if (f && !classes) draw(*bmp, f, r.utf8, x, baseline - TTF_FontAscent(f));
+        // Classed: the run in pieces of one class each, every piece where the whole run puts it.
+        for (std::size_t i = 0; f && classes && i < points.size();) {
+          auto classAt = [&](std::size_t k) {
+            return at + k < classes->size() ? std::clamp((*classes)[at + k], 0, classCount - 1) : 0;
+          };
+          std::size_t j = i;
+          while (j < points.size() && classAt(j) == classAt(i)) ++j;
+          std::string before, piece;
+          for (std::size_t k = 0; k < i; ++k) Encode(points[k], before);
+          for (std::size_t k = i; k < j; ++k) Encode(points[k], piece);
+          int offset = 0, h = 0;
+          if (!before.empty()) TTF_SizeUTF8(f, before.c_str(), &offset, &h);
+          draw(*masks[static_cast<std::size_t>(classAt(i))], f, piece, x + offset, baseline - TTF_FontAscent(f));
+          i = j;
         }
+        at += points.size();
         x += r.width;
       }
     }
-    return bmp;
+    return masks;
   }
 
   static void Blit(TextBitmap& dst, SDL_Surface* src, int ox, int oy) {
@@ -352,6 +386,13 @@ FontLibrary::FontLibrary() : impl_(std::make_unique<Impl>()) {}
 FontLibrary::~FontLibrary() = default;
 
 FontLibrary& FontLibrary::Get() { return Runtime::Current().Service<FontLibrary>(); }
+
+std::vector<std::shared_ptr<const TextBitmap>> FontLibrary::RenderClasses(std::string_view utf8,
+                                                                          const std::vector<int>& classes,
+                                                                          int classCount, const TextStyle& style) {
+  auto masks = impl_->RenderMasks(utf8, style, &classes, std::max(1, classCount));
+  return {masks.begin(), masks.end()};
+}
 
 std::shared_ptr<const TextBitmap> FontLibrary::Render(std::string_view utf8, const TextStyle& style) {
   return impl_->Render(utf8, style);

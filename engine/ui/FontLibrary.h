@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/core/Runtime.h"
 #include "engine/ui/TextBitmap.h"
@@ -31,6 +32,11 @@ class FontLibrary : public RuntimeService {
   // Lays out UTF-8 text (invalid bytes show as U+FFFD) and draws it into a coverage mask.
   // Empty text, or no usable font, gives an empty bitmap; a missing font is logged once.
   std::shared_ptr<const TextBitmap> Render(std::string_view utf8, const TextStyle& style);
+  // Render's layout, unwrapped (lines break only at '\n'), split by class: classes gives each code
+  // point of utf8 a class from 0 to classCount - 1 (missing ones are 0), and mask k holds only the
+  // glyphs of class k, where the whole text puts them. Every mask has the whole text's size.
+  std::vector<std::shared_ptr<const TextBitmap>> RenderClasses(std::string_view utf8, const std::vector<int>& classes,
+                                                               int classCount, const TextStyle& style);
   // True when the primary face opened.
   bool available();
   // Which face draws a code point: 0 the primary face, 1 the CJK fallback.

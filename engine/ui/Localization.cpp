@@ -91,6 +91,10 @@ const Localization::Table& Localization::TableFor(const std::string& language) {
       ctx.Pop();
     }
   });
+  // An emptied (or unreadable) table leaves every phrase to English: say so once.
+  if (table.empty() && language != kEnglish)
+    Debug::LogWarning("[Localization] the phrase table Localization/" + language +
+                      " is empty or missing: its phrases fall back to English");
   return table;
 }
 

@@ -15,7 +15,8 @@ void RectTransform::Reflect(Fields<RectTransform>& f) {
       .Add("anchorMax", &RectTransform::anchorMax)
       .Add("pivot", &RectTransform::pivot)
       .Add("anchoredPosition", &RectTransform::anchoredPosition)
-      .Add("sizeDelta", &RectTransform::sizeDelta);
+      .Add("sizeDelta", &RectTransform::sizeDelta)
+      .Add("fitContent", &RectTransform::fitContent);
 }
 
 Vec2 UiSpace::FromScreen(Vec2 screen) const {
@@ -63,22 +64,39 @@ void RectTransform::SetStretch() {
   anchoredPosition = {0, 0};
 }
 
+float RectTransform::FitScale(const RectTransform& rt, const Rect& parent) {
+  if (!(rt.fitContent.x > 0) || !(rt.fitContent.y > 0)) return 1;
+  constexpr float kSpare = 0.96f;
+  return std::clamp(std::min(parent.width * kSpare / rt.fitContent.x, parent.height * kSpare / rt.fitContent.y), 0.0f,
+                    1.0f);
+}
+
 UiSpace RectTransform::ChildSpace(const UiSpace& parent, const GameObject& child) {
   UiSpace s = parent;
   Vec2 pivot{0.5f, 0.5f};
   if (const auto* rt = child.GetComponent<RectTransform>()) {
     s.rect = rt->RectIn(parent.rect);
     pivot = rt->pivot;
+    const float fit = FitScale(*rt, parent.rect);
+    if (fit < 1) {
+      // About the parent's centre: x' = c + f (x - c), under the parent's map.
+      const Vec2 c = parent.rect.center();
+      s.cx = parent.cx + parent.ax * c.x * (1 - fit);
+      s.ax = parent.ax * fit;
+      s.cy = parent.cy + parent.ay * c.y * (1 - fit);
+      s.ay = parent.ay * fit;
+    }
   }
+  const UiSpace fitted = s;
   Vec3 scale = child.transform().localScale();
   if (scale.x != 1 || scale.y != 1) {
     // Scale about the pivot: x' = p + s (x - p), composed under the parent's map.
     float px = s.rect.x + s.rect.width * pivot.x;
     float py = s.rect.y + s.rect.height * pivot.y;
-    s.cx = parent.cx + parent.ax * px * (1 - scale.x);
-    s.ax = parent.ax * scale.x;
-    s.cy = parent.cy + parent.ay * py * (1 - scale.y);
-    s.ay = parent.ay * scale.y;
+    s.cx = fitted.cx + fitted.ax * px * (1 - scale.x);
+    s.ax = fitted.ax * scale.x;
+    s.cy = fitted.cy + fitted.ay * py * (1 - scale.y);
+    s.ay = fitted.ay * scale.y;
   }
   return s;
 }
@@ -136,6 +154,14 @@ void RectTransform::SetScreenPosition(Vec2 screen) {
   Vec2 pivotPoint{s.rect.x + s.rect.width * pivot.x, s.rect.y + s.rect.height * pivot.y};
   Vec2 pivotScreen = s.ToScreen(pivotPoint);
   Vec3 scale = transform().localScale();
+  if (const Transform* parent = transform().parent()) {
+    UiSpace ps;
+    if (RectTransform::ResolveObject(*parent->gameObject(), ps)) {
+      const float fit = FitScale(*this, ps.rect);
+      scale.x *= fit;
+      scale.y *= fit;
+    }
+  }
   float parentAx = scale.x != 0 ? s.ax / scale.x : s.ax;
   float parentAy = scale.y != 0 ? s.ay / scale.y : s.ay;
   if (parentAx == 0 || parentAy == 0) return;

@@ -47,6 +47,11 @@ class RectTransform : public Component {
   Vec2 pivot{0.5f, 0.5f};
   Vec2 anchoredPosition;
   Vec2 sizeDelta{100, 100};
+  // When not zero: a box of this size (canvas units) centred on the parent's centre must lie
+  // whole inside the parent with 4 % to spare, and the element is scaled down about that centre
+  // as far as that needs (never up). Siblings with the same box shrink together as one panel;
+  // a panel authored for the reference resolution stays whole on a canvas made larger.
+  Vec2 fitContent{0, 0};
 
   static void Reflect(Fields<RectTransform>& f);
 
@@ -70,6 +75,8 @@ class RectTransform : public Component {
   // Placement of one object from its parent's; an object without a RectTransform fills the
   // parent. Used by the layout walks that visit a whole canvas top-down.
   static UiSpace ChildSpace(const UiSpace& parent, const GameObject& child);
+  // The scale fitContent asks for inside a parent rectangle (1 when it is unset).
+  static float FitScale(const RectTransform& rt, const Rect& parent);
   // Placement of any object under a root canvas, walking up from it.
   static bool ResolveObject(const GameObject& object, UiSpace& out);
 };

@@ -1,6 +1,8 @@
 #include "engine/ui/RegisterUiTypes.h"
 
 #include "engine/core/ComponentRegistry.h"
+#include "engine/physics/RegisterPhysicsTypes.h"
+#include "engine/render/RegisterRenderTypes.h"
 #include "engine/ui/Animation.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
@@ -13,6 +15,9 @@
 namespace pel {
 
 void RegisterUiTypes(ComponentRegistry& registry) {
+  // The types of the modules below first.
+  RegisterPhysicsTypes(registry);
+  RegisterRenderTypes(registry);
   registry.Register<Animation>("Animation");
   registry.Register<Button>("Button");
   registry.Register<Canvas>("Canvas");

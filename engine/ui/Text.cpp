@@ -46,7 +46,76 @@ std::shared_ptr<const TextBitmap> Dilate(const TextBitmap& src, int r) {
   return out;
 }
 
+struct NamedColor {
+  const char* name;
+  Color color;
+};
+// Blue is lightened a little from pure blue, which reads badly on the dark panels that show logs.
+const NamedColor kNamedColors[] = {
+    {"red", {1, 0.25f, 0.25f, 1}},   {"green", {0.3f, 0.85f, 0.3f, 1}}, {"blue", {0.35f, 0.55f, 1, 1}},
+    {"yellow", {1, 0.92f, 0.2f, 1}}, {"cyan", {0.2f, 0.9f, 0.95f, 1}},  {"magenta", {0.95f, 0.3f, 0.95f, 1}},
+    {"orange", {1, 0.6f, 0.1f, 1}},  {"white", {1, 1, 1, 1}},           {"black", {0, 0, 0, 1}},
+    {"grey", {0.6f, 0.6f, 0.6f, 1}}, {"gray", {0.6f, 0.6f, 0.6f, 1}},
+};
+
+bool ParseColorValue(std::string_view v, Color& out) {
+  for (const NamedColor& n : kNamedColors)
+    if (v == n.name) {
+      out = n.color;
+      return true;
+    }
+  if (v.size() != 7 && v.size() != 9) return false;
+  if (v[0] != '#') return false;
+  float parts[4] = {1, 1, 1, 1};
+  for (std::size_t i = 1, k = 0; i < v.size(); i += 2, ++k) {
+    int value = 0;
+    for (std::size_t d = i; d < i + 2; ++d) {
+      const char c = v[d];
+      const int digit = c >= '0' && c <= '9'   ? c - '0'
+                        : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                        : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                               : -1;
+      if (digit < 0) return false;
+      value = value * 16 + digit;
+    }
+    parts[k] = value / 255.0f;
+  }
+  out = Color(parts[0], parts[1], parts[2], parts[3]);
+  return true;
+}
+
 }  // namespace
+
+bool ParseColorMarkup(const std::string& text, ColorMarkup& out) {
+  ColorMarkup m;
+  std::vector<int> open;  // classes of the open tags, innermost last
+  bool any = false;
+  for (std::size_t i = 0; i < text.size();) {
+    if (text.compare(i, 7, "<color=") == 0) {
+      const std::size_t end = text.find('>', i + 7);
+      Color c;
+      if (end != std::string::npos && ParseColorValue(std::string_view(text).substr(i + 7, end - i - 7), c)) {
+        m.colors.push_back(c);
+        open.push_back(static_cast<int>(m.colors.size()));
+        any = true;
+        i = end + 1;
+        continue;
+      }
+    } else if (!open.empty() && text.compare(i, 8, "</color>") == 0) {
+      open.pop_back();
+      i += 8;
+      continue;
+    }
+    // One byte of text; a code point starts at every byte that does not continue one.
+    const auto b = static_cast<unsigned char>(text[i]);
+    if ((b & 0xc0) != 0x80) m.classes.push_back(open.empty() ? 0 : open.back());
+    m.plain.push_back(text[i]);
+    ++i;
+  }
+  if (!any) return false;
+  out = std::move(m);
+  return true;
+}
 
 void FieldCodec<TextAlignment>::Load(TextAlignment& v, const Json& j, LoadContext& ctx) {
   int n = static_cast<int>(v);
@@ -71,7 +140,8 @@ void Text::Reflect(Fields<Text>& f) {
       .Add("outlineWidth", &Text::outlineWidth)
       .Add("shadow", &Text::shadow)
       .Add("shadowColor", &Text::shadowColor)
-      .Add("shadowOffset", &Text::shadowOffset);
+      .Add("shadowOffset", &Text::shadowOffset)
+      .Add("richText", &Text::richText);
 }
 
 void Text::Refresh(const UiSpace& space) const {
@@ -88,16 +158,20 @@ void Text::Refresh(const UiSpace& space) const {
   key.bestFit = bestFit;
   key.lineSpacing = lineSpacing;
   key.outlinePx = outline ? std::clamp(static_cast<int>(std::lround(outlineWidth * scale)), 0, kMaxOutlinePx) : 0;
+  key.rich = richText;
   if (cache_.bitmap && key == cache_) return;
+  ColorMarkup markup;
+  const bool marked = richText && ParseColorMarkup(text, markup);
+  const std::string& drawn = marked ? markup.plain : text;
 
   auto render = [&](int px) {
     TextStyle style;
     style.pixelSize = px;
     style.bold = bold;
     style.lineSpacing = lineSpacing;
-    style.wrapWidth = wrap ? std::max(1, key.boxWidth) : 0;
+    style.wrapWidth = wrap && !marked ? std::max(1, key.boxWidth) : 0;
     style.align = key.align;
-    return FontLibrary::Get().Render(text, style);
+    return FontLibrary::Get().Render(drawn, style);
   };
   auto fits = [&](const TextBitmap& b) { return b.width <= key.boxWidth && b.height <= key.boxHeight; };
 
@@ -120,6 +194,16 @@ void Text::Refresh(const UiSpace& space) const {
     bitmap = best;
   }
   key.bitmap = bitmap;
+  if (marked && !bitmap->empty()) {
+    TextStyle style;
+    style.pixelSize = bitmap->pixelSize;
+    style.bold = bold;
+    style.lineSpacing = lineSpacing;
+    style.align = key.align;
+    const int classes = static_cast<int>(markup.colors.size()) + 1;
+    key.spans = FontLibrary::Get().RenderClasses(drawn, markup.classes, classes, style);
+    key.spanColors = std::move(markup.colors);
+  }
   if (key.outlinePx > 0 && !bitmap->empty()) key.outlined = Dilate(*bitmap, key.outlinePx);
   cache_ = std::move(key);
 }
@@ -178,7 +262,14 @@ void Text::Paint(UiDrawList& out, const UiSpace& space, float groupAlpha) const 
   }
   if (cache_.outlined)
     emit(cache_.outlined, place(x - pad, y - pad, bw + 2 * pad, bh + 2 * pad), withAlpha(outlineColor));
-  emit(bmp, place(x, y, bw, bh), c);
+  if (cache_.spans.empty()) {
+    emit(bmp, place(x, y, bw, bh), c);
+    return;
+  }
+  for (std::size_t k = 0; k < cache_.spans.size(); ++k) {
+    if (cache_.spans[k]->empty()) continue;
+    emit(cache_.spans[k], place(x, y, bw, bh), k == 0 ? c : withAlpha(cache_.spanColors[k - 1]));
+  }
 }
 
 }  // namespace pel

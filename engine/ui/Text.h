@@ -5,9 +5,13 @@
 // an outline and a drop shadow. Text is laid out at the canvas's screen scale, so it stays sharp
 // on every screen; it is laid out again only when the text, its size or its box change.
 // Labels do not take pointer presses unless raycastTarget is set, so a label on a button leaves
-// the press to the button's image.
+// the press to the button's image. With richText, colour mark-up in the text is drawn, not shown:
+// "<color=red>...</color>" (a name: red, green, blue, yellow, cyan, magenta, orange, white,
+// black, grey) or "<color=#RRGGBB>" / "<color=#RRGGBBAA>", nested; a tag that is not one stays
+// as text. Rich text with mark-up breaks lines only at '\n' (it is not wrapped).
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/ui/Graphic.h"
 #include "engine/ui/TextBitmap.h"
@@ -42,6 +46,7 @@ class Text : public Graphic {
   bool shadow = false;
   Color shadowColor{0, 0, 0, 0.5f};
   Vec2 shadowOffset{2, -2};  // canvas units, y up
+  bool richText = false;     // draw colour mark-up (above) instead of showing it
 
   Text();
   static void Reflect(Fields<Text>& f);
@@ -59,19 +64,31 @@ class Text : public Graphic {
   struct Cache {
     std::string text;
     int pixelSize = 0, boxWidth = 0, boxHeight = 0, align = 0, minPixelSize = 0, outlinePx = 0;
-    bool bold = false, wrap = false, bestFit = false;
+    bool bold = false, wrap = false, bestFit = false, rich = false;
     float lineSpacing = 0;
     std::shared_ptr<const TextBitmap> bitmap;
     std::shared_ptr<const TextBitmap> outlined;  // the bitmap grown by outlinePx on every side
+    // Rich text with mark-up: the glyphs by colour (0: the label's colour), each the bitmap's size.
+    std::vector<std::shared_ptr<const TextBitmap>> spans;
+    std::vector<Color> spanColors;  // spanColors[k - 1] for span k
     bool operator==(const Cache& o) const {
       return text == o.text && pixelSize == o.pixelSize && boxWidth == o.boxWidth && boxHeight == o.boxHeight &&
              align == o.align && minPixelSize == o.minPixelSize && outlinePx == o.outlinePx && bold == o.bold &&
-             wrap == o.wrap && bestFit == o.bestFit && lineSpacing == o.lineSpacing;
+             wrap == o.wrap && bestFit == o.bestFit && lineSpacing == o.lineSpacing && rich == o.rich;
     }
   };
   void Refresh(const UiSpace& space) const;
   mutable Cache cache_;
 };
+
+// Colour mark-up taken out of text: the text to draw, the colour class of each of its code
+// points (0 none, k the colour colors[k - 1]). False, leaving out alone, when text has none.
+struct ColorMarkup {
+  std::string plain;
+  std::vector<int> classes;
+  std::vector<Color> colors;
+};
+bool ParseColorMarkup(const std::string& text, ColorMarkup& out);
 
 }  // namespace pel
 

@@ -146,13 +146,14 @@ pel::Routine Autoplay::PassPanels() {
     AntiAddictionAgent* agent = AntiAddictionSDK::Instance().agent.get();
     if (!agent) continue;
     const std::string root = agent->gameObject()->name();
-    if (AntiRegisterPanel* p = agent->registerPanel(); p && p->isOpen())
-      Tap(root + "/AntiRegisterPanel/Card/Close", "closed the real-name registration page");
-    else if (AntiAddictionTipPanel* t = agent->tipPanel(); t && t->isOpen())
-      Tap(root + "/AntiAddictionTipPanel/Card/Accept", "accepted the compliance tip");
-    else if (AntiMessageTipPanel* m = agent->messageTipPanel(); m && m->isOpen())
+    // The topmost panel first: a message may stand over the compliance tip.
+    if (AntiMessageTipPanel* m = agent->messageTipPanel(); m && m->isOpen())
       Tap(root + "/AntiMessageTipPanel/Card/Accept",
           "accepted the message \"" + (m->titleTxt ? m->titleTxt->text : "") + "\"");
+    else if (AntiAddictionTipPanel* t = agent->tipPanel(); t && t->isOpen())
+      Tap(root + "/AntiAddictionTipPanel/Card/Accept", "accepted the compliance tip");
+    else if (AntiRegisterPanel* p = agent->registerPanel(); p && p->isOpen())
+      Tap(root + "/AntiRegisterPanel/Card/Close", "closed the real-name registration page");
   }
 }
 

@@ -9,11 +9,11 @@
 #include "game/flow/Autoplay.h"
 #include "game/flow/GameEntry.h"
 #include "game/flow/LaunchRequest.h"
+#include "game/flow/LevelStart.h"
 #include "game/flow/PageNotice.h"
 #include "game/flow/StoreNotice.h"
 #include "monetization/AdsManager.h"
 #include "monetization/Vendor.h"
-#include "services/TimeManager.h"
 
 Globals* Globals::Instance() { return instance.get(); }
 
@@ -25,7 +25,8 @@ void Globals::Reflect(pel::Fields<Globals>& f) {
 }
 
 int Globals::StoredProgress() const {
-  const int stored = pel::Prefs::GetInt(kProgressKey, 0);
+  // Read at full width: a value too large for an int is still a value beyond the levels.
+  const long long stored = pel::Prefs::GetWideInt(kProgressKey).value_or(0);
   const int count = static_cast<int>(levelsList.size());
   if (stored < 0) {
     pel::Debug::LogWarning(std::string("[Flow] stored progress \"") + kProgressKey + "\" is " + std::to_string(stored) +
@@ -37,7 +38,7 @@ int Globals::StoredProgress() const {
                            ", beyond the " + std::to_string(count) + " levels: counted as all completed");
     return count;
   }
-  return stored;
+  return static_cast<int>(stored);
 }
 
 int Globals::PlayLevelIndex() const {
@@ -81,7 +82,6 @@ void Globals::Awake() {
       index = count - 1;
     }
   }
-  levelIndex = index;
   // The menu sets levelIndex from the stored progress when it starts; the play scene that
   // this request opens gets the asked level back before its Manager starts.
   pel::Handle<Globals> self = this;
@@ -95,11 +95,7 @@ void Globals::Awake() {
   // login gate: a player who has accepted the privacy terms before still gets the ads (the login
   // stays the menu's; this is the developer's way in).
   if (!Vendor::IsPrivacy()) AdsManager::Init();
-  rt.LoadScene(1);
-  // The level starts as a level picked in the menu does: its ad state, its event, its clock.
-  Vendor::ResetAdsConfig();
-  Vendor::TraceEvent(TraceEvent::start_stage, {{"stageid", std::to_string(levelIndex + 1)}});
-  if (TimeManager* tm = TimeManager::instance()) tm->StartStageTime();
+  LevelStart::Begin(LevelEntry::CommandLine, index);
 }
 
 void Globals::OnDestroy() {

@@ -8,18 +8,24 @@
 #include "engine/core/Random.h"
 #include "engine/core/Resources.h"
 #include "engine/core/Runtime.h"
+#include "engine/core/Screen.h"
 #include "engine/platform/Haptics.h"
 #include "engine/platform/Prefs.h"
 #include "engine/platform/Url.h"
 #include "engine/ui/Animation.h"
 #include "engine/ui/Button.h"
+#include "engine/ui/Canvas.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/LocalizedText.h"
 #include "engine/ui/Text.h"
+#include "game/flow/AccessPanel.h"
+#include "game/flow/AccessSettings.h"
 #include "game/flow/FinishTrigger.h"
 #include "game/flow/GameEntry.h"
 #include "game/flow/Globals.h"
+#include "game/flow/LevelStart.h"
 #include "game/hints/HintManager.h"
+#include "game/shapes/Line.h"
 #include "monetization/AdsManager.h"
 #include "monetization/Vendor.h"
 #include "services/SoundManager.h"
@@ -66,6 +72,8 @@ void Manager::Reflect(pel::Fields<Manager>& f) {
       .Add("tooShortPhrase", &Manager::tooShortPhrase)
       .Add("outOfInkPhrase", &Manager::outOfInkPhrase)
       .Add("flatLinePhrase", &Manager::flatLinePhrase)
+      .Add("noVideoPhrase", &Manager::noVideoPhrase)
+      .Add("offTheDotsPhrase", &Manager::offTheDotsPhrase)
       .Add("hintPanel", &Manager::hintPanel)
       .Add("hintbarGroup", &Manager::hintbarGroup)
       .Add("hintBarFill", &Manager::hintBarFill)
@@ -85,6 +93,8 @@ void Manager::Reflect(pel::Fields<Manager>& f) {
       .Method("Restart", &Manager::Restart)
       .Method("Reset", &Manager::Reset)
       .Method("SkipLevel", &Manager::SkipLevel)
+      .Method("Undo", &Manager::Undo)
+      .Method("OpenAccessPanel", &Manager::OpenAccessPanel)
       .Method("HintOnClick", static_cast<void (Manager::*)(bool)>(&Manager::HintOnClick))
       .Method("HintOnClick", static_cast<void (Manager::*)(int)>(&Manager::HintOnClick))
       .Method("LikeOnClick", &Manager::LikeOnClick)
@@ -100,10 +110,20 @@ void Manager::Awake() {
   }
   instance = this;
   HintManager::instance().SetHost(this);
+  ReserveBannerRows();
 }
 
 void Manager::OnDestroy() {
-  if (instance.get() == this) instance = nullptr;
+  if (instance.get() != this) return;
+  instance = nullptr;
+  pel::Screen::SetReservedInsets(0, 0);
+}
+
+void Manager::ReserveBannerRows() {
+  // From the level's first frame the camera and the buttons leave the rows of a banner that is
+  // on its way, so its arrival moves nothing (a stroke begun on the old picture would land
+  // elsewhere).
+  pel::Screen::SetReservedInsets(0, AdsManager::ExpectedBannerHeight());
 }
 
 void Manager::Start() {
@@ -125,13 +145,16 @@ void Manager::Start() {
   CreateALevel();
   FindALlFinalTriggers();
   SetTheWorld();
+  AccessSettings::Apply();
   SetActive(hintItem, true);
 }
 
 void Manager::Update() {
+  ReserveBannerRows();  // follows a resized window
   // Desktop keys for the play scene's buttons.
   if (pel::Input::GetKeyDown("escape")) Restart();
   else if (pel::Input::GetKeyDown("r")) Reset();
+  else if (pel::Input::GetKeyDown("ctrl+z") || pel::Input::GetKeyDown("backspace")) Undo();
   else if (gamesHasFinished &&
            (pel::Input::GetKeyDown("return") || pel::Input::GetKeyDown("keypad enter") || pel::Input::GetKeyDown("n")))
     GoToNextLevel();
@@ -209,7 +232,9 @@ void Manager::LevelComplete() {
 
 void Manager::CheckIfNewProgressObtained() {
   const int reached = (globals ? globals->levelIndex : levelCounter) + 1;
-  if (pel::Prefs::GetInt("game01", 0) < reached) pel::Prefs::SetInt("game01", reached);
+  // At full width, as the menu reads it: a stored value too large for an int is beyond every
+  // level already and stays.
+  if (pel::Prefs::GetWideInt("game01").value_or(0) < reached) pel::Prefs::SetInt("game01", reached);
 }
 
 pel::Routine Manager::LowerCardShield() {
@@ -220,7 +245,7 @@ pel::Routine Manager::LowerCardShield() {
 pel::Routine Manager::CreateConfettiCelebration() {
   for (int i = 0; i < 5; ++i) {
     co_await pel::WaitSeconds(pel::Random::Range(0.0f, 0.4f));
-    if (celebrationParticlesPrefab) {
+    if (celebrationParticlesPrefab && !AccessSettings::ReducedMotion()) {
       pel::GameObject* burst = pel::Instantiate(celebrationParticlesPrefab);
       // x is drawn before y: arguments of one call are evaluated in an order the compiler picks.
       const float x = pel::Random::Range(-1.0f, 1.0f);
@@ -235,9 +260,25 @@ pel::Routine Manager::CreateConfettiCelebration() {
 void Manager::ShowBar(pel::Color newColor) {
   SetActive(barGroup, true);
   if (barFill) barFill->color = newColor;
+  inkBarShown_ = true;
+  ShowLevelTips();
 }
 
-void Manager::HideBar() { SetActive(barGroup, false); }
+void Manager::HideBar() {
+  SetActive(barGroup, false);
+  inkBarShown_ = false;
+  ShowLevelTips();
+}
+
+void Manager::ShowLevelTips() {
+  // A level's tip hangs under the title, where the ink bar and a hint's rows also go at a larger
+  // UI size: it steps aside while they show (the player is drawing or watching by then).
+  const bool shown = !inkBarShown_ && !hintRowsShown_;
+  pel::GameObject* level = pel::Runtime::Current().FindWithTag("level");
+  if (!level) return;
+  for (pel::Canvas* canvas : level->GetComponentsInChildren<pel::Canvas>(true))
+    if (canvas->enabled() != shown) canvas->SetEnabled(shown);
+}
 
 void Manager::UpdateDrawBar(float currentDrawCounter) {
   if (barFill) barFill->SetFillAmount(currentDrawCounter / 10.0f);
@@ -291,17 +332,14 @@ void Manager::LeaveForNextLevel() {
     ads->ShowInterstitial([](bool) { Vendor::StartStageTime(); }, AdLocation::NextLevel,
                           Vendor::CanShowPassFullVideo(isOddPass));
   }
-  TraceStage(TraceEvent::start_stage, globals->levelIndex);
-  pel::Runtime& rt = pel::Runtime::Current();
   if (globals->levelIndex < static_cast<int>(globals->levelsList.size())) {
-    rt.LoadScene(1);
-    Vendor::ResetAdsConfig();
-    Vendor::StartDistanceLastNLTime();
-    StartStageClock();
-  } else {
-    globals->levelIndex = 0;
-    rt.LoadScene(0);
+    LevelStart::Begin(LevelEntry::NextLevel, globals->levelIndex);
+    return;
   }
+  // The last level was just finished: its start is traced all the same, and the menu follows.
+  LevelStart::TraceStartStage(globals->levelIndex);
+  globals->levelIndex = 0;
+  pel::Runtime::Current().LoadScene(0);
   HintManager::instance().ResetHint();
 }
 
@@ -322,12 +360,27 @@ void Manager::Reset() {
   pel::Haptics::Impact(pel::HapticImpact::Light);
   if (AdsManager* ads = AdsManager::instance())
     ads->ShowInterstitial([](bool) { Vendor::StartStageTime(); }, AdLocation::Reset, true);
-  pel::Runtime::Current().LoadScene(1);
-  Vendor::ResetAdsConfig();
-  Vendor::StartDistanceLastNLTime();
-  StartStageClock();
-  HintManager::instance().ResetHint();
+  if (globals) LevelStart::Begin(LevelEntry::Retry, globals->levelIndex);
 }
+
+void Manager::Undo() {
+  if (gamesHasFinished) return;
+  Pelmora::GameEntry* entry = Pelmora::GameEntry::Instance();
+  if (!entry) return;
+  // The registry holds drawn shapes in the order they were made, from earlier levels too (those
+  // read absent); a finished, shown shape is one the player can see and tap.
+  const auto& lines = entry->linesObjects;
+  for (auto it = lines.rbegin(); it != lines.rend(); ++it) {
+    pel::GameObject* o = it->get();
+    if (!o || o->isDestroyPending() || !o->activeInHierarchy()) continue;
+    Line* line = o->GetComponent<Line>();
+    if (!line || line->lineState != LineState::Finish_State) continue;
+    line->OnPointerDown();
+    return;
+  }
+}
+
+void Manager::OpenAccessPanel() { AccessPanel::Show(true); }
 
 void Manager::SkipLevel() {
   LevelComplete();
@@ -368,9 +421,13 @@ void Manager::HintOnClick(int index) {
 void Manager::HintBarGroup(bool isShow) {
   SetActive(hintbarGroup, isShow);
   SetActive(promptPanel, isShow);
+  hintRowsShown_ = isShow;
+  ShowLevelTips();
 }
 
 void Manager::HintItemIsShow(bool isShow) { SetActive(hintItem, !isShow); }
+
+void Manager::HintNoVideo() { ShowANotificationMessage(noVideoPhrase); }
 
 int Manager::HintLevelIndex() const {
   const Globals* g = Globals::Instance();

@@ -51,6 +51,8 @@ class Manager : public pel::Component, public HintHost {
   pel::LocalizationPhrase tooShortPhrase;            // authored: a stroke too short to keep
   pel::LocalizationPhrase outOfInkPhrase;            // authored: the ink ran out mid-stroke
   pel::LocalizationPhrase flatLinePhrase;            // authored: a stroke that encloses no area
+  pel::LocalizationPhrase noVideoPhrase;             // authored: a hint chosen with no video ready
+  pel::LocalizationPhrase offTheDotsPhrase;          // authored: a traced stroke left the hint's dots
   pel::Handle<pel::GameObject> hintPanel;            // authored
   pel::Handle<pel::GameObject> hintbarGroup;         // authored; may be absent
   pel::Handle<pel::Image> hintBarFill;               // authored
@@ -91,6 +93,7 @@ class Manager : public pel::Component, public HintHost {
   void HintItemIsShow(bool isShow) override;
   void SetHintCountDown(int value) override;
   void SetLineState(HintLines lines) override;
+  void HintNoVideo() override;
   void ChangeFaceOrderLayer(pel::GameObject* object, int layer) override;
   void ChangeLineOrderLayer(pel::GameObject* object, int layer) override;
 
@@ -98,7 +101,12 @@ class Manager : public pel::Component, public HintHost {
   void GoToNextLevel();
   void Restart();  // home
   void Reset();    // retry
+  // Removes the player's newest shape still in the level, as a tap on it would; nothing once
+  // the level is complete. Hint shapes are never the player's. No retry, no ad.
+  void Undo();
   void SkipLevel();
+  // Opens the accessibility panel.
+  void OpenAccessPanel();
   void HintOnClick(bool isActive);
   void HintOnClick(int index);
   void LikeOnClick();
@@ -112,6 +120,7 @@ class Manager : public pel::Component, public HintHost {
   void OnDestroy() override;
 
  private:
+  void ReserveBannerRows();
   void CreateALevel();
   void FindALlFinalTriggers();
   void SetTheWorld();
@@ -122,6 +131,9 @@ class Manager : public pel::Component, public HintHost {
   void LeaveForNextLevel();
   pel::Routine WorldCompleteThenNext();
 
+  void ShowLevelTips();
   bool leaving_ = false;  // Next was pressed: a second press (or key) does nothing
+  bool inkBarShown_ = false;
+  bool hintRowsShown_ = false;
   static inline pel::Handle<Manager> instance;
 };

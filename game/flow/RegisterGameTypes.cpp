@@ -4,6 +4,7 @@
 // Complete types for the copies of the handles BlockItem holds.
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/ParticleSystem.h"
+#include "game/flow/AccessPanel.h"
 #include "game/flow/Autoplay.h"
 #include "game/flow/CameraFit.h"
 #include "game/flow/FinishTrigger.h"
@@ -14,6 +15,7 @@
 #include "game/flow/OneWorld.h"
 #include "game/flow/PageNotice.h"
 #include "game/flow/StoreNotice.h"
+#include "game/hints/RegisterGameHintsTypes.h"
 #include "game/shapes/Appearance.h"
 #include "game/shapes/BlockItem.h"
 #include "game/shapes/CameraSize.h"
@@ -25,6 +27,9 @@
 #include "game/shapes/OnlickLine.h"
 
 void RegisterGameTypes(pel::ComponentRegistry& registry) {
+  // The types of the modules below first.
+  RegisterGameHintsTypes(registry);
+  registry.Register<AccessPanel>("AccessPanel");
   registry.Register<Autoplay>("Autoplay");
   registry.Register<CameraFit>("CameraFit");
   registry.Register<FinishTrigger>("FinishTrigger");

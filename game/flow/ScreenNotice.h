@@ -14,6 +14,9 @@ class ScreenNotice : public pel::Component {
   float showSeconds = 6;               // authored
 
   void Awake() override;
+  // While it shows, the panel keeps clear of every button of the screens beneath (the play
+  // scene's, a panel's), moving down from its authored place to the first free one.
+  void LateUpdate() override;
   // Puts the notice away now.
   void Hide();
 
@@ -38,5 +41,8 @@ class ScreenNotice : public pel::Component {
 
  private:
   static void Instantiate(const char* templatePath, const char* withoutIt);
+  void KeepClearOfButtons();
   float hideAt_ = -1;
+  float authoredY_ = 0;
+  bool tookAuthoredY_ = false;
 };

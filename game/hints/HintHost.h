@@ -20,6 +20,8 @@ class HintHost {
   virtual void HintItemIsShow(bool isShow) = 0;
   virtual void SetHintCountDown(int value) = 0;
   virtual void SetLineState(HintLines lines) = 0;
+  // A hint was chosen while no rewarded video was ready: the player is told so (one loads).
+  virtual void HintNoVideo() {}
   // Sorting orders of the sprite renderers (faces) and mesh renderers (bodies) of an object and
   // its active descendants.
   virtual void ChangeFaceOrderLayer(pel::GameObject* object, int layer) = 0;

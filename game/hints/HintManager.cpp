@@ -31,7 +31,8 @@ HintHost* HintManager::Host() const { return dynamic_cast<HintHost*>(host_.get()
 
 int HintManager::LevelIndex() const {
   HintHost* host = Host();
-  return host ? host->HintLevelIndex() : 0;
+  // Outside the play scene (the debug console over the menu) the stage is the current level.
+  return host ? host->HintLevelIndex() : Vendor::LevelIndex();
 }
 
 bool HintManager::LevelFinished() const {
@@ -67,6 +68,10 @@ void HintManager::AskForReward(AdLocation location, void (HintManager::*granted)
     pel::Debug::LogWarning("[Hint] no ads manager is running: a hint needs a rewarded video");
     return;
   }
+  // With no video ready the request below reports so and loads one; without a word on screen
+  // the press would seem to do nothing at all.
+  if (!ads->HasRewardVideo())
+    if (HintHost* host = Host()) host->HintNoVideo();
   // The ads manager keeps this callback until the next request replaces it; the manager itself
   // lives for the whole run.
   ads->ShowRewardVideo(

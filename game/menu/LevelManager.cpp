@@ -8,17 +8,18 @@
 #include "engine/core/Runtime.h"
 #include "engine/platform/Haptics.h"
 #include "engine/platform/Prefs.h"
+#include "game/flow/AccessPanel.h"
+#include "game/flow/AccessSettings.h"
 #include "game/flow/Globals.h"
+#include "game/flow/LevelStart.h"
 #include "game/shapes/BlockManager.h"
 #include "monetization/AdsManager.h"
 #include "monetization/Vendor.h"
 #include "sdk/core/VantuSDK.h"
 #include "services/SoundManager.h"
-#include "services/TimeManager.h"
 
 namespace {
 
-constexpr int kPlayScene = 1;
 constexpr float kHealthNoticeSeconds = 1.5f;
 
 void SetShown(const pel::Handle<pel::GameObject>& object, bool shown) {
@@ -44,6 +45,7 @@ void LevelManager::Reflect(pel::Fields<LevelManager>& f) {
       .Method("CloseLevelPanel", &LevelManager::CloseLevelPanel)
       .Method("PlayCurrentLevelGame01", &LevelManager::PlayCurrentLevelGame01)
       .Method("OpenSettingPanel", &LevelManager::OpenSettingPanel)
+      .Method("OpenAccessPanel", &LevelManager::OpenAccessPanel)
       .Method("OpenScorePanel", &LevelManager::OpenScorePanel)
       .Method("PrivacyOnClick", &LevelManager::PrivacyOnClick)
       .Method("ServiceOnClick", &LevelManager::ServiceOnClick)
@@ -65,6 +67,7 @@ void LevelManager::Awake() {
   } else {
     globals->levelIndex = globals->StoredProgress();
   }
+  AccessSettings::Apply();
   OpenHealthPanel();
 }
 
@@ -101,19 +104,11 @@ void LevelManager::CloseLevelPanel(int index) {
   page->SetActive(false);
 }
 
-void LevelManager::StartLevel() {
-  pel::Runtime::Current().LoadScene(kPlayScene);
-  Vendor::ResetAdsConfig();
-  Vendor::TraceEvent(TraceEvent::start_stage, {{"stageid", std::to_string(globals->levelIndex + 1)}});
-  if (TimeManager* timers = TimeManager::instance()) timers->StartStageTime();
-}
-
 void LevelManager::SelectALevel(pel::GameObject* levelButton) {
   if (!globals || !levelButton) return;
   for (std::size_t i = 0; i < levelsButtons01List.size(); ++i) {
     if (levelsButtons01List[i] != levelButton) continue;
-    globals->levelIndex = static_cast<int>(i);
-    StartLevel();
+    LevelStart::Begin(LevelEntry::MenuLevelButton, static_cast<int>(i));
   }
 }
 
@@ -130,7 +125,7 @@ void LevelManager::PlayCurrentLevelGame01() {
   }
   const int levelCount = static_cast<int>(globals->levelsList.size());
   if (globals->levelIndex > levelCount - 1) globals->levelIndex = 0;
-  StartLevel();
+  LevelStart::Begin(LevelEntry::MenuPlay, globals->levelIndex);
   Vendor::ButtonOnClickEvnt(ButtonType::start);
 }
 
@@ -141,6 +136,8 @@ void LevelManager::OpenSettingPanel(bool isActive) {
   SetShown(isPlayMusic, !sound.MusicState());
   SetShown(isPlaySound, !sound.SoundState());
 }
+
+void LevelManager::OpenAccessPanel() { AccessPanel::Show(true); }
 
 void LevelManager::OpenScorePanel(bool /*isActive*/) { VantuSDK::ShowStoreReview(); }
 

@@ -43,6 +43,8 @@ class LevelManager : public pel::Component {
   // Play: the first level not yet completed, or the first level once all are.
   void PlayCurrentLevelGame01();
   void OpenSettingPanel(bool isActive);
+  // Opens the accessibility panel (colour-safe mode, UI size, reduced motion).
+  void OpenAccessPanel();
   void OpenScorePanel(bool isActive);
   void PrivacyOnClick();
   void ServiceOnClick();
@@ -62,8 +64,6 @@ class LevelManager : public pel::Component {
   // AntiAddictionCallback through a handle to this menu.
   std::function<void()> LoginCallback();
   pel::Routine DelayAction(float delay, std::function<void()> callback);
-  // Requests the play scene for the level in globals and starts its clocks and trace.
-  void StartLevel();
   pel::GameObject* Page(int index, const char* caller) const;
 
   bool hidPagesOnce_ = false;

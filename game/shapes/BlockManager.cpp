@@ -19,10 +19,22 @@ constexpr int kBlockFaceOrder = -1;
 }  // namespace
 
 void BlockManager::Begin() {
-  if (!_handler) CreateBlock();
+  wanted_ = true;
+  if (!_handler && !held_) CreateBlock();
 }
 
 void BlockManager::Exit() {
+  wanted_ = false;
+  StopSpawner();
+}
+
+void BlockManager::SetHeld(bool held) {
+  held_ = held;
+  if (held) StopSpawner();
+  else if (wanted_ && !_handler) CreateBlock();
+}
+
+void BlockManager::StopSpawner() {
   if (!_handler) return;
   _handler->isDestory = true;
   _handler = nullptr;

@@ -29,6 +29,8 @@ class BlockManager : public Singleton<BlockManager> {
   void Begin();
   // Stops the spawner; the blocks already falling carry on.
   void Exit();
+  // Held (reduced motion): no block falls, and a Begin waits until the hold is let go.
+  void SetHeld(bool held);
   // A new vanish effect under the blocks' parent, emitting from blockItem's mesh; null (logged)
   // when the effect template is missing.
   pel::ParticleSystem* CreateVanishPrefab(pel::MeshRenderer* blockItem);
@@ -37,6 +39,9 @@ class BlockManager : public Singleton<BlockManager> {
   pel::GameObject* BlocksParent() const { return blocksParent.get(); }
 
  private:
+  void StopSpawner();
+  bool wanted_ = false;
+  bool held_ = false;
   friend class Singleton<BlockManager>;
   BlockManager() = default;
   void CreateBlock();

@@ -66,6 +66,7 @@ void Line::Reflect(pel::Fields<Line>& f) {
       .Add("appearancePrefab", &Line::appearancePrefab)
       .Add("drawingCounter", &Line::drawingCounter)
       .Add("destroyShapeParticles", &Line::destroyShapeParticles)
+      .Add("spikePopParticles", &Line::spikePopParticles)
       .Add("isPlayParticle", &Line::isPlayParticle);
 }
 
@@ -261,24 +262,32 @@ void Line::RaycastHint() {
   // the same point: any hint collider there keeps the stroke.
   for (pel::Collider2D* hit : pel::Physics2D::OverlapPointAll(at))
     if (hit->gameObject() && hit->gameObject()->CompareTag(HintManager::_hintTag)) return;
-  // Off the outline: the stroke goes without the burst.
+  // Off the outline: the stroke goes without the burst, and the player is told why.
   isPlayParticle = false;
   if (lineState != LineState::Destory_State) {
     lineState = LineState::Destory_State;
     UpdateState();
+    if (manager) manager->ShowANotificationMessage(manager->offTheDotsPhrase);
   }
 }
 
-void Line::DestroyTheShape() {
+void Line::DestroyTheShape(bool bySpike) {
   HideInkBar();
   pel::Haptics::Impact(pel::HapticImpact::Medium);
   if (isPlayParticle) {
     // An unfinished stroke has no body to burst from.
     if (edgeCol && !edgeCol->enabled()) return;
-    if (destroyShapeParticles) {
-      if (pel::GameObject* burst = pel::Instantiate(destroyShapeParticles))
-        if (auto* particles = burst->GetComponent<pel::ParticleSystem>())
-          particles->SetEmissionShape(GetComponent<pel::MeshRenderer>());
+    // A spike's pop is sharper and brighter than a tap's sparkles, with a flash where the
+    // shape was: the player sees at once what took it.
+    const pel::Prefab& effect = bySpike && spikePopParticles ? spikePopParticles : destroyShapeParticles;
+    if (effect) {
+      if (pel::GameObject* burst = pel::Instantiate(effect)) {
+        auto* body = GetComponent<pel::MeshRenderer>();
+        if (auto* particles = burst->GetComponent<pel::ParticleSystem>()) particles->SetEmissionShape(body);
+        if (bySpike)
+          if (const auto b = body ? body->bounds() : std::nullopt)
+            burst->transform().SetPosition({b->x + b->width * 0.5f, b->y + b->height * 0.5f, 0});
+      }
     }
   }
   gameObject()->SetActive(false);
@@ -332,7 +341,7 @@ void Line::OnCollisionEnter2D(const pel::Collision2D& collision) {
     // here, once.
     const bool rejectedAtFinish = finishCheckPending_;
     finishCheckPending_ = false;
-    DestroyTheShape();
+    DestroyTheShape(true);
     if (rejectedAtFinish && manager) manager->ShowANotificationMessage(notificationMessage);
   }
 }

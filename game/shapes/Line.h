@@ -45,6 +45,7 @@ class Line : public pel::Component {
   pel::Prefab appearancePrefab;                 // authored: the face template
   float drawingCounter = 10;                    // ink left, 0.1 per point
   pel::Prefab destroyShapeParticles;            // authored: the burst
+  pel::Prefab spikePopParticles;                // authored: the sharper pop of a spike death
   pel::LocalizationPhrase notificationMessage;  // shown if rejected after finishing
   LineState lineState = LineState::None;
   bool isPlayParticle = true;
@@ -86,7 +87,8 @@ class Line : public pel::Component {
   void SetPoint(pel::Vec2 point);
   void UpdateDrawCounter();
   void CheckIfShapeHasLittlePointsAndRemove();
-  void DestroyTheShape();
+  // The burst and sound of a removed shape; a spike (bySpike) makes the sharper pop.
+  void DestroyTheShape(bool bySpike = false);
   void RaycastHint();
   void OnInstencesPrefab();
   pel::Routine InstencesPrefabTask();

@@ -78,6 +78,41 @@ std::string Info(Kind kind, const std::string& placement) {
          "\"}";
 }
 
+// Values of the right type but out of their range are said so and go back to the default.
+void KeepInRange(SettingsAsset& a) {
+  const SettingsAsset d;
+  auto check = [](const char* key, float& v, float def, float lo, float hi) {
+    if (v >= lo && v <= hi) return;
+    pel::Debug::LogWarning(std::string("[AdNetwork] ") + kSettingsPath + ".json: \"" + key + "\" is " +
+                           std::to_string(v) + ", outside " + std::to_string(lo) + " to " + std::to_string(hi) +
+                           "; the default " + std::to_string(def) + " is kept");
+    v = def;
+  };
+  check("fillRateBanner", a.fillRateBanner, d.fillRateBanner, 0, 1);
+  check("fillRateInterstitial", a.fillRateInterstitial, d.fillRateInterstitial, 0, 1);
+  check("fillRateRewardVideo", a.fillRateRewardVideo, d.fillRateRewardVideo, 0, 1);
+  check("fillRateNative", a.fillRateNative, d.fillRateNative, 0, 1);
+  check("loadFailRate", a.loadFailRate, d.loadFailRate, 0, 1);
+  check("playFailRate", a.playFailRate, d.playFailRate, 0, 1);
+  check("showFailRate", a.showFailRate, d.showFailRate, 0, 1);
+  check("loadLatencyMin", a.loadLatencyMin, d.loadLatencyMin, 0, 60);
+  check("loadLatencyMax", a.loadLatencyMax, d.loadLatencyMax, a.loadLatencyMin, 60);
+  check("interstitialSeconds", a.interstitialSeconds, d.interstitialSeconds, 0.1f, 600);
+  check("interstitialCloseAfter", a.interstitialCloseAfter, d.interstitialCloseAfter, 0, a.interstitialSeconds);
+  check("rewardVideoSeconds", a.rewardVideoSeconds, d.rewardVideoSeconds, 0.1f, 600);
+  check("rewardVideoCloseAfter", a.rewardVideoCloseAfter, d.rewardVideoCloseAfter, 0, a.rewardVideoSeconds);
+  if (a.locationCode != kLocationUnknown && a.locationCode != kLocationInEU && a.locationCode != kLocationOutsideEU) {
+    pel::Debug::LogWarning(std::string("[AdNetwork] ") + kSettingsPath + ".json: \"locationCode\" is " +
+                           std::to_string(a.locationCode) + ", not 0, 1 or 2; the default is kept");
+    a.locationCode = d.locationCode;
+  }
+  if (a.gdprDataLevel < 0) {
+    pel::Debug::LogWarning(std::string("[AdNetwork] ") + kSettingsPath + ".json: \"gdprDataLevel\" is " +
+                           std::to_string(a.gdprDataLevel) + ", below 0; the default is kept");
+    a.gdprDataLevel = d.gdprDataLevel;
+  }
+}
+
 // Per-Runtime state of the network: its settings, random source, listeners, which placements
 // have an ad ready, and the callbacks waiting for their time.
 class NetworkState final : public pel::RuntimeService {
@@ -88,6 +123,7 @@ class NetworkState final : public pel::RuntimeService {
     rng.seed(rt.options().seed ^ 0x9e3779b97f4a7c15ULL);
     SettingsAsset asset;
     pel::LoadSettingsAsset(kSettingsPath, asset, true);
+    KeepInRange(asset);
     settings = {asset.fillRateBanner,        asset.fillRateInterstitial,   asset.fillRateRewardVideo,
                 asset.fillRateNative,        asset.loadLatencyMin,         asset.loadLatencyMax,
                 asset.loadFailRate,          asset.playFailRate,           asset.showFailRate,
@@ -347,8 +383,6 @@ void AdNetwork::Init(const std::string& appId, const std::string& appKey) {
   s.initialised = true;
   if (s.debugLog) pel::Debug::Log("[AdNetwork] initialised for app " + appId);
 }
-
-bool AdNetwork::initialised() { return State().initialised; }
 
 const char* AdNetwork::CurrentOrientation() {
   return pel::Screen::width() > pel::Screen::height() ? kOrientationLandscape : kOrientationPortrait;

@@ -88,7 +88,6 @@ class AdNetwork {
   static int GetGDPRDataLevel();
   // After this, loads can be asked for; a load asked for before fails with kErrorNotInitialised.
   static void Init(const std::string& appId, const std::string& appKey);
-  static bool initialised();
 
   struct RewardVideo {
     static void SetListener(std::shared_ptr<RewardVideoListener> listener);

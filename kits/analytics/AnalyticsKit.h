@@ -1,10 +1,10 @@
 #pragma once
 // Stand-in for the outside analytics SDK: the three operations the game's adapter calls. Like
 // the real kind it caches what it is given on the device before upload: every call is appended
-// as one JSON line to <data folder>/kits/analytics/events.jsonl and recorded in the run's trace
-// (kind "analytics_kit"). Events recorded before Start are kept under an empty app key, as an
-// SDK that was never started would leave them unattributed. Main thread only; needs a live
-// Runtime (its data folder).
+// as one JSON line to <data folder>/kits/analytics/events.jsonl (the lines of a frame together,
+// at its end, or when the runtime ends) and recorded in the run's trace (kind "analytics_kit"). Events recorded before
+// Start are kept under an empty app key, as an SDK that was never started would leave them unattributed. Main thread
+// only; needs a live Runtime (its data folder).
 #include <string>
 #include <utility>
 #include <vector>

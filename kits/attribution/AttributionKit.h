@@ -16,8 +16,6 @@ class AttributionKit {
 
   // Starts attribution under appKey and channelId.
   void Start(const std::string& appKey, const std::string& channelId);
-  // True once Start has run in this runtime.
-  bool started() const { return started_; }
 
   // The cache file of the current runtime's data folder.
   static std::string CacheFile();

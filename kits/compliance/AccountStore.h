@@ -27,6 +27,9 @@ struct Account {
 
 class AccountStore {
  public:
+  // More rounds than this are taken for a tampered file, not a slow hash.
+  static constexpr long long kMaxIterations = 10'000'000;
+
   // Reads path (a missing file is an empty store; an unreadable one is logged and kept aside).
   explicit AccountStore(std::string path, int iterations);
 
@@ -39,6 +42,8 @@ class AccountStore {
   // Adds seconds to the account's usage of day (starting the day afresh when it changed) and
   // returns the day's total.
   double AddUsage(const std::string& email, const std::string& day, double seconds);
+  // Raises the account's usage of day to at least seconds; returns the day's total.
+  double TakeOverUsage(const std::string& email, const std::string& day, double seconds);
   const std::string& path() const { return path_; }
 
   // PBKDF2-HMAC-SHA256 of password with salt (hex), as hex.
@@ -53,6 +58,26 @@ class AccountStore {
   int iterations_;
   mutable std::mutex mutex_;
   std::vector<Account> accounts_;
+};
+
+// The play time counted on this device today, whatever account played it: one small file of the
+// data folder beside the account file, so that losing or damaging either gives no allowance
+// back (a new account takes the device's count over). A damaged file is logged and counts 0.
+class DeviceUsage {
+ public:
+  explicit DeviceUsage(std::string path);
+  // Seconds played on day.
+  double On(const std::string& day) const;
+  // Adds seconds to day (starting afresh on a new day); returns the day's total.
+  double Add(const std::string& day, double seconds);
+  const std::string& path() const { return path_; }
+
+ private:
+  void Save();
+  std::string path_;
+  mutable std::mutex mutex_;
+  std::string day_;
+  double seconds_ = 0;
 };
 
 }  // namespace kits

@@ -15,4 +15,8 @@ void ComplianceClient::ReportExecution(const std::string& traceId, const std::st
   Identity::Current().ReportExecution(traceId, ruleName, executionTime, context);
 }
 
+void ComplianceClient::JudgePay(const std::string& context) { Identity::Current().JudgePay(context); }
+
+void ComplianceClient::ShowInfo(const std::string& text) { Identity::Current().ShowInfo(text); }
+
 }  // namespace kits

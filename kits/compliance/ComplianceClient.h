@@ -20,12 +20,19 @@ class ComplianceClient : public pel::Component {
   std::function<void(const std::string&)> OnUrl;
   // age band, real-name flag
   std::function<void(int, int)> OnPayJudgement;
+  // seconds the account has played today (after a login and each heartbeat)
+  std::function<void(int)> OnJudgeTime;
 
   // Tells the service that play goes on for durationSeconds more.
   void ContinueHeartbeat(const std::string& context, int durationSeconds);
   // Acknowledges an executed rule; executionTime in milliseconds since 1970-01-01 UTC.
   void ReportExecution(const std::string& traceId, const std::string& ruleName, long long executionTime,
                        const std::string& context);
+
+  // Asks for the account's pay judgement; the pay-judgement event answers.
+  void JudgePay(const std::string& context);
+  // The kit's information pop-up.
+  void ShowInfo(const std::string& text);
 
   void Awake() override;
 };

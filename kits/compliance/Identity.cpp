@@ -6,6 +6,7 @@
 #include <cmath>
 #include <ctime>
 #include <nlohmann/json.hpp>
+#include <set>
 
 #include "engine/core/Debug.h"
 #include "engine/core/LoadContext.h"
@@ -14,6 +15,7 @@
 #include "engine/core/Time.h"
 #include "engine/core/Trace.h"
 #include "kits/compliance/ComplianceClient.h"
+#include "kits/compliance/ComplianceInfo.h"
 
 namespace kits {
 namespace {
@@ -72,46 +74,76 @@ ComplianceKitConfig ComplianceKitConfig::Load() {
   pel::LoadJsonResource(
       kConfigPath,
       [&c](const pel::Json& j, pel::LoadContext&) {
+        const std::string where = std::string("[ComplianceKit] ") + kConfigPath + ".json";
         if (!j.is_object()) {
-          pel::Debug::LogError(std::string("[ComplianceKit] ") + kConfigPath + ".json is not an object");
+          pel::Debug::LogError(where + " is not an object; the defaults are used");
           return;
         }
-        auto text = [&j](const char* key, std::string& out) {
-          if (auto it = j.find(key); it != j.end() && it->is_string()) out = it->get<std::string>();
+        std::set<std::string> known;
+        auto bad = [&where](const char* key, const pel::Json& v, const char* want) {
+          pel::Debug::LogWarning(where + ": \"" + key + "\" is " + v.dump().substr(0, 40) + ", not " + want +
+                                 "; the default is kept");
         };
-        auto number = [&j](const char* key, double& out) {
-          if (auto it = j.find(key); it != j.end() && it->is_number() && it->get<double>() >= 0)
-            out = it->get<double>();
+        auto text = [&](const char* key, std::string& out, bool mayBeEmpty) {
+          known.insert(key);
+          auto it = j.find(key);
+          if (it == j.end()) return;
+          if (!it->is_string() || (!mayBeEmpty && it->get<std::string>().empty())) bad(key, *it, "a text");
+          else out = it->get<std::string>();
         };
-        auto integer = [&j](const char* key, int& out) {
-          if (auto it = j.find(key); it != j.end() && it->is_number_integer() && it->get<int>() >= 0)
-            out = it->get<int>();
+        auto number = [&](const char* key, double& out, double lo, double hi) {
+          known.insert(key);
+          auto it = j.find(key);
+          if (it == j.end()) return;
+          if (!it->is_number() || it->get<double>() < lo || it->get<double>() > hi)
+            bad(key, *it, ("a number from " + pel::Json(lo).dump() + " to " + pel::Json(hi).dump()).c_str());
+          else out = it->get<double>();
         };
-        text("accountsFile", c.accountsFile);
-        text("pageHost", c.pageHost);
-        integer("pagePort", c.pagePort);
-        text("pagePath", c.pagePath);
-        number("answerDelaySeconds", c.answerDelaySeconds);
-        integer("hashIterations", c.hashIterations);
-        number("unverifiedDailySeconds", c.unverifiedDailySeconds);
-        number("minorDailySeconds", c.minorDailySeconds);
-        text("limitTitle", c.limitTitle);
-        text("limitMessage", c.limitMessage);
-        text("unverifiedRule", c.unverifiedRule);
-        text("minorRule", c.minorRule);
-        text("executionTitle", c.executionTitle);
+        auto integer = [&](const char* key, int& out, int lo, int hi) {
+          known.insert(key);
+          auto it = j.find(key);
+          if (it == j.end()) return;
+          if (!it->is_number_integer() || it->get<long long>() < lo || it->get<long long>() > hi)
+            bad(key, *it, ("a whole number from " + std::to_string(lo) + " to " + std::to_string(hi)).c_str());
+          else out = it->get<int>();
+        };
+        auto fileName = [&](const char* key, std::string& out) {
+          std::string v = out;
+          text(key, v, false);
+          if (v.find('/') != std::string::npos) bad(key, j[key], "a file name without a folder");
+          else out = v;
+        };
+        fileName("accountsFile", c.accountsFile);
+        fileName("deviceUsageFile", c.deviceUsageFile);
+        text("pageHost", c.pageHost, false);
+        integer("pagePort", c.pagePort, 0, 65535);
+        text("pagePath", c.pagePath, false);
+        number("answerDelaySeconds", c.answerDelaySeconds, 0, 60);
+        integer("hashIterations", c.hashIterations, 10000, static_cast<int>(AccountStore::kMaxIterations));
+        number("unverifiedDailySeconds", c.unverifiedDailySeconds, 0, 86400);
+        number("minorDailySeconds", c.minorDailySeconds, 0, 86400);
+        number("pageTokenSeconds", c.pageTokenSeconds, 1, 86400 * 7);
+        text("limitTitle", c.limitTitle, false);
+        text("limitMessage", c.limitMessage, false);
+        text("limitTitleEnglish", c.limitTitleEnglish, false);
+        text("limitMessageEnglish", c.limitMessageEnglish, false);
+        text("unverifiedRule", c.unverifiedRule, false);
+        text("minorRule", c.minorRule, false);
+        text("executionTitle", c.executionTitle, false);
+        for (auto it = j.begin(); it != j.end(); ++it)
+          if (!known.count(it.key()))
+            pel::Debug::LogWarning(where + ": the key \"" + it.key() + "\" is unknown and ignored");
       },
       true);
-  if (c.hashIterations < 10000) c.hashIterations = 10000;
-  if (c.accountsFile.empty() || c.accountsFile.find('/') != std::string::npos)
-    c.accountsFile = "compliance-accounts.json";
-  if (c.pagePath.empty() || c.pagePath[0] != '/') c.pagePath = "/" + c.pagePath;
+  if (c.pagePath[0] != '/') c.pagePath = "/" + c.pagePath;
   return c;
 }
 
 Identity::Identity() : config_(ComplianceKitConfig::Load()) {
-  accounts_ = std::make_shared<AccountStore>(pel::Runtime::Current().dataDir() + "/" + config_.accountsFile,
-                                             config_.hashIterations);
+  const std::string dir = pel::Runtime::Current().dataDir();
+  accounts_ = std::make_shared<AccountStore>(dir + "/" + config_.accountsFile, config_.hashIterations);
+  device_ = std::make_shared<DeviceUsage>(dir + "/" + config_.deviceUsageFile);
+  now_->store(pel::Time::WallClock());
 }
 
 Identity::~Identity() {
@@ -125,7 +157,13 @@ void Identity::After(double delay, std::function<void()> fn) {
   due_.push_back({pel::Runtime::Current().unscaledTime() + delay, dueOrder_++, std::move(fn)});
 }
 
+void Identity::SetLanguage(const std::string& language) {
+  language_ = language == "zh-Hans" ? "zh-Hans" : "en";
+  if (page_) page_->SetLanguage(language_);
+}
+
 void Identity::SampleInput() {
+  now_->store(pel::Time::WallClock());
   const double now = pel::Runtime::Current().unscaledTime();
   std::vector<Due> ready;
   for (auto it = due_.begin(); it != due_.end();) {
@@ -145,23 +183,34 @@ void Identity::SampleInput() {
 void Identity::Register(const std::string& email, const std::string& password, Completion done) {
   Record("register", {{"email", email}});
   auto store = accounts_;
-  auto result = std::make_shared<std::pair<bool, std::string>>();
+  struct Outcome {
+    bool ok = false, refused = false;
+    std::string why;
+  };
+  auto result = std::make_shared<Outcome>();
   std::weak_ptr<bool> alive = alive_;
   // The slow hash runs off the main thread; the answer comes back in a later frame.
-  pel::detail::SubmitWorkerJob([store, email, password,
-                                result] { result->first = store->Add(email, password, result->second); },
-                               [this, alive, email, result, done = std::move(done)] {
-                                 if (alive.expired()) return;
-                                 After(config_.answerDelaySeconds, [this, email, result, done] {
-                                   IdentityResult r{this, std::nullopt};
-                                   if (!result->first) r.error = result->second;
-                                   Record("register-result", {{"email", email}, {"ok", result->first}});
-                                   if (done) done(r);
-                                   // A new account is not verified: the service asks for the page.
-                                   if (result->first)
-                                     After(config_.answerDelaySeconds, [this, email] { OfferRealNamePage(email); });
-                                 });
-                               });
+  pel::detail::SubmitWorkerJob(
+      [store, email, password, result] {
+        result->ok = store->Add(email, password, result->why);
+        // A taken or empty e-mail is a definite no; a file that cannot be
+        // written is the service failing to answer.
+        result->refused = !result->ok && (email.empty() || password.empty() || store->Find(email).has_value());
+      },
+      [this, alive, email, result, done = std::move(done)] {
+        if (alive.expired()) return;
+        After(config_.answerDelaySeconds, [this, email, result, done] {
+          IdentityResult r{this, std::nullopt};
+          if (!result->ok) {
+            r.error = result->why;
+            r.refused = result->refused;
+          }
+          Record("register-result", {{"email", email}, {"ok", result->ok}});
+          if (done) done(r);
+          // A new account is not verified: the service asks for the page.
+          if (result->ok) After(config_.answerDelaySeconds, [this, email] { OfferRealNamePage(email); });
+        });
+      });
 }
 
 void Identity::Login(const std::string& email, const std::string& password, Completion done) {
@@ -180,6 +229,7 @@ void Identity::Login(const std::string& email, const std::string& password, Comp
             status_ = LoginStatus::NotLoggedIn;
             session_ = {};
             r.error = "the e-mail address or the password is wrong";
+            r.refused = true;
           } else {
             status_ = (*found)->anonymous ? LoginStatus::LoggedInAnonymously : LoginStatus::LoggedIn;
             session_ = {};
@@ -188,16 +238,20 @@ void Identity::Login(const std::string& email, const std::string& password, Comp
             if (page_) page_->Stop();
           }
           Record("login-result", {{"email", email}, {"status", std::string(StatusName(status_))}});
+          if (*found) {
+            // The device's play time today follows whichever account logs in on it, before
+            // anyone is told what is left of it.
+            const Account& a = **found;
+            const std::string day = DayKey(Today());
+            const double played = std::max(device_->On(day), a.usageDay == day ? a.usageSeconds : 0.0);
+            accounts_->TakeOverUsage(email, day, played);
+            if (device_->On(day) < played) device_->Add(day, played - device_->On(day));
+          }
           if (done) done(r);
           if (!*found) return;
           const Account& a = **found;
-          int band = 0;
-          if (a.realName) {
-            const LocalDate d = Today();
-            const int age = ResidentId::AgeOn(a.birth, d.year, d.month, d.day);
-            band = age >= 18 ? 18 : age >= 16 ? 16 : age >= 8 ? 8 : 0;
-          }
-          RaisePayJudgement(band, a.realName ? 1 : 0);
+          RaisePayJudgement(AgeBand(a), a.realName ? 1 : 0);
+          RaiseJudgeTime(static_cast<int>(UsedToday()));
           CheckAllowance();
         });
       });
@@ -208,6 +262,39 @@ void Identity::Login(const std::string& email, const std::string& password, Comp
 void Identity::AttachClient(ComplianceClient* client) { client_ = client; }
 
 ComplianceClient* Identity::client() const { return client_.get(); }
+
+int Identity::AgeBand(const Account& a) const {
+  if (!a.realName) return -1;
+  const LocalDate d = Today();
+  const int age = ResidentId::AgeOn(a.birth, d.year, d.month, d.day);
+  return age >= 18 ? 18 : age >= 16 ? 16 : age >= 8 ? 8 : 1;
+}
+
+double Identity::DeviceUsedToday() const { return device_->On(DayKey(Today())); }
+
+double Identity::AllowanceToday() const {
+  std::optional<Account> a = session_.email.empty() ? std::nullopt : accounts_->Find(session_.email);
+  if (!a || !a->realName) return config_.unverifiedDailySeconds;
+  const LocalDate d = Today();
+  return ResidentId::AgeOn(a->birth, d.year, d.month, d.day) < 18 ? config_.minorDailySeconds : -1;
+}
+
+void Identity::ShowInfo(const std::string& text) {
+  Record("info", {{"text", text}});
+  ComplianceInfo::Show(text);
+}
+
+void Identity::JudgePay(const std::string& context) {
+  Record("judge-pay", {{"context", context}});
+  std::optional<Account> a = session_.email.empty() ? std::nullopt : accounts_->Find(session_.email);
+  if (!a) {
+    pel::Debug::LogWarning("[ComplianceKit] a pay judgement without a login answers 'unknown'");
+    After(config_.answerDelaySeconds, [this] { RaisePayJudgement(-1, 0); });
+    return;
+  }
+  const int band = AgeBand(*a), real = a->realName ? 1 : 0;
+  After(config_.answerDelaySeconds, [this, band, real] { RaisePayJudgement(band, real); });
+}
 
 double Identity::UsedToday() const {
   if (session_.email.empty()) return 0;
@@ -228,7 +315,9 @@ void Identity::ContinueHeartbeat(const std::string& context, int durationSeconds
   session_.lastBeat = now;
   session_.lastDuration = std::max(0, durationSeconds);
   const double used = accounts_->AddUsage(session_.email, DayKey(Today()), counted);
+  device_->Add(DayKey(Today()), counted);
   Record("heartbeat", {{"context", context}, {"duration", static_cast<long long>(durationSeconds)}, {"used", used}});
+  RaiseJudgeTime(static_cast<int>(used));
   CheckAllowance();
 }
 
@@ -253,8 +342,11 @@ void Identity::CheckAllowance() {
   const std::string traceId = RandomHex(16);
   openTraces_.push_back(traceId);
   pel::Debug::Log("[ComplianceKit] the daily allowance of " + session_.email + " is used up (" + rule + ")");
-  After(config_.answerDelaySeconds,
-        [this] { RaiseMessage(config_.limitTitle, config_.limitMessage, "PlayTimeLimit"); });
+  const bool english = English();
+  After(config_.answerDelaySeconds, [this, english] {
+    RaiseMessage(english ? config_.limitTitleEnglish : config_.limitTitle,
+                 english ? config_.limitMessageEnglish : config_.limitMessage, "PlayTimeLimit");
+  });
   After(config_.answerDelaySeconds * 2, [this, traceId, rule] { RaiseKickOff(traceId, rule); });
 }
 
@@ -278,33 +370,43 @@ void Identity::ReportExecution(const std::string& traceId, const std::string& ru
 
 void Identity::OfferRealNamePage(const std::string& email) {
   if (!page_) {
-    page_ = std::make_unique<RealNamePage>(config_.pageHost, config_.pagePort, config_.pagePath,
-                                           [this, store = accounts_](const std::string& token, const BirthDate& birth,
-                                                                     std::string& why) {
-                                             std::string owner;
-                                             {
-                                               std::lock_guard lock(tokensMutex_);
-                                               auto it = tokens_.find(token);
-                                               if (it == tokens_.end()) {
-                                                 why = "此认证链接已失效，请回到游戏重新打开";
-                                                 return false;
-                                               }
-                                               owner = it->second;
-                                             }
-                                             if (!store->MarkVerified(owner, birth)) {
-                                               why = "认证信息未能保存，请稍后再试";
-                                               return false;
-                                             }
-                                             std::lock_guard lock(tokensMutex_);
-                                             tokens_.erase(token);
-                                             return true;
-                                           });
+    const double lifetime = config_.pageTokenSeconds;
+    page_ = std::make_unique<RealNamePage>(
+        config_.pageHost, config_.pagePort, config_.pagePath,
+        [this, store = accounts_, now = now_, lifetime](const std::string& token, const BirthDate& birth, bool english,
+                                                        std::string& why) {
+          std::string owner;
+          {
+            std::lock_guard lock(tokensMutex_);
+            auto it = tokens_.find(token);
+            if (it != tokens_.end() && now->load() - it->second.issued > lifetime)
+              tokens_.erase(it), it = tokens_.end();
+            if (it == tokens_.end()) {
+              why = english ? "This link has expired. Please go back to the game and open the page again."
+                            : "此认证链接已失效，请回到游戏重新打开";
+              return false;
+            }
+            owner = it->second.email;
+          }
+          if (!store->MarkVerified(owner, birth)) {
+            why = english ? "The verification could not be saved. Please try again later."
+                          : "认证信息未能保存，请稍后再试";
+            return false;
+          }
+          std::lock_guard lock(tokensMutex_);
+          tokens_.erase(token);
+          return true;
+        });
+    page_->SetLanguage(language_);
   }
   if (!page_->running() && !page_->Start()) return;
   const std::string token = RandomHex(16);
   {
     std::lock_guard lock(tokensMutex_);
-    tokens_[token] = email;
+    const double now = now_->load();
+    for (auto it = tokens_.begin(); it != tokens_.end();)
+      it = now - it->second.issued > config_.pageTokenSeconds ? tokens_.erase(it) : std::next(it);
+    tokens_[token] = {email, now};
   }
   RaiseUrl(page_->Url(token));
   page_->ShowForm(token);
@@ -323,8 +425,14 @@ void Identity::RaiseKickOff(const std::string& traceId, const std::string& ruleN
 }
 
 void Identity::RaiseUrl(const std::string& url) {
-  Record("url", {{"url", url}});
+  // The address carries the page's one-time token: the trace keeps only its start.
+  Record("url", {{"url", RealNamePage::Masked(url)}});
   if (ComplianceClient* c = client(); c && c->OnUrl) c->OnUrl(url);
+}
+
+void Identity::RaiseJudgeTime(int seconds) {
+  Record("judge-time", {{"duration", static_cast<long long>(seconds)}});
+  if (ComplianceClient* c = client(); c && c->OnJudgeTime) c->OnJudgeTime(seconds);
 }
 
 void Identity::RaisePayJudgement(int age, int isReal) {

@@ -13,6 +13,7 @@
 // (answerDelaySeconds of game time after the call), never inside the call. Events go to the
 // ComplianceClient that woke last. Every call and event is traced as kind "compliance".
 // One per runtime (a frame system); main thread only, apart from the page's own thread.
+#include <atomic>
 #include <functional>
 #include <map>
 #include <memory>
@@ -46,6 +47,13 @@ struct ComplianceKitConfig {
   std::string unverifiedRule = "daily_limit_unverified";
   std::string minorRule = "daily_limit_minor";
   std::string executionTitle = "Execution Confirmed";
+  // The limit message when the game runs in English.
+  std::string limitTitleEnglish = "Time for a break";
+  std::string limitMessageEnglish =
+      "You have used up today's play time. Please take a rest and plan your play time wisely.";
+  // Seconds a real-name page address stays good when it is not used.
+  double pageTokenSeconds = 1800;
+  std::string deviceUsageFile = "compliance-device.json";  // in the data folder
 
   // The resource "Kits/ComplianceKit"; defaults where it is missing or a value is bad.
   static ComplianceKitConfig Load();
@@ -56,6 +64,9 @@ class Identity;
 struct IdentityResult {
   Identity* identity = nullptr;
   std::optional<std::string> error;  // absent on success
+  // With an error: true when the service gave a definite no (an unknown account, a wrong
+  // password, an e-mail taken); false when it could not answer and asking again may work.
+  bool refused = false;
 };
 
 class Identity : public pel::FrameSystem {
@@ -78,6 +89,14 @@ class Identity : public pel::FrameSystem {
   void ContinueHeartbeat(const std::string& context, int durationSeconds);
   void ReportExecution(const std::string& traceId, const std::string& ruleName, long long executionTimeMs,
                        const std::string& context);
+  // Asks for the pay judgement of the session's account: the pay-judgement event follows.
+  void JudgePay(const std::string& context);
+  // The kit's own information pop-up: text over the game for a few seconds (a tap closes it).
+  void ShowInfo(const std::string& text);
+
+  // The language the game runs in ("en" or "zh-Hans"): the page and the messages follow it.
+  void SetLanguage(const std::string& language);
+  const std::string& language() const { return language_; }
 
   // ---- for the game's tools and tests ----
   const ComplianceKitConfig& config() const { return config_; }
@@ -86,6 +105,10 @@ class Identity : public pel::FrameSystem {
   const std::string& sessionEmail() const { return session_.email; }
   // Seconds the session's account has played today, as counted by the kit.
   double UsedToday() const;
+  // Seconds played on this device today, whatever account played them.
+  double DeviceUsedToday() const;
+  // The allowance of the session's account for today; negative when it has none (an adult).
+  double AllowanceToday() const;
   bool pageRunning() const { return page_ && page_->running(); }
 
   int Order() const override { return -90; }
@@ -105,13 +128,24 @@ class Identity : public pel::FrameSystem {
   void RaiseKickOff(const std::string& traceId, const std::string& ruleName);
   void RaiseUrl(const std::string& url);
   void RaisePayJudgement(int age, int isReal);
+  void RaiseJudgeTime(int seconds);
+  int AgeBand(const Account& a) const;
+  bool English() const { return language_ != "zh-Hans"; }
   ComplianceClient* client() const;
 
   ComplianceKitConfig config_;
   std::shared_ptr<AccountStore> accounts_;
+  std::shared_ptr<DeviceUsage> device_;
+  std::string language_ = "zh-Hans";
+  // The wall clock of the last frame, for the page's thread (token ages).
+  std::shared_ptr<std::atomic<double>> now_ = std::make_shared<std::atomic<double>>(0);
   std::unique_ptr<RealNamePage> page_;
   std::mutex tokensMutex_;
-  std::map<std::string, std::string> tokens_;  // page token -> e-mail
+  struct Token {
+    std::string email;
+    double issued;  // wall clock
+  };
+  std::map<std::string, Token> tokens_;
   LoginStatus status_ = LoginStatus::NotLoggedIn;
   Session session_;
   std::vector<std::string> openTraces_;

@@ -128,8 +128,8 @@ void RealNameForm::Update() {
 void RealNameForm::Submit() {
   if (verified_) return;
   BirthDate birth;
-  std::string why = RealNamePage::CheckForm(name_, id_, birth);
-  if (why.empty() && verify_ && verify_(token_, birth, why)) {
+  std::string why = RealNamePage::CheckForm(name_, id_, false, birth);
+  if (why.empty() && verify_ && verify_(token_, birth, false, why)) {
     verified_ = true;
     focused_ = -1;
     closeAt_ = pel::Time::timeAsDouble() + kCloseAfterSeconds;

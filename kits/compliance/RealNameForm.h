@@ -20,7 +20,8 @@ namespace kits {
 
 class RealNameForm : public pel::Component {
  public:
-  using Verify = std::function<bool(const std::string& token, const BirthDate& birth, std::string& why)>;
+  // As the page's (RealNamePage::Verify); the card speaks Chinese, so english is false.
+  using Verify = std::function<bool(const std::string& token, const BirthDate& birth, bool english, std::string& why)>;
 
   // Opens the card for token on an object of its own (kept across scene loads). Main thread.
   static RealNameForm* Open(const std::string& token, Verify verify);

@@ -27,23 +27,60 @@ std::string Escape(const std::string& text) {
   return out;
 }
 
-std::string Page(const std::string& path, const std::string& token, const std::string& note) {
-  std::string html =
-      "<!DOCTYPE html><html lang=\"zh-Hans\"><head><meta charset=\"utf-8\">"
-      "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">"
-      "<title>实名认证</title><style>body{font-family:sans-serif;max-width:28em;margin:2em auto;padding:0 1em;"
-      "color:#332a55}input{display:block;width:100%;font-size:1.1em;margin:.3em 0 1em;padding:.4em}"
-      "button{font-size:1.1em;padding:.5em 2em}.note{color:#b0303a}</style></head><body>"
-      "<h1>实名认证</h1><p>根据国家相关规定，游戏用户需要进行实名认证。</p>";
+struct PageTexts {
+  const char* lang;
+  const char* title;
+  const char* intro;
+  const char* name;
+  const char* number;
+  const char* submit;
+  const char* done;
+  const char* back;
+  const char* badName;
+  const char* badNumber;
+};
+
+const PageTexts kChinese{"zh-Hans",
+                         "实名认证",
+                         "根据国家相关规定，游戏用户需要进行实名认证。",
+                         "姓名",
+                         "身份证号",
+                         "提交",
+                         "实名认证成功",
+                         "请返回游戏。",
+                         "请填写真实姓名",
+                         "身份证号码无效，请检查后重新填写"};
+const PageTexts kEnglish{"en",
+                         "Real-name registration",
+                         "Players must register with their real name and resident ID number before they play.",
+                         "Full name",
+                         "Resident ID number",
+                         "Submit",
+                         "Registration complete",
+                         "Please go back to the game.",
+                         "Please enter your real name.",
+                         "This resident ID number is not valid. Please check it and try again."};
+
+std::string Head(const PageTexts& t) {
+  return std::string("<!DOCTYPE html><html lang=\"") + t.lang +
+         "\"><head><meta charset=\"utf-8\">"
+         "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">"
+         "<title>" +
+         t.title +
+         "</title><style>body{font-family:sans-serif;max-width:28em;margin:2em auto;padding:0 1em;"
+         "color:#332a55}input{display:block;width:100%;font-size:1.1em;margin:.3em 0 1em;padding:.4em}"
+         "button{font-size:1.1em;padding:.5em 2em}.note{color:#b0303a}</style></head><body>";
+}
+
+std::string Page(const PageTexts& t, const std::string& path, const std::string& token, const std::string& note) {
+  std::string html = Head(t) + "<h1>" + t.title + "</h1><p>" + t.intro + "</p>";
   if (!note.empty()) html += "<p class=\"note\">" + Escape(note) + "</p>";
   html += "<form method=\"post\" action=\"" + Escape(path) +
           "\">"
           "<input type=\"hidden\" name=\"token\" value=\"" +
-          Escape(token) +
-          "\">"
-          "<label>姓名<input name=\"name\" maxlength=\"32\" required></label>"
-          "<label>身份证号<input name=\"idNumber\" maxlength=\"18\" minlength=\"18\" required></label>"
-          "<button type=\"submit\">提交</button></form></body></html>";
+          Escape(token) + "\"><label>" + t.name + "<input name=\"name\" maxlength=\"32\" required></label><label>" +
+          t.number + "<input name=\"idNumber\" maxlength=\"18\" minlength=\"18\" required></label>" +
+          "<button type=\"submit\">" + t.submit + "</button></form></body></html>";
   return html;
 }
 
@@ -56,12 +93,22 @@ bool NameLooksReal(const std::string& name) {
 
 }  // namespace
 
-std::string RealNamePage::CheckForm(const std::string& name, const std::string& idNumber, BirthDate& birth) {
-  if (!NameLooksReal(name)) return "请填写真实姓名";
+std::string RealNamePage::CheckForm(const std::string& name, const std::string& idNumber, bool english,
+                                    BirthDate& birth) {
+  const PageTexts& t = english ? kEnglish : kChinese;
+  if (!NameLooksReal(name)) return t.badName;
   std::optional<BirthDate> parsed = ResidentId::Parse(idNumber);
-  if (!parsed) return "身份证号码无效，请检查后重新填写";
+  if (!parsed) return t.badNumber;
   birth = *parsed;
   return {};
+}
+
+std::string RealNamePage::Masked(const std::string& url) {
+  const std::size_t at = url.find("token=");
+  if (at == std::string::npos) return url;
+  const std::size_t from = at + 6, keep = 4;
+  if (url.size() <= from + keep) return url;
+  return url.substr(0, from + keep) + "...";
 }
 
 void RealNamePage::ShowForm(const std::string& token) {
@@ -95,24 +142,26 @@ bool RealNamePage::Start() {
   server_->set_keep_alive_timeout(1);
   server_->Get(path_, [this](const httplib::Request& req, httplib::Response& res) {
     const std::string token = req.get_param_value("token");
-    res.set_content(Page(path_, token, ""), "text/html; charset=utf-8");
+    res.set_content(Page(english_ ? kEnglish : kChinese, path_, token, ""), "text/html; charset=utf-8");
   });
   server_->Post(path_, [this](const httplib::Request& req, httplib::Response& res) {
     const std::string token = req.get_param_value("token");
     const std::string name = req.get_param_value("name");
     std::string number = req.get_param_value("idNumber");
-    BirthDate birth;
-    std::string why = CheckForm(name, number, birth);
-    if (!why.empty() || !verify_(token, birth, why)) {
+    const bool english = english_;
+    const PageTexts& t = english ? kEnglish : kChinese;
+    std::string why;
+    std::optional<BirthDate> birth;
+    if (!NameLooksReal(name)) why = t.badName;
+    else if (!(birth = ResidentId::Parse(number))) why = t.badNumber;
+    else if (!verify_(token, *birth, english, why)) {
     } else {
-      res.set_content(
-          "<!DOCTYPE html><html lang=\"zh-Hans\"><head><meta charset=\"utf-8\"><title>实名认证</title>"
-          "</head><body><h1>实名认证成功</h1><p>请返回游戏。</p></body></html>",
-          "text/html; charset=utf-8");
+      res.set_content(Head(t) + "<h1>" + t.done + "</h1><p>" + t.back + "</p></body></html>",
+                      "text/html; charset=utf-8");
       return;
     }
     res.status = 400;
-    res.set_content(Page(path_, token, why), "text/html; charset=utf-8");
+    res.set_content(Page(t, path_, token, why), "text/html; charset=utf-8");
   });
   if (port_ == 0) {
     port_ = server_->bind_to_any_port(host_);

@@ -4,6 +4,7 @@
 // for a name and an 18-character resident ID number; POST <path> (a urlencoded form with
 // token, name, idNumber) checks the number's check character and birth date and hands the
 // result to the kit. One token per pending registration; a token is spent by its success.
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
@@ -21,7 +22,8 @@ class RealNamePage {
  public:
   // Called on the server's thread for a well-formed form; returns false with why when the token
   // is unknown or the verification cannot be stored.
-  using Verify = std::function<bool(const std::string& token, const BirthDate& birth, std::string& why)>;
+  // english: the page speaks English, and so should why.
+  using Verify = std::function<bool(const std::string& token, const BirthDate& birth, bool english, std::string& why)>;
 
   RealNamePage(std::string host, int port, std::string path, Verify verify);
   ~RealNamePage();
@@ -40,8 +42,14 @@ class RealNamePage {
   // checked and verified as the page is. Elsewhere nothing: the page is the form.
   void ShowForm(const std::string& token);
 
-  // Why a filled form is refused (the player's words), or "" with the birth date it gives.
-  static std::string CheckForm(const std::string& name, const std::string& idNumber, BirthDate& birth);
+  // Why a filled form is refused (the player's words, in English or Chinese), or "" with the
+  // birth date it gives.
+  static std::string CheckForm(const std::string& name, const std::string& idNumber, bool english, BirthDate& birth);
+
+  // "en" or "zh-Hans"; safe while the page serves.
+  void SetLanguage(const std::string& language) { english_ = language != "zh-Hans"; }
+  // An address with its token cut to its first characters, for logs.
+  static std::string Masked(const std::string& url);
 
  private:
   std::string host_;
@@ -51,6 +59,7 @@ class RealNamePage {
   std::unique_ptr<httplib::Server> server_;
   std::thread thread_;
   bool running_ = false;
+  std::atomic<bool> english_{false};
 };
 
 }  // namespace kits

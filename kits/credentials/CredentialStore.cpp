@@ -31,6 +31,9 @@ constexpr const char* kFileName = "credentials.bin";
 constexpr std::size_t kNonceBytes = 12, kTagBytes = 16;
 
 #ifdef PEL_SECRET_SERVICE
+// Items are found by their key alone: the data folder may be moved or restored elsewhere and
+// its secrets must still be found. (Items stored with a "folder" attribute by older builds match
+// too; a lookup ignores attributes it does not name.)
 const SecretSchema* Schema() {
   static const SecretSchema schema = {"org.pelmora.Credential",
                                       SECRET_SCHEMA_NONE,
@@ -40,13 +43,6 @@ const SecretSchema* Schema() {
   return &schema;
 }
 #endif
-
-std::string DataFolder() {
-  std::error_code ec;
-  const std::string dir = pel::Runtime::Current().dataDir();
-  auto canonical = std::filesystem::weakly_canonical(dir, ec);
-  return ec ? dir : canonical.string();
-}
 
 // -1: not decided yet in this runtime; otherwise a Backend.
 pel::RuntimeStatic<int> chosenBackend{-1};
@@ -111,10 +107,11 @@ std::string MachineId() {
   return {};
 }
 
-// The sealing key: this machine, this user and this data folder.
+// The sealing key: this machine and this user, not the folder's path, so a moved or restored
+// folder still opens. It keeps the secret out of a casual read of a copied folder; it is no
+// guard against someone running as this user here (the 0600 mode and the secret service are).
 std::vector<unsigned char> FileKey() {
-  const std::string material = "pelmora-credentials\n" + MachineId() + "\n" + std::to_string(getuid()) + "\n" +
-                               DataFolder();
+  const std::string material = "pelmora-credentials\n" + MachineId() + "\n" + std::to_string(getuid());
   std::vector<unsigned char> key(32);
   unsigned int len = 0;
   EVP_Digest(material.data(), material.size(), key.data(), &len, EVP_sha256(), nullptr);
@@ -164,7 +161,19 @@ std::optional<std::string> Unseal(const std::string& sealed) {
 }
 
 nlohmann::json ReadFile() {
-  std::ifstream in(CredentialStore::FilePath(), std::ios::binary);
+  const std::string path = CredentialStore::FilePath();
+  struct stat st {};
+  if (::stat(path.c_str(), &st) == 0 && (st.st_mode & 077)) {
+    char mode[8];
+    std::snprintf(mode, sizeof mode, "%03o", static_cast<unsigned>(st.st_mode & 0777));
+    if (::chmod(path.c_str(), 0600) == 0)
+      pel::Debug::LogWarning(std::string("[Credentials] ") + kFileName + " could be read by others (mode " + mode +
+                             "); it is set back to 0600");
+    else
+      pel::Debug::LogError(std::string("[Credentials] ") + kFileName + " has mode " + mode +
+                           " and cannot be set back to 0600");
+  }
+  std::ifstream in(path, std::ios::binary);
   if (!in) return nlohmann::json::object();
   std::stringstream text;
   text << in.rdbuf();
@@ -212,8 +221,7 @@ std::optional<std::string> CredentialStore::Read(const std::string& key) {
 #ifdef PEL_SECRET_SERVICE
   if (CurrentBackend() == Backend::SecretService) {
     GError* error = nullptr;
-    gchar* secret = secret_password_lookup_sync(Schema(), nullptr, &error, "folder", DataFolder().c_str(), "key",
-                                                key.c_str(), nullptr);
+    gchar* secret = secret_password_lookup_sync(Schema(), nullptr, &error, "key", key.c_str(), nullptr);
     if (error) {
       pel::Debug::LogWarning(std::string("[Credentials] the secret service could not be read: ") + error->message);
       g_error_free(error);
@@ -240,8 +248,7 @@ bool CredentialStore::Write(const std::string& key, const std::string& secret) {
     GError* error = nullptr;
     const std::string label = "Pelmora " + key;
     const gboolean stored = secret_password_store_sync(Schema(), SECRET_COLLECTION_DEFAULT, label.c_str(),
-                                                       secret.c_str(), nullptr, &error, "folder", DataFolder().c_str(),
-                                                       "key", key.c_str(), nullptr);
+                                                       secret.c_str(), nullptr, &error, "key", key.c_str(), nullptr);
     if (stored) {
       // No second copy stays behind in the file.
       nlohmann::json j = ReadFile();
@@ -268,7 +275,7 @@ bool CredentialStore::Erase(const std::string& key) {
 #ifdef PEL_SECRET_SERVICE
   if (CurrentBackend() == Backend::SecretService) {
     GError* error = nullptr;
-    secret_password_clear_sync(Schema(), nullptr, &error, "folder", DataFolder().c_str(), "key", key.c_str(), nullptr);
+    secret_password_clear_sync(Schema(), nullptr, &error, "key", key.c_str(), nullptr);
     if (error) {
       ok = false;
       g_error_free(error);

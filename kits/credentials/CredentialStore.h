@@ -1,10 +1,12 @@
 #pragma once
 // Protected storage for the secrets the game keeps on the device (the compliance account's
 // password). On a desktop whose session bus offers a secret service, the secret goes there
-// (libsecret; one item per key and data folder). Otherwise it goes into one file of the data
-// folder, "credentials.bin", that only the user may read (mode 0600); its content is sealed with
-// AES-256-GCM under a key tied to this machine, this user and this data folder, so the secret is
-// not in the clear even in a copy of the folder. PELMORA_CREDENTIALS=file forces the file.
+// (libsecret; one item per key, whatever the data folder's path). Otherwise it goes into one file
+// of the data folder, "credentials.bin", that only the user may read (mode 0600, set back when
+// found wider); its content is sealed with AES-256-GCM under a key tied to this machine and this
+// user (not the folder's path: a moved or restored folder still opens). The seal keeps the
+// secret from a casual read of a copied folder; it does not stand against a program running as
+// this user on this machine, which can derive the key. PELMORA_CREDENTIALS=file forces the file.
 // Secrets are never logged. Main thread; needs a live Runtime (its data folder).
 #include <optional>
 #include <string>

@@ -65,6 +65,7 @@ class ConsoleState final : public pel::RuntimeService {
     if (log) pel::Debug::RemoveSink(log);
   }
   std::vector<std::shared_ptr<DebugOptionsContainer>> options;
+  std::vector<std::function<std::vector<std::string>()>> systemSources;
   std::shared_ptr<KeptLog> log;
   pel::Handle<pel::GameObject> root;
   pel::Handle<ConsoleView> view;
@@ -240,6 +241,7 @@ void Build(ConsoleState& s) {
   pel::Text* logText = Label(Element(log, "Lines", {0, 0}, {1, 1}, {-20, -80}, {0, -40}), "", 20, kInk,
                              pel::TextAlignment::UpperLeft);
   logText->wrap = false;
+  logText->richText = true;  // log lines' colour mark-up ("<color=blue>[Ad] ...</color>") is drawn
   view->logText = logText;
   view->logPage = log;
 
@@ -303,6 +305,10 @@ void DebugConsole::AddOptions(std::shared_ptr<DebugOptionsContainer> options) {
   if (options) State().options.push_back(std::move(options));
 }
 
+void DebugConsole::AddSystemLines(std::function<std::vector<std::string>()> source) {
+  if (source) State().systemSources.push_back(std::move(source));
+}
+
 void DebugConsole::Show(Tab tab, bool withEntryCode) {
   ConsoleState& s = State();
   if (!s.root) {
@@ -357,22 +363,20 @@ std::vector<std::string> DebugConsole::SystemLines() {
   const pel::Runtime::PhaseTimes& t = rt.lastPhaseTimes();
   const double total = t.input + t.physics + t.ui + t.update + t.routines + t.lateUpdate + t.render + t.end;
   pel::PhysicsWorld* world = pel::PhysicsWorld::Find();
-  return {"frame " + std::to_string(rt.frameCount()) + ": " + Ms(total),
-          "  input       " + Ms(t.input),
-          "  physics     " + Ms(t.physics),
-          "  UI events   " + Ms(t.ui),
-          "  update      " + Ms(t.update),
-          "  routines    " + Ms(t.routines),
-          "  late update " + Ms(t.lateUpdate),
-          "  render      " + Ms(t.render),
-          "  end         " + Ms(t.end),
-          "objects " + std::to_string(rt.objectCount()),
-          "bodies  " + std::to_string(world ? world->bodyCount() : 0)};
-}
-
-pel::GameObject* DebugConsole::Root() {
-  ConsoleState* s = pel::Runtime::Current().FindService<ConsoleState>();
-  return s ? s->root.get() : nullptr;
+  std::vector<std::string> lines = {"frame " + std::to_string(rt.frameCount()) + ": " + Ms(total),
+                                    "  input       " + Ms(t.input),
+                                    "  physics     " + Ms(t.physics),
+                                    "  UI events   " + Ms(t.ui),
+                                    "  update      " + Ms(t.update),
+                                    "  routines    " + Ms(t.routines),
+                                    "  late update " + Ms(t.lateUpdate),
+                                    "  render      " + Ms(t.render),
+                                    "  end         " + Ms(t.end),
+                                    "objects " + std::to_string(rt.objectCount()),
+                                    "bodies  " + std::to_string(world ? world->bodyCount() : 0)};
+  for (const auto& source : State().systemSources)
+    for (std::string& line : source()) lines.push_back(std::move(line));
+  return lines;
 }
 
 }  // namespace kits

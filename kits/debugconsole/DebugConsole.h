@@ -4,9 +4,9 @@
 // of every registered options container under their category labels, one button each
 // ("DebugConsole/Panel/Options/<command>"), which runs the command when tapped. Log shows the
 // recent log entries with their levels, newest last, filtered by level. System shows the last
-// frame's time by phase and the object and body counts. Opened with or without its entry code
-// (a setting of "Kits/DebugConsole": digits typed on its keypad); while it is up the game
-// beneath gets no pointer or key input. Main thread only; its state lives in the current Runtime.
+// frame's time by phase, the object and body counts, and the lines of every added source. Opened with or without its
+// entry code (a setting of "Kits/DebugConsole": digits typed on its keypad); while it is up the game beneath gets no
+// pointer or key input. Main thread only; its state lives in the current Runtime.
 #include <functional>
 #include <memory>
 #include <string>
@@ -52,8 +52,8 @@ class DebugConsole {
   // The lines the log and system tabs show now (for tests and tools).
   static std::vector<std::string> LogLines();
   static std::vector<std::string> SystemLines();
-  // The panel's root object; null before Init.
-  static pel::GameObject* Root();
+  // Lines the System tab shows after its own, asked for each time it is drawn.
+  static void AddSystemLines(std::function<std::vector<std::string>()> source);
 };
 
 }  // namespace kits

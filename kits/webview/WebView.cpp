@@ -1,5 +1,7 @@
 #include "kits/webview/WebView.h"
 
+#include <cstdlib>
+
 #include "engine/core/Debug.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Input.h"
@@ -16,19 +18,28 @@ constexpr long kLoadTimeoutMs = 15000;
 void WebView::Load(const std::string& url) {
   url_ = url;
   const int generation = ++generation_;
-  // No address: the page is one the game draws itself (the real-name form in a browser); the
-  // load still finishes, with status 0, as a load of nothing does.
-  if (url.empty()) pel::Debug::Log("[WebView] no address: the page is the game's own");
-  else if (pel::Runtime::Current().options().headless) pel::Debug::Log("[WebView] load " + url);
-  else pel::OpenUrl(url);
+  // A page handed to no browser (a headless run, no launcher, PELMORA_NO_BROWSER) is not open.
+  const char* suppressed = std::getenv("PELMORA_NO_BROWSER");
+  const bool noBrowser = suppressed && *suppressed && std::string(suppressed) != "0";
+  if (url.empty()) {
+    // No address: the page is one the game draws itself (the real-name form in a browser); the
+    // load still finishes, with status 0, as a load of nothing does.
+    pel::Debug::Log("[WebView] no address: the page is the game's own");
+    opened_ = false;
+  } else if (pel::Runtime::Current().options().headless) {
+    pel::Debug::Log("[WebView] load " + pel::UrlForLog(url));
+    opened_ = false;
+  } else {
+    opened_ = pel::OpenUrl(url) && !noBrowser;
+  }
   pel::Handle<WebView> self = this;
-  pel::Http::Send(pel::HttpRequest("GET", url, "", kLoadTimeoutMs),
-                  [self, generation, url](const pel::HttpResponse& r) {
-                    WebView* view = self.get();
-                    if (!view || view->generation_ != generation) return;
-                    pel::Debug::Log("[WebView] page finished: " + std::to_string(r.statusCode) + " " + url);
-                    if (view->OnPageFinished) view->OnPageFinished(view, static_cast<int>(r.statusCode), url);
-                  });
+  pel::Http::Send(pel::HttpRequest("GET", url, "", kLoadTimeoutMs), [self, generation,
+                                                                     url](const pel::HttpResponse& r) {
+    WebView* view = self.get();
+    if (!view || view->generation_ != generation) return;
+    pel::Debug::Log("[WebView] page finished: " + std::to_string(r.statusCode) + " " + pel::UrlForLog(url));
+    if (view->OnPageFinished) view->OnPageFinished(view, static_cast<int>(r.statusCode), url);
+  });
 }
 
 void WebView::Show(bool, Edge, float) {

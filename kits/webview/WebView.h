@@ -27,7 +27,6 @@ class WebView : public pel::Component {
   // The user-interface rectangle the view covers.
   void SetReferenceArea(pel::RectTransform* area) { area_ = area; }
   void SetZoomEnabled(bool enabled) { zoom_ = enabled; }
-  bool zoomEnabled() const { return zoom_; }
   void Load(const std::string& url);
   void Show(bool fade, Edge edge, float duration);
   void Hide(bool fade, Edge edge, float duration);
@@ -38,6 +37,8 @@ class WebView : public pel::Component {
   // Drops the load in progress: its page-finished event will not come.
   void Stop();
   const std::string& url() const { return url_; }
+  // Whether the last Load handed the page to a browser.
+  bool openedInBrowser() const { return opened_; }
   // The rectangle last taken from the reference area: x, y, width, height in screen pixels.
   const float* frame() const { return frame_; }
 
@@ -45,8 +46,9 @@ class WebView : public pel::Component {
 
  private:
   pel::Handle<pel::RectTransform> area_;
-  bool zoom_ = true;
+  bool zoom_ = true;  // as set; the system browser the desktop opens has no such switch
   bool shown_ = false;
+  bool opened_ = false;
   std::string url_;
   int generation_ = 0;
   float frame_[4] = {0, 0, 0, 0};

@@ -23,6 +23,8 @@ class BaseAdSDKWrapper {
   virtual bool IsBannerLoaded() = 0;
   virtual bool IsInterstitialLoaded() = 0;
   virtual bool IsRewardVideoLoaded() = 0;
+  // False for a wrapper that never reports play results (the stub): nobody may wait for one.
+  virtual bool ReportsPlayResults() const { return true; }
 
   // Game seconds between a rewarded video's close and the reward callback.
   static constexpr float kRewardCallbackDelay = 0.3f;

@@ -2,6 +2,7 @@
 
 #include "engine/core/Debug.h"
 #include "sdk/ads/VantuAdMediation.h"
+#include "sdk/core/VantuSDK.h"
 
 namespace {
 VantuAdMediation& Adapter() { return VantuAdMediation::Instance(); }
@@ -14,12 +15,17 @@ void Report(bool success, AdResult result) {
 void RewardCallbackListener::OnLoaded(const std::string& /*placementId*/) {
   pel::Debug::Log("Developer onRewardedVideoAdLoaded------");
   Adapter().isRewardVideoLoading = false;
+  Adapter().rewardLoadRetries = 0;
 }
 
 void RewardCallbackListener::OnLoadFail(const std::string& /*placementId*/, int code, const std::string& message) {
   pel::Debug::Log("Developer onRewardedVideoAdLoadFail------:code" + std::to_string(code) + "--message:" + message);
   Report(false, AdResult::LoadFail);
-  Adapter().isRewardVideoLoading = false;
+  VantuAdMediation& adapter = Adapter();
+  adapter.isRewardVideoLoading = false;
+  if (adapter.rewardLoadRetries >= VantuAdMediation::kRewardLoadRetries) return;
+  ++adapter.rewardLoadRetries;
+  VantuSDK::Delay(VantuAdMediation::kRewardLoadRetrySeconds, [] { Adapter().RequestRewardVideo(); });
 }
 
 void RewardCallbackListener::OnPlayStart(const std::string& /*placementId*/, const std::string& info) {

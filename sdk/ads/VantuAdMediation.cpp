@@ -35,9 +35,10 @@ const VantuChannelSetting* VantuAdMediation::Channel() const {
   return sdkConfig ? sdkConfig->VantuChannelSetting() : nullptr;
 }
 
-int VantuAdMediation::BannerHeightFor(int screenWidth) {
-  const int h = static_cast<int>(static_cast<double>(screenWidth) * 0.156);
-  return std::clamp(h, 100, 200);
+int VantuAdMediation::BannerHeightFor(int screenWidth, int screenHeight) {
+  const int h = std::clamp(static_cast<int>(static_cast<double>(screenWidth) * 0.156), 100, 200);
+  if (screenWidth <= screenHeight) return h;
+  return std::min(h, static_cast<int>(static_cast<double>(screenHeight) * kLandscapeBannerShare));
 }
 
 void VantuAdMediation::SendAdEvent(const std::string& name, AdEvent adEvent) {
@@ -106,7 +107,7 @@ void VantuAdMediation::RequestBanner() {
   isBannerLoaded = false;
   if (isBannerLoading) return;
   const int width = pel::Screen::width();
-  const int height = BannerHeightFor(width);
+  const int height = BannerHeightFor(width, pel::Screen::height());
   adnet::ValueExtras extras;
   extras[adnet::kBannerSizeKey] = adnet::SizeRecord{width, height, true};
   extras[adnet::kInlineAdaptiveWidthKey] = width;
@@ -152,6 +153,7 @@ void VantuAdMediation::ShowAd(AdType type, const std::string& source) {
       adnet::AdNetwork::RewardVideo::Show(Channel()->RewardVideoUnitId);
     } else {
       OnAdPlayResult({false, AdResult::NoCached, AdType::RewardVideo, source});
+      rewardLoadRetries = 0;
       RequestRewardVideo();
     }
   } else if (type == AdType::Interstitial) {

@@ -36,6 +36,12 @@ class VantuAdMediation : public BaseAdSDKWrapper {
   bool isNativeBannerLoading = false;
   bool isInterstitalLoading = false;
   bool isRewardVideoLoading = false;
+  // A failed rewarded video load is tried again kRewardLoadRetrySeconds later, at most
+  // kRewardLoadRetries times in a row, so a hint is rarely asked for with none ready; a show
+  // request that finds none starts the count afresh.
+  static constexpr float kRewardLoadRetrySeconds = 3.0f;
+  static constexpr int kRewardLoadRetries = 3;
+  int rewardLoadRetries = 0;
 
   static inline pel::RuntimeStatic<std::shared_ptr<BannerCallback>> bannerCallback;
   static inline pel::RuntimeStatic<std::shared_ptr<NativeCallbackListener>> nativeCallbackListener;
@@ -57,8 +63,13 @@ class VantuAdMediation : public BaseAdSDKWrapper {
   }
   std::string BannerName() const { return bannerSource.empty() ? bannerSourceDefault : bannerSource; }
 
-  // Banner height in pixels for a screen width: 15.6 % of it, truncated, within 100..200.
-  static int BannerHeightFor(int screenWidth);
+  // Banner height in pixels for a screen: 15.6 % of its width, truncated, within 100..200. A
+  // landscape screen (wider than high) caps that at kLandscapeBannerShare of its height: the
+  // width-based height was made for portrait phones, where it takes 8 to 10 % of the rows, and
+  // on a wide window it would take a quarter or more of them and shrink the level and its
+  // buttons with it. 10 % is the largest share the formula gives a portrait phone.
+  static int BannerHeightFor(int screenWidth, int screenHeight);
+  static constexpr double kLandscapeBannerShare = 0.10;
   // Sends an ad event for the named placement to the analytics client.
   static void SendAdEvent(const std::string& name, AdEvent adEvent);
 

@@ -10,7 +10,7 @@
 #include "sdk/ads/BaseAdSDKWrapper.h"
 #include "sdk/core/CallbackList.h"
 
-class VantuAdSDK {
+class VantuAdSDK : public VantuAdSDKRecords {
  public:
   // Every play result the wrapper reports.
   static inline pel::RuntimeStatic<pel::CallbackList<const AdPlayResult&>> OnAdPlayResult;

@@ -19,6 +19,7 @@ class VantuAdSDKStub : public BaseAdSDKWrapper {
   bool IsBannerLoaded() override { return true; }
   bool IsInterstitialLoaded() override { return true; }
   bool IsRewardVideoLoaded() override { return true; }
+  bool ReportsPlayResults() const override { return false; }
 
  private:
   static std::mutex locker;

@@ -45,11 +45,16 @@ struct AdPlayResult {
   std::string source;  // the placement name the game asked with
 };
 
-// What the SDK start-up reports through the SDK's init callback.
-struct SDKInitResult {
-  std::string uid;
-  bool success = false;
-  std::string error;
+// The records nested in the ad facade (VantuAdSDK, sdk/ads). The SDK core raises them before
+// an ad module exists, so they are declared here and the facade inherits them: the game names
+// them VantuAdSDK::SDKInitResult.
+struct VantuAdSDKRecords {
+  // What the SDK start-up reports through the SDK's init callback.
+  struct SDKInitResult {
+    std::string uid;
+    bool success = false;
+    std::string error;
+  };
 };
 
 // Member names as written, for logs and traced data.

@@ -12,7 +12,7 @@ std::string BaseSdkWrapper::DataText(const VantuSDK::TraceData& dataDict) {
 void BaseSdkWrapper::RaiseInitCallbackSoon() {
   VantuSDK::Delay(0.1f, [] {
     if (VantuSDK::OnInitCallback->empty()) return;
-    SDKInitResult result;
+    VantuAdSDKRecords::SDKInitResult result;
     result.uid = VantuSDK::GetUserId();
     result.success = true;
     VantuSDK::OnInitCallback->Raise(result);

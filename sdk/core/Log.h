@@ -13,6 +13,8 @@ class Log {
   static inline pel::RuntimeStatic<bool> Enabled{true};
 
   static void D(std::string_view message);
+  // An information entry that holds the player's data: kept off disk while offDisk is true.
+  static void D(std::string_view message, bool offDisk);
   static void W(std::string_view message);
   static void E(std::string_view message);
 };

@@ -19,12 +19,12 @@
 #include "engine/core/Object.h"
 #include "engine/core/Routine.h"
 #include "engine/core/RuntimeStatic.h"
+#include "sdk/core/AdTypes.h"
 #include "sdk/core/CallbackList.h"
 #include "sdk/core/Log.h"
 #include "sdk/core/SDKObject.h"
 
 // What the SDK start-up reports (defined with the ad vocabulary; only its raiser needs it whole).
-struct SDKInitResult;
 class BaseSdkWrapper;
 
 class VantuSDK {
@@ -39,7 +39,7 @@ class VantuSDK {
 
   // Raised once when the device bridge has installed, with the user id. Subscribers may be
   // added one by one or the whole list replaced (Set).
-  static inline pel::RuntimeStatic<pel::CallbackList<const SDKInitResult&>> OnInitCallback;
+  static inline pel::RuntimeStatic<pel::CallbackList<const VantuAdSDKRecords::SDKInitResult&>> OnInitCallback;
   // Lifecycle events. Raised from the SDK component's messages; the lists are read when each
   // message arrives, so later subscribers are reached.
   static inline pel::RuntimeStatic<pel::CallbackList<>> OnUpdate;     // once per frame

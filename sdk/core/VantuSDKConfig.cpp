@@ -103,6 +103,9 @@ void VantuSDKConfig::Reflect(pel::Fields<VantuSDKConfig>& f) {
       .Add("adCustomDataPlacementId", &VantuSDKConfig::adCustomDataPlacementId)
       .Add("vantuBridge", &VantuSDKConfig::vantuBridge)
       .Add("vantuOutboxMaxRecords", &VantuSDKConfig::vantuOutboxMaxRecords)
+      .Add("vantuOutboxMaxAttempts", &VantuSDKConfig::vantuOutboxMaxAttempts)
+      .Add("vantuFlushMaxRecords", &VantuSDKConfig::vantuFlushMaxRecords)
+      .Add("vantuQuitSendSeconds", &VantuSDKConfig::vantuQuitSendSeconds)
       .Add("ChannelConfigs", &VantuSDKConfig::ChannelConfigs);
 }
 
@@ -146,6 +149,9 @@ std::string VantuSDKConfig::ExportToJson() {
   out["adCustomDataPlacementId"] = cfg->adCustomDataPlacementId;
   out["vantuBridge"] = cfg->vantuBridge;
   out["vantuOutboxMaxRecords"] = cfg->vantuOutboxMaxRecords;
+  out["vantuOutboxMaxAttempts"] = cfg->vantuOutboxMaxAttempts;
+  out["vantuFlushMaxRecords"] = cfg->vantuFlushMaxRecords;
+  out["vantuQuitSendSeconds"] = cfg->vantuQuitSendSeconds;
   ordered_json channels = ordered_json::array();
   for (const auto& c : cfg->ChannelConfigs) {
     ordered_json rec;

@@ -34,6 +34,12 @@ class VantuSDKConfig {
   std::string vantuBridge = "device";
   // Most analytics records kept unsent on the device; the oldest go first beyond it.
   int vantuOutboxMaxRecords = 10000;
+  // Answers that fail a record (3xx, 5xx, 408, 429) before it moves to the dead letters.
+  int vantuOutboxMaxAttempts = 6;
+  // Most records a pause or a focus loss sends, one request after another.
+  int vantuFlushMaxRecords = 50;
+  // Longest wait at quit for records still being sent; the rest stays for the next start.
+  float vantuQuitSendSeconds = 2.0f;
   std::vector<::VantuChannelSetting> ChannelConfigs;  // in authoring order
 
   // The loaded asset, loading it when none is held; null when the resource is missing or

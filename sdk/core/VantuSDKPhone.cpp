@@ -1,5 +1,6 @@
 #include "sdk/core/VantuSDKPhone.h"
 
+#include "sdk/analytics/PelmoraAnalytics.h"
 #include "sdk/analytics/VantuAnalyticsSDK.h"
 #include "sdk/core/Log.h"
 
@@ -23,7 +24,9 @@ void VantuSDKPhone::SetDebug(bool isDebug) {
 
 void VantuSDKPhone::TraceEvent(const std::string& eventName, const VantuSDK::TraceData& dataDict) {
   VantuAnalyticsSDK::TraceEvent(eventName, dataDict);
-  Log::D("[SDK] phone Trace Event: [" + eventName + "]: " + DataText(dataDict));
+  // Before the player's consent started the SDK, the event stays out of the log file too.
+  Log::D("[SDK] phone Trace Event: [" + eventName + "]: " + DataText(dataDict),
+         !PelmoraAnalytics::Instance().Started());
 }
 
 void VantuSDKPhone::AdsEvent(const std::string& adsPos, AdEvent adsEvent) {

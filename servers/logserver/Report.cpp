@@ -9,6 +9,7 @@
 #include <unordered_set>
 
 #include "servers/logserver/Clock.h"
+#include "servers/logserver/EventTable.h"
 
 namespace pel::logserver {
 
@@ -97,7 +98,13 @@ Report BuildReport(RecordStore& store, const std::string& project, int64_t fromD
     } else if (r.name == "event") {
       const std::string key = TextMember(doc, "eventKey");
       const bool start = key == "start_stage", end = key == "end_stage";
-      const auto level = ParseInt(TextMember(doc, "arg1"));
+      // Where the game puts each field, and what its levels count from, says the events table.
+      std::optional<int64_t> level;
+      if (start || end) {
+        const EventTable& table = EventTable::Game();
+        level = ParseInt(TextMember(doc, table.Slot(key, "stageid").c_str()));
+        if (level) *level += 1 - table.LevelBase(key, "stageid").value_or(1);
+      }
       if ((start || end) && level && *level >= 1) {
         if (start) {
           startedBy[*level].insert(r.uuid);
@@ -105,7 +112,7 @@ Report BuildReport(RecordStore& store, const std::string& project, int64_t fromD
           f = std::max(f, *level);
         } else {
           finishedBy[*level].insert(r.uuid);
-          if (auto secs = ParseSeconds(TextMember(doc, "arg2"))) {
+          if (auto secs = ParseSeconds(TextMember(doc, EventTable::Game().Slot(key, "time").c_str()))) {
             finishSeconds[*level].push_back(*secs);
           }
         }

@@ -10,13 +10,19 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Runtime.h"
 #include "engine/platform/Prefs.h"
 #include "engine/platform/PrefsStore.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/EventSystem.h"
+#include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
+#include "game/flow/AccessSettings.h"
 #include "game/flow/Globals.h"
+#include "game/flow/LaunchRequest.h"
 #include "support/EngineTest.h"
 
 namespace pel::test {
@@ -132,6 +138,70 @@ TEST_F(StoreOnScreen, ASaveThatFailsIsToldOnScreenOnceAndSavedWhenTheDiskHasRoom
   Restart();
   EXPECT_EQ(Prefs::GetInt("game01"), 3);
   EXPECT_EQ(Prefs::GetString("vantu_user_id").size(), 20000u);
+}
+
+// The notice of a save that failed comes while a level runs (a full disk at the win, when the
+// progress is written): at every window shape and UI size it covers none of the play scene's
+// buttons, nor those of the level-complete card.
+class StoreNoticeInPlay : public StoreOnScreen {
+ protected:
+  RuntimeOptions Options() override {
+    RuntimeOptions o = StoreOnScreen::Options();
+    o.screenWidth = w_;
+    o.screenHeight = h_;
+    return o;
+  }
+  void Started() override { LaunchRequest::Set({1, false}); }
+
+  // Buttons that show, outside the notice, and those the notice's panel covers.
+  std::vector<std::string> Covered() {
+    const Rect notice = runtime_->FindByPath("StoreNotice/Panel")->GetComponent<RectTransform>()->ScreenRect();
+    std::vector<std::string> covered;
+    for (Button* b : rt().FindObjectsOfType<Button>()) {
+      if (b->gameObject()->name() == "Shield") continue;
+      const Rect r = b->GetComponent<RectTransform>()->ScreenRect();
+      if (notice.x < r.xMax() && r.x < notice.xMax() && notice.y < r.yMax() && r.y < notice.yMax())
+        covered.push_back(b->gameObject()->name());
+    }
+    return covered;
+  }
+  int w_ = 720, h_ = 1280;
+};
+
+TEST_F(StoreNoticeInPlay, CoversNoPlayButtonAtAnyWindowShapeOrUiSize) {
+  struct Case {
+    int w, h, percent;
+  } cases[] = {{720, 1280, 100}, {720, 1280, 150}, {1280, 720, 125}, {1280, 480, 150}, {400, 1000, 150}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h) + " at " + std::to_string(c.percent) + " %");
+    w_ = c.w;
+    h_ = c.h;
+    runtime_.reset();  // a first run on an empty folder
+    std::error_code ec;
+    fs::remove_all(dataDir_, ec);
+    fs::create_directories(dataDir_, ec);
+    Restart();
+    Prefs::SetInt("ISPRIVACY", 0);
+    Prefs::SetInt(AccessSettings::kUiScaleKey, c.percent);
+    Restart();
+    ASSERT_TRUE(rt().LoadSceneNow(0));
+    Frames(3);
+    ASSERT_NE(rt().FindByPath("Canvas/HomeButton"), nullptr);
+    sqlite3* db = rt().Service<PrefsStore>().connection();
+    ASSERT_NE(db, nullptr);
+    ASSERT_EQ(sqlite3_exec(db, "PRAGMA max_page_count = 1", nullptr, nullptr, nullptr), SQLITE_OK);
+    Prefs::SetString("filler", std::string(20000, 'f'));
+    ASSERT_TRUE(EventSystem::current()->PressPath("Canvas/SkipButton"));  // the win writes the progress
+    Frames(40);
+    ASSERT_TRUE(NoticeShown());
+    EXPECT_EQ(Covered(), std::vector<std::string>{}) << "over the level-complete card";
+    Frames(30);  // past the card's first moment, which takes presses
+    ASSERT_TRUE(EventSystem::current()->PressPath("Canvas/AfterGameUI/Retry"));
+    Frames(3);
+    ASSERT_TRUE(NoticeShown());
+    EXPECT_EQ(Covered(), std::vector<std::string>{}) << "over the level";
+    ASSERT_EQ(sqlite3_exec(db, "PRAGMA max_page_count = 1000000", nullptr, nullptr, nullptr), SQLITE_OK);
+  }
 }
 
 }  // namespace

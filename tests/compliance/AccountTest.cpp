@@ -74,6 +74,7 @@ TEST_F(Account, TheEmailIsTheFileTimeAtTheConfiguredDomain) {
 }
 
 TEST_F(Account, APasswordFromThePreferencesMovesIntoProtectedStorage) {
+  AntiConst::EmailID("old@test.pelmora.game");
   Prefs::SetString(AntiConst::kPwdKey, "oldpwd");  // an older installation's six letters
   EXPECT_EQ(AntiConst::PwdID(), "oldpwd");
   EXPECT_FALSE(Prefs::HasKey(AntiConst::kPwdKey));
@@ -120,6 +121,7 @@ TEST_F(SecretService, KeepsThePasswordOutOfTheDataFolder) {
     if (std::getenv("PELMORA_REQUIRE_SECRET_SERVICE")) FAIL() << "no secret service on the session bus";
     GTEST_SKIP() << "no secret service on the session bus";
   }
+  AntiConst::EmailID("keyring@test.pelmora.game");
   Prefs::SetString(AntiConst::kPwdKey, "fromtheprefs");
   EXPECT_EQ(AntiConst::PwdID(), "fromtheprefs");
   EXPECT_FALSE(Prefs::HasKey(AntiConst::kPwdKey));
@@ -128,8 +130,40 @@ TEST_F(SecretService, KeepsThePasswordOutOfTheDataFolder) {
   EXPECT_EQ(AntiConst::PwdID(), "secretservicepwd");
   EXPECT_FALSE(std::filesystem::exists(kits::CredentialStore::FilePath()));
   EXPECT_EQ(AllFiles(dataDir_).find("secretservicepwd"), std::string::npos);
-  EXPECT_TRUE(kits::CredentialStore::Erase(AntiConst::kPwdKey));
-  EXPECT_FALSE(kits::CredentialStore::Read(AntiConst::kPwdKey).has_value());
+  const std::string key = AntiConst::PwdKeyFor("keyring@test.pelmora.game");
+  EXPECT_TRUE(kits::CredentialStore::Erase(key));
+  EXPECT_FALSE(kits::CredentialStore::Read(key).has_value());
+}
+
+TEST_F(SecretService, AMovedDataFolderStillFindsItsPasswordAndTwoFoldersKeepTheirOwn) {
+  if (kits::CredentialStore::CurrentBackend() != kits::CredentialStore::Backend::SecretService) {
+    if (std::getenv("PELMORA_REQUIRE_SECRET_SERVICE")) FAIL() << "no secret service on the session bus";
+    GTEST_SKIP() << "no secret service on the session bus";
+  }
+  AntiConst::EmailID("moved@test.pelmora.game");
+  ASSERT_TRUE(AntiConst::PwdID("movedfolderpassw"));
+  runtime_.reset();
+  const std::string moved = dataDir_ + "-moved";
+  std::filesystem::rename(dataDir_, moved);
+  dataDir_ = moved;
+  runtime_ = std::make_unique<Runtime>(Options());
+  EXPECT_EQ(AntiConst::PwdID(), "movedfolderpassw") << "the lookup does not name the folder";
+  // Another installation of the same user, in a folder of its own, with an account of its own.
+  runtime_.reset();
+  const std::string other = MakeTempDir("pelmora-test-other-");
+  const std::string first = dataDir_;
+  dataDir_ = other;
+  runtime_ = std::make_unique<Runtime>(Options());
+  AntiConst::EmailID("other@test.pelmora.game");
+  ASSERT_TRUE(AntiConst::PwdID("otherfolderpassw"));
+  runtime_.reset();
+  dataDir_ = first;
+  runtime_ = std::make_unique<Runtime>(Options());
+  EXPECT_EQ(AntiConst::PwdID(), "movedfolderpassw") << "the other installation did not replace it";
+  for (const char* email : {"moved@test.pelmora.game", "other@test.pelmora.game"})
+    kits::CredentialStore::Erase(AntiConst::PwdKeyFor(email));
+  std::error_code ec;
+  std::filesystem::remove_all(other, ec);
 }
 
 struct NoopComponent : Component {};

@@ -39,9 +39,12 @@ class ComplianceTest : public EngineTest {
   void SetUp() override {
     setenv("PELMORA_NO_BROWSER", "1", 1);
     setenv("PELMORA_CREDENTIALS", "file", 1);
+    setenv("PELMORA_LANGUAGE", Language(), 1);
     EngineTest::SetUp();
   }
 
+  // The game's language in this fixture's runs.
+  virtual const char* Language() const { return "zh-Hans"; }
   AntiAddictionAgent* Agent() const { return AntiAddictionSDK::Instance().agent.get(); }
   void Boot() {
     ASSERT_TRUE(rt().LoadSceneNow(0));
@@ -77,12 +80,12 @@ class ComplianceTest : public EngineTest {
     return pred();
   }
 
-  // The page address the kit raised last.
+  // The page address the registration panel opened (the trace and the log keep only the
+  // token's start).
   std::string PageUrl() const {
-    std::string url;
-    for (const TraceRecord& r : trace_.OfKind("compliance"))
-      if (r.Text("op") == "url") url = r.Text("url");
-    return url;
+    AntiAddictionAgent* agent = Agent();
+    kits::WebView* view = agent ? agent->registerPanel()->curWebView.get() : nullptr;
+    return view ? view->url() : std::string();
   }
   // POSTs the form as a browser would; returns the status code (0: no answer).
   static int SubmitForm(const std::string& pageUrl, const std::string& name, const std::string& idNumber) {
@@ -115,8 +118,13 @@ class ComplianceTest : public EngineTest {
     Press(kRegisterClose);
     ASSERT_TRUE(RunUntil([this] { return Agent()->tipPanel()->isOpen(); })) << "the compliance tip opens";
   }
+  // Accepts the note on today's allowance that follows a page closed without registering.
+  void AcceptAllowanceNote() {
+    if (Agent()->messageTipPanel()->isOpen()) Press(kMessageAccept);
+  }
   void FirstRun(const std::string& idNumber) {
     FirstRunToTip(idNumber);
+    AcceptAllowanceNote();
     Press(kTipAccept);
     ASSERT_TRUE(AntiAddictionSDK::Instance().LoginFinished());
   }

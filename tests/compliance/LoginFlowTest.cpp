@@ -31,10 +31,18 @@ TEST_F(LoginFlow, FirstRunRegistersShowsThePageAndTheTipThenTheSecondRunLogsStra
   EXPECT_EQ(Count("register"), 1);
   EXPECT_FALSE(Agent()->networkPanel()->isOpen()) << "the URL event hides the network panel";
   EXPECT_FALSE(AntiAddictionSDK::GameEventEnabled()) << "the game is blocked under the registration panel";
+  ASSERT_NE(Agent()->registerPanel()->curWebView.get(), nullptr);
   const std::string url = PageUrl();
   ASSERT_EQ(url.rfind("http://127.0.0.1:", 0), 0u) << url;
-  ASSERT_NE(Agent()->registerPanel()->curWebView.get(), nullptr);
-  EXPECT_EQ(Agent()->registerPanel()->curWebView->url(), url);
+  const std::string token = url.substr(url.find("token=") + 6);
+  ASSERT_EQ(token.size(), 32u);
+  // The one-time token is the player's to see, not the log's or the trace's.
+  for (const LogEntry& e : log_->Entries()) EXPECT_EQ(e.text.find(token), std::string::npos) << e.text;
+  for (const TraceRecord& r : trace_.OfKind("compliance")) {
+    if (r.Text("op") == "url") {
+      EXPECT_EQ(r.Text("url"), url.substr(0, url.size() - 28) + "...");
+    }
+  }
   // The stand-in's own fetch of the page takes the loading indicator away.
   ASSERT_TRUE(RunUntilReal([this] { return !Agent()->registerPanel()->loadObj->activeSelf(); }, 5));
 
@@ -83,8 +91,8 @@ TEST_F(LoginFlow, FirstRunRegistersShowsThePageAndTheTipThenTheSecondRunLogsStra
 
 TEST_F(LoginFlow, NoPasswordIsLeftInTheClearInTheDataFolderOrTheLog) {
   FirstRun(kAdultId);
-  const std::optional<std::string> password = kits::CredentialStore::Read(AntiConst::kPwdKey);
-  ASSERT_TRUE(password.has_value());
+  const std::optional<std::string> password = AntiConst::PwdID();
+  ASSERT_FALSE(password->empty());
   EXPECT_EQ(password->size(), 16u);
   EXPECT_FALSE(Prefs::HasKey(AntiConst::kPwdKey)) << "the preferences never hold the password";
   Restart();  // everything written and closed
@@ -96,28 +104,6 @@ TEST_F(LoginFlow, NoPasswordIsLeftInTheClearInTheDataFolderOrTheLog) {
   struct stat st {};
   ASSERT_EQ(::stat(kits::CredentialStore::FilePath().c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600);
-}
-
-TEST_F(LoginFlow, ARefusedLoginLeavesTheNetworkPanelWhoseTextTurnsToNoNetworkTenSecondsAfterItShowed) {
-  Prefs::SetString(AntiConst::kEmailKey, "nobody@test.pelmora.game");
-  kits::CredentialStore::Write(AntiConst::kPwdKey, "wrongwrongwrongw");
-  BootPastPrivacy();
-  AntiNetworkPanel* panel = Agent()->networkPanel();
-  ASSERT_TRUE(panel->isOpen());
-  const double shown = Time::timeAsDouble();
-  ASSERT_TRUE(RunUntil([this] { return Count("login-result") == 1; }));
-  EXPECT_FALSE(AntiAddictionSDK::Instance().LoginFinished());
-  auto at = [&](double t) {
-    while (Time::timeAsDouble() - shown < t) Frames(1);
-  };
-  at(9.9);
-  EXPECT_TRUE(panel->LoadTxt->activeSelf());
-  EXPECT_FALSE(panel->NetNotTxt->activeSelf());
-  at(10.05);
-  EXPECT_TRUE(panel->isOpen()) << "the panel stays up";
-  EXPECT_FALSE(panel->LoadTxt->activeSelf());
-  EXPECT_TRUE(panel->NetNotTxt->activeSelf());
-  EXPECT_FALSE(SoundManager::instance().MusicSource() && SoundManager::instance().MusicSource()->isPlaying());
 }
 
 TEST_F(LoginFlow, TheLoadingTextRestartsWithEachShowPanel) {

@@ -3,6 +3,7 @@
 // the hint-authoring and data commands from the console's options tab.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "engine/core/Transform.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/platform/Prefs.h"
+#include "engine/platform/Reachability.h"
 #include "engine/render/Camera.h"
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/RectTransform.h"
@@ -24,6 +26,7 @@
 #include "game/shapes/DrawLines.h"
 #include "game/shapes/Line.h"
 #include "kits/debugconsole/DebugConsole.h"
+#include "sdk/analytics/PelmoraAnalytics.h"
 #include "services/PelmoraSetting.h"
 #include "support/EngineTest.h"
 
@@ -195,6 +198,20 @@ TEST_F(DebugTools, HintModeDrawsWithoutInkAndNoZoneCompletesTestHintShowsTheStor
   EXPECT_FALSE(Manager::Instance()->gamesHasFinished) << "finish zones never complete in hint mode";
 }
 
+// Over the menu there is no play scene to ask: the stored hint shown is the current level's.
+TEST_F(DebugTools, TestHintFromTheMenuShowsTheCurrentLevelsStoredHint) {
+  BootMenu(true);
+  Globals::Instance()->levelIndex = 1;  // level 2, whose stored hint has two shapes (level 1's one)
+  ASSERT_TRUE(Tap(kButton));
+  ASSERT_TRUE(Tap(std::string(kOptions) + "TestHintMode"));
+  std::vector<std::string> names;
+  for (GameObject* o : rt().FindGameObjectsWithTag("hint"))
+    if (o->transform().parent() && o->transform().parent()->gameObject()->name() == "Hints") names.push_back(o->name());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"Hint02_1", "Hint02_2"}));
+  EXPECT_EQ(HintManager::instance().hintLinDictionary.count("0"), 0u) << "nothing made for level 1";
+}
+
 TEST_F(DebugTools, ClearAllDataEmptiesThePreferencesAndTheMenuShowsAFirstRunsProgress) {
   Prefs::SetInt("game01", 7);
   BootMenu(true);
@@ -232,6 +249,10 @@ TEST_F(DebugTools, WhileTheConsoleIsOpenTheGameGetsNoPointerAndItsLogAndSystemTa
   std::vector<std::string> lines = kits::DebugConsole::LogLines();
   ASSERT_FALSE(lines.empty());
   EXPECT_NE(lines.back().find("the newest entry"), std::string::npos) << "newest last";
+  // The lines' colour mark-up is drawn as colour (engine/ui Text, richText), not shown.
+  GameObject* shown = rt().FindByPath("DebugConsole/Panel/Log/Lines");
+  ASSERT_NE(shown, nullptr);
+  EXPECT_TRUE(shown->GetComponent<Text>()->richText);
   ASSERT_TRUE(Tap("DebugConsole/Panel/Log/FilterWarnings"));
   lines = kits::DebugConsole::LogLines();
   ASSERT_FALSE(lines.empty());
@@ -248,6 +269,70 @@ TEST_F(DebugTools, WhileTheConsoleIsOpenTheGameGetsNoPointerAndItsLogAndSystemTa
   EXPECT_TRUE(has("physics") && has("render"));
   EXPECT_TRUE(has("objects " + std::to_string(rt().objectCount())));
   EXPECT_TRUE(has("bodies  " + std::to_string(PhysicsWorld::Find()->bodyCount())));
+  // The analytics records: held in memory before the player's consent, then in the outbox.
+  PelmoraAnalytics& analytics = PelmoraAnalytics::Instance();
+  ASSERT_FALSE(analytics.Started());
+  analytics.TraceEvent("probe", {});
+  analytics.TraceEvent("probe", {});
+  lines = kits::DebugConsole::SystemLines();
+  EXPECT_TRUE(
+      has("analytics not started (no consent yet): " + std::to_string(analytics.QueuedCount()) + " records in memory"));
+  Reachability::Override(NotReachable);
+  analytics.Init();
+  Frames(1);
+  lines = kits::DebugConsole::SystemLines();
+  EXPECT_TRUE(has("analytics outbox " + std::to_string(analytics.QueuedCount()) + " waiting, 0 dead letters"));
+}
+
+}  // namespace
+}  // namespace pel::test
+
+#include "kits/compliance/ComplianceClient.h"
+#include "kits/compliance/ComplianceInfo.h"
+#include "kits/compliance/Identity.h"
+
+namespace pel::test {
+namespace {
+
+// The bare compliance test screen (scene 31) with the kit's events as a logged-in player's.
+TEST_F(DebugTools, TheComplianceTestScreenLogsPlayTimeAndPayJudgementsAndObeysAKickOffWithThePopUp) {
+  ASSERT_TRUE(rt().LoadSceneNow(31));
+  Frames(2);
+  EXPECT_TRUE(log_->Contains("======TestAntiAddiction======"));
+  kits::Identity& kit = kits::Identity::Current();
+  std::string why;
+  ASSERT_TRUE(kit.accounts().Add("screen@test.pelmora.game", "abcdefghijklmnop", why)) << why;
+  bool answered = false;
+  kit.Login("screen@test.pelmora.game", "abcdefghijklmnop", [&](const kits::IdentityResult& r) {
+    answered = true;
+    EXPECT_FALSE(r.error.has_value());
+  });
+  for (int i = 0; i < 600 && !answered; ++i) Frames(1);
+  ASSERT_TRUE(answered);
+  Frames(2);
+  EXPECT_TRUE(log_->Contains("OnJudgeTime"));
+  EXPECT_TRUE(log_->Contains("current play time: 0h0min0s")) << "the judgement after the login";
+  // The screen's own heartbeat, then the next one 250 s on: the kit judges 250 s of play.
+  for (double t = 0; t < 251; t += 0.5) rt().Frame(0.5);
+  EXPECT_TRUE(log_->Contains("current play time: 0h4min10s"));
+
+  ASSERT_TRUE(Tap("Canvas/JudgePay"));
+  for (int i = 0; i < 30; ++i) Frames(1);
+  EXPECT_TRUE(log_->Contains("OnPayAmount"));
+  EXPECT_TRUE(log_->Contains("age:-1"));
+  EXPECT_TRUE(log_->Contains("user's age is unknown.")) << "an account without real-name verification";
+
+  kits::ComplianceClient* client = rt().FindObjectOfType<kits::ComplianceClient>();
+  ASSERT_NE(client, nullptr);
+  ASSERT_TRUE(client->OnKickOff) << "the screen took the kick-off event";
+  client->OnKickOff("trace-9", "daily_limit_unverified");
+  Frames(1);
+  kits::ComplianceInfo* info = rt().FindObjectOfType<kits::ComplianceInfo>();
+  ASSERT_NE(info, nullptr) << "the kit's information pop-up";
+  EXPECT_TRUE(info->shown());
+  EXPECT_EQ(info->text(), "用户将被强制下线");
+  EXPECT_TRUE(rt().quitRequested());
+  EXPECT_TRUE(log_->Contains("traceId:trace-9"));
 }
 
 }  // namespace

@@ -14,10 +14,9 @@
 
 namespace pel::test {
 
-// The component types this test program's scenes and templates name: each test program defines
-// it once (tests/<folder>/RegisterTestTypes.cpp, or beside the test types it registers) by
-// calling the Register<Module>Types functions of the modules it links. Every fixture calls it
-// before its runtime starts.
+// The component types of a test program with types of its own (TEST_TYPES in its CMakeLists.txt):
+// it defines this beside them, and the program's RegisterProgramTypes calls it after those of
+// the modules it links. Every fixture registers before its runtime starts.
 void RegisterTestTypes(ComponentRegistry& registry);
 
 inline std::string MakeTempDir(const std::string& prefix) {
@@ -46,7 +45,7 @@ inline std::vector<std::string> TestResourceRoots(const std::string& area = "") 
 class EngineTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    RegisterTestTypes(ComponentRegistry::Get());
+    RegisterProgramTypes(ComponentRegistry::Get());
     dataDir_ = MakeTempDir("pelmora-test-");
     RuntimeOptions o = Options();
     runtime_ = std::make_unique<Runtime>(o);

@@ -67,36 +67,108 @@ def button(name, amin, amax, pos, size, color, calls, caption=None, icon=None, c
             "children": kids}
 
 
+def fit(obj, box):
+    """The object shrinks with its panel's card so the card stays whole on a canvas made larger
+    (the UI size setting)."""
+    for c in obj["components"]:
+        if c["type"] == "RectTransform":
+            c["fitContent"] = list(box)
+    return obj
+
+
 def panel(name, card_size, title, buttons, active=False, id=None, dim=DIM):
     o = {"name": name, "active": active,
          "components": [rect(*STRETCH, size=(0, 0)), image(dim)],
-         "children": [{"name": "Card", "components": [rect((0.5, 0.5), (0.5, 0.5), (0, 0), card_size), image(CARD, 36)]},
-                      text_obj("Title", title, 46, (0.5, 0.5), (0.5, 0.5), (0, card_size[1] / 2 - 90),
-                               (card_size[0] - 60, 90), INK)] + buttons}
+         "children": [fit(c, card_size) for c in
+                      [{"name": "Card", "components": [rect((0.5, 0.5), (0.5, 0.5), (0, 0), card_size), image(CARD, 36)]},
+                       text_obj("Title", title, 46, (0.5, 0.5), (0.5, 0.5), (0, card_size[1] / 2 - 90),
+                                (card_size[0] - 60, 90), INK)] + buttons]}
     if id:
         o["id"] = id
     return o
+
+
+def access_call(method, arg=None):
+    c = {"target": "#accesspanel", "component": "AccessPanel", "method": method}
+    if arg is not None:
+        c["arg"] = arg
+    return c
+
+
+def access_panel():
+    """The accessibility panel, on a canvas of its own over the menu's or the play scene's."""
+    C = (0.5, 0.5)
+    card_size = (620, 800)
+
+    def switch(name, y, phrase, hint, on_id, method):
+        on = {"name": "On", "id": on_id, "active": False,
+              "components": [rect(*STRETCH, size=(0, 0)), image(GREEN, 30, raycast=False)],
+              "children": [text_obj("Label", "AccessOn", 32, (0, 0), (1, 1), (0, 0), (-10, -6))]}
+        off = text_obj("Off", "AccessOff", 32, (0, 0), (1, 1), (0, 0), (-10, -6), INK)
+        return [text_obj(name + "Label", phrase, 34, C, C, (-90, y + 18), (400, 50), INK),
+                text_obj(name + "Hint", hint, 24, C, C, (-90, y - 22), (400, 36), [0.35, 0.38, 0.5, 1]),
+                {"name": name, "components": [rect(C, C, (200, y), (150, 76)), image([0.85, 0.87, 0.92, 1], 30),
+                                              {"type": "Button", "onClick": [access_call(method)]}],
+                 "children": [off, on]}]
+
+    sizes = []
+    for i, (caption, x) in enumerate((("100%", -180), ("125%", 0), ("150%", 180))):
+        mark = {"name": "Chosen", "id": "size%d" % i, "active": False,
+                "components": [rect(*STRETCH, size=(0, 0)), image(BLUE, 26, raycast=False)]}
+        sizes.append({"name": "Size%d" % i,
+                      "components": [rect(C, C, (x, -40), (160, 80)), image([0.85, 0.87, 0.92, 1], 26),
+                                     {"type": "Button", "onClick": [access_call("ChooseSize", i)]}],
+                      "children": [mark, text_obj("Caption", None, 32, (0, 0), (1, 1), (0, 0), (-8, -6), INK,
+                                                  text=caption)]})
+    card_children = ([text_obj("Title", "AccessTitle", 46, C, C, (0, 320), (560, 80), INK)]
+                     + switch("ColourSafe", 190, "AccessColourSafe", "AccessColourSafeHint", "colourson",
+                              "ToggleColourSafe")
+                     + [text_obj("SizeLabel", "AccessUiSize", 34, C, C, (0, 50), (560, 50), INK)] + sizes
+                     + switch("ReducedMotion", -170, "AccessReducedMotion", "AccessReducedMotionHint", "motionon",
+                              "ToggleReducedMotion")
+                     + [button("Done", C, C, (0, -310), (300, 96), GREEN, [], caption="AccessDone", caption_size=40)])
+    card_children[-1]["components"][2]["onClick"] = [access_call("Open", False)]
+    card = {"name": "Card", "components": [rect(C, C, (0, 0), card_size), image(CARD, 36)],
+            "children": card_children}
+    fit(card, card_size)
+    panel_obj = {"name": "Panel", "id": "accesspanelroot", "active": False,
+                 "components": [rect(*STRETCH, size=(0, 0)), image(DIM_OVER_CARD)], "children": [card]}
+    return {"name": "AccessPanel", "id": "accesspanel",
+            "components": [{"type": "Canvas", "referenceResolution": [720, 1280], "screenMatchMode": "Expand",
+                            "sortingOrder": 200, "followUserScale": True},
+                           {"type": "AccessPanel", "panel": "#accesspanelroot", "colourSafeOn": "#colourson",
+                            "reducedMotionOn": "#motionon", "sizeMarks": ["#size0", "#size1", "#size2"]}],
+            "children": [panel_obj]}
 
 
 def write_scene(write, palette, world_objects=()):
     C = (0.5, 0.5)
     TOP = (0.5, 1)
     canvas_children = [
-        text_obj("LevelLabel", "LevelTitle", 46, TOP, TOP, (0, -64), (380, 76), outline=True),
+        # Between the Home button and the Undo button beside Retry, at any width the canvas has
+        # (a larger UI size leaves fewer units): its text shrinks to fit rather than run under them.
+        text_obj("LevelLabel", "LevelTitle", 46, (0, 1), (1, 1), (-52, -64), (-348, 76), outline=True),
         button("HomeButton", (0, 1), (0, 1), (66, -64), (92, 92), GLASS, [call("Restart")], icon="\u2302"),
         button("RetryButton", (1, 1), (1, 1), (-66, -64), (92, 92), GLASS, [call("Reset")], icon="\u21bb"),
+        button("UndoButton", (1, 1), (1, 1), (-170, -64), (92, 92), GLASS, [call("Undo")], icon="\u21b6"),
+
         {"name": "InkBar", "id": "inkbar",
          "components": [rect(TOP, TOP, (0, -128), (400, 26)), image(GLASS, 13, raycast=False)],
          "children": [{"name": "Fill", "id": "inkfill",
                        "components": [rect(*STRETCH, size=(-8, -8)), image(WHITE, 10, raycast=False, fill=1)]}]},
         {"name": "HintBar", "id": "hintbar", "active": False,
-         "components": [rect(TOP, TOP, (0, -172), (400, 26)), image(GLASS, 13, raycast=False)],
+         "components": [rect(TOP, TOP, (0, -344), (400, 26)), image(GLASS, 13, raycast=False)],
          "children": [{"name": "Fill", "id": "hintfill",
                        "components": [rect(*STRETCH, size=(-8, -8)), image(YELLOW, 10, raycast=False, fill=1)]},
                       text_obj("Count", "HintCountDown", 30, (1, 0.5), (1, 0.5), (36, 0), (60, 40), id="hintcount")]},
-        text_obj("Prompt", "HintPrompt", 30, TOP, TOP, (0, -214), (600, 44), outline=True, id="prompt", active=False),
+        # Rows from the top, in canvas units: the buttons to 110, the ink bar 115 to 141, a level's
+        # tip 170 to 270 (the level's own canvas), then the hint's prompt, its bar and the
+        # notification line, so none of them covers another.
+        text_obj("Prompt", "HintPrompt", 30, (0, 1), (1, 1), (0, -300), (-60, 44), outline=True, id="prompt",
+                 active=False),
         {"name": "Notification", "id": "notif",
-         "components": [rect(C, C, (0, 330), (660, 96))] + label("CantCollide", 38, WHITE, outline=True) + [
+         # From the top, under the hint's rows: at any UI size clear of the corner buttons.
+         "components": [rect((0, 1), (1, 1), (0, -410), (-60, 96))] + label("CantCollide", 38, WHITE, outline=True) + [
              {"type": "Animation", "defaultClip": "Show", "clips": [
                  {"name": "Show",
                   "scale": [{"t": 0, "v": [0.6, 0.6], "ease": "EaseOut"}, {"t": 0.16, "v": [1.08, 1.08], "ease": "EaseInOut"},
@@ -104,6 +176,7 @@ def write_scene(write, palette, world_objects=()):
                   "alpha": [{"t": 0, "v": 1}, {"t": 1.6, "v": 1, "ease": "EaseIn"}, {"t": 2.2, "v": 0}]}]}]},
         button("SkipButton", (0, 0), (0, 0), (86, 78), (140, 92), GLASS, [call("SkipLevel")], caption="Skip",
                caption_size=32),
+        button("AccessButton", (0, 0), (0, 0), (214, 78), (92, 92), GLASS, [call("OpenAccessPanel")], icon="\u2699"),
         button("HintButton", (1, 0), (1, 0), (-86, 78), (140, 92), YELLOW, [call("HintOnClick", True)], caption="Hint",
                caption_size=32, caption_color=INK),
         panel("HintPanel", (600, 620), "HintTitle", [
@@ -153,6 +226,7 @@ def write_scene(write, palette, world_objects=()):
             "worldList": ["Worlds/World1", "Worlds/World2"], "levelNumberToken": "LEVEL",
             "cantCollidePhrase": "CantCollide", "redZonePhrase": "RedZone",
             "tooShortPhrase": "TooShort", "outOfInkPhrase": "OutOfInk", "flatLinePhrase": "FlatLine",
+            "noVideoPhrase": "NoVideo", "offTheDotsPhrase": "OffTheDots",
             "hintPanel": "#hintpanel",
             "hintbarGroup": "#hintbar", "hintBarFill": "#hintfill", "hintItem": "#hintbutton",
             "hintCountDown": "HINTCOUNT", "hintCountDownTxt": "#hintcount", "promptPanel": "#prompt",
@@ -164,13 +238,16 @@ def write_scene(write, palette, world_objects=()):
         # Expand: the layout authored for 720x1280 keeps its size against the level (which the
         # camera fits the same way) and its corner buttons go out to the window's corners.
         {"name": "Canvas", "components": [{"type": "Canvas", "referenceResolution": [720, 1280],
-                                           "screenMatchMode": "Expand", "sortingOrder": 10}],
+                                           "screenMatchMode": "Expand", "sortingOrder": 10,
+                                           "followUserScale": True}],
          "children": canvas_children},
+        {"template": "Prefabs/AccessPanel"},
     ] + list(world_objects)}
     for child in canvas_children:
         if child["name"] == "HintButton":
             child["id"] = "hintbutton"
     write("Scenes/1.json", scene)
+    write("Prefabs/AccessPanel.json", access_panel())
     # The menu scene is the menu's own once it exists; until then a camera and the globals.
     import os
     if not os.path.exists(os.path.join(os.path.dirname(__file__), "..", "..", "resources", "Scenes", "0.json")):
@@ -187,6 +264,8 @@ def write_scene(write, palette, world_objects=()):
         "FlatLine": "Just a line! Draw a shape",
         "TutorialDrawAbove": "Draw a shape above the box!",
         "OutOfInk": "Out of ink! Let go to drop it",
+        "NoVideo": "No video ready yet. Try again in a moment",
+        "OffTheDots": "Stay on the dots",
         "LevelComplete": "Level complete!",
         "Next": "Next", "Home": "Home", "Retry": "Retry", "Skip": "Skip", "Hint": "Hint",
         "HintTitle": "Need a hand?", "HintCost": "\u25b6 Each hint plays a short video",
@@ -196,6 +275,11 @@ def write_scene(write, palette, world_objects=()):
         "RateNow": "Rate now", "Later": "Later",
         "WorldComplete": "World {[WORLD]} complete!", "WorldCompleteNext": "On to World {[NEXTWORLD]}!",
         "WorldCompleteAll": "You have finished every level!",
+        "AccessTitle": "Easier to play", "AccessColourSafe": "Colour-safe marks",
+        "AccessColourSafeHint": "Zones, red zones and spikes get patterns",
+        "AccessUiSize": "Text and button size", "AccessReducedMotion": "Reduced motion",
+        "AccessReducedMotionHint": "No confetti, bouncing or pop-ins",
+        "AccessOn": "On", "AccessOff": "Off", "AccessDone": "Done",
     }
     zh = {
         "LevelTitle": "第 {[LEVEL]} 关",
@@ -205,6 +289,8 @@ def write_scene(write, palette, world_objects=()):
         "FlatLine": "只是一条线！画个形状吧",
         "TutorialDrawAbove": "在黄色框上方画一个形状吧！",
         "OutOfInk": "墨水用完啦！松手放下它",
+        "NoVideo": "视频还没准备好，请稍后再试",
+        "OffTheDots": "沿着虚线描哦",
         "LevelComplete": "过关啦！",
         "Next": "下一关", "Home": "主页", "Retry": "重玩", "Skip": "跳过", "Hint": "提示",
         "HintTitle": "需要帮忙吗？", "HintCost": "\u25b6 每个提示需观看一段短视频",
@@ -214,6 +300,11 @@ def write_scene(write, palette, world_objects=()):
         "RateNow": "去评分", "Later": "以后再说",
         "WorldComplete": "第{[WORLD]}世界完成！", "WorldCompleteNext": "前往第{[NEXTWORLD]}世界！",
         "WorldCompleteAll": "你已完成全部关卡！",
+        "AccessTitle": "更易上手", "AccessColourSafe": "色弱友好标记",
+        "AccessColourSafeHint": "终点区、红色区域和尖刺加上花纹",
+        "AccessUiSize": "文字和按钮大小", "AccessReducedMotion": "减少动态效果",
+        "AccessReducedMotionHint": "不放彩纸，不弹跳，不缩放",
+        "AccessOn": "开", "AccessOff": "关", "AccessDone": "完成",
     }
     # The tables are shared with the menu (tools/menu/make_menu.py): keep the phrases of others.
     import json

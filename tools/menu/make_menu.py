@@ -66,10 +66,14 @@ def level_count():
 
 # ---- UI helpers ----
 
-def rect(pos=(0, 0), size=(100, 100), amin=(0.5, 0.5), amax=None, pivot=(0.5, 0.5)):
+def rect(pos=(0, 0), size=(100, 100), amin=(0.5, 0.5), amax=None, pivot=(0.5, 0.5), fit=None):
     amax = amax or amin
-    return {"type": "RectTransform", "anchorMin": list(amin), "anchorMax": list(amax), "pivot": list(pivot),
-            "anchoredPosition": list(pos), "sizeDelta": list(size)}
+    r = {"type": "RectTransform", "anchorMin": list(amin), "anchorMax": list(amax), "pivot": list(pivot),
+         "anchoredPosition": list(pos), "sizeDelta": list(size)}
+    if fit:
+        # Shrinks with its panel so the panel stays whole on a canvas made larger (UI size).
+        r["fitContent"] = list(fit)
+    return r
 
 
 def stretch():
@@ -176,7 +180,7 @@ def level_page(p, pages, count):
     buttons = [level_button(i) for i in range(first, last)]
     prev_calls = [call("CloseLevelPanel", p), call("OpenLevelPanel", p - 1)] if p > 0 else []
     next_calls = [call("CloseLevelPanel", p), call("OpenLevelPanel", p + 1)] if p + 1 < pages else []
-    card = node("Card", [rect((0, -10), (660, 940)), image(CARD, 44), pop_in()], [
+    card = node("Card", [rect((0, -10), (660, 940), fit=(660, 960)), image(CARD, 44), pop_in()], [
         node("Header", [rect((0, 390), (520, 90))] + text(size=56, colour=INK, bold=True, phrase="MenuWorld%d" % (p + 1))),
         node("Subheader", [rect((0, 335), (520, 44))] + text(size=28, colour=INK_SOFT,
                                                             phrase="MenuLevelsRange%d" % (p + 1))),
@@ -207,19 +211,20 @@ def link(name, y, method, phrase, arg=None):
 
 
 def setting_panel():
-    card = node("Card", [rect((0, 0), (600, 820)), image(CARD, 44), pop_in()],
+    card = node("Card", [rect((0, 0), (600, 820), fit=(600, 820)), image(CARD, 44), pop_in()],
                 [node("Title", [rect((0, 340), (500, 80))] + text(size=54, colour=INK, bold=True, phrase="MenuSettings"))]
                 + switch("Music", -120, "Sprites/Menu/Music", "MenuMusic", "musicoff", "MusicOnClick")
                 + switch("Sound", 120, "Sprites/Menu/Sound", "MenuSound", "soundoff", "SoundOnClick")
-                + [link("PrivacyLink", -40, "PrivacyOnClick", "MenuPrivacyLink"),
-                   link("TermsLink", -140, "ServiceOnClick", "MenuTermsLink"),
-                   button("Done", (0, -300), (300, 100), GREEN, [call("OpenSettingPanel", False)], label="MenuDone",
+                + [link("PrivacyLink", 0, "PrivacyOnClick", "MenuPrivacyLink"),
+                   link("TermsLink", -95, "ServiceOnClick", "MenuTermsLink"),
+                   link("AccessLink", -190, "OpenAccessPanel", "MenuAccessLink"),
+                   button("Done", (0, -310), (300, 100), GREEN, [call("OpenSettingPanel", False)], label="MenuDone",
                           label_size=44, radius=36, outline=(GREEN_DARK, 3))])
     return node("SettingPanel", [stretch(), image(BACKDROP)], [card], oid="settings", active=False)
 
 
 def privacy_panel():
-    card = node("Card", [rect((0, 0), (640, 900)), image(CARD, 44), pop_in()], [
+    card = node("Card", [rect((0, 0), (640, 900), fit=(640, 900)), image(CARD, 44), pop_in()], [
         node("Shield", [rect((0, 350), (110, 110)), image(PURPLE, sprite="Sprites/Menu/Shield", raycast=False)]),
         node("Title", [rect((0, 250), (560, 80))] + text(size=50, colour=INK, bold=True, phrase="MenuPrivacyTitle")),
         node("Body", [rect((0, 40), (540, 320))] + text(size=30, colour=INK_SOFT, align="UpperLeft",
@@ -232,13 +237,20 @@ def privacy_panel():
     return node("PrivacyPanel", [stretch(), image(BACKDROP)], [card], oid="privacy", active=False)
 
 
+# The health notice spans the whole reference screen: its parts keep their places together.
+HEALTH_FIT = (690, 1230)
+
+
 def health_panel():
     return node("HealthPanel", [stretch(), image([0.99, 0.96, 0.90, 1])], [
-        node("Logo", [rect((0, -250), (640, 140), (0.5, 1), pivot=(0.5, 1))]
+        node("Logo", [rect((0, -250), (640, 140), (0.5, 1), pivot=(0.5, 1), fit=HEALTH_FIT)]
              + text(size=104, colour=PURPLE, bold=True, phrase="MenuTitle", outline=(WHITE, 6))),
-        node("Title", [rect((0, 150), (600, 80))] + text(size=46, colour=INK, bold=True, phrase="MenuHealthTitle")),
-        node("Body", [rect((0, -60), (600, 320))] + text(size=34, colour=INK_SOFT, phrase="MenuHealthBody")),
-        node("Footer", [rect((0, 90), (640, 60), (0.5, 0))] + text(size=26, colour=INK_SOFT, phrase="MenuHealthFooter")),
+        node("Title", [rect((0, 150), (600, 80), fit=HEALTH_FIT)]
+             + text(size=46, colour=INK, bold=True, phrase="MenuHealthTitle")),
+        node("Body", [rect((0, -60), (600, 320), fit=HEALTH_FIT)]
+             + text(size=34, colour=INK_SOFT, phrase="MenuHealthBody")),
+        node("Footer", [rect((0, 90), (640, 60), (0.5, 0), fit=HEALTH_FIT)]
+             + text(size=26, colour=INK_SOFT, phrase="MenuHealthFooter")),
     ], oid="health", active=False)
 
 
@@ -266,7 +278,8 @@ def scene(count):
     page_nodes = [level_page(p, pages, count) for p in range(pages)]
     # Expand: every panel authored for 720x1280 fits whole on any window, the corner buttons
     # go out to its corners.
-    canvas = node("Canvas", [{"type": "Canvas", "referenceResolution": [720, 1280], "screenMatchMode": "Expand"}],
+    canvas = node("Canvas", [{"type": "Canvas", "referenceResolution": [720, 1280], "screenMatchMode": "Expand",
+                              "followUserScale": True}],
                   [menu_root()] + page_nodes + [setting_panel(), privacy_panel(), health_panel()])
     manager = node("LevelManager", [{
         "type": "LevelManager",
@@ -286,7 +299,7 @@ def scene(count):
     # The debug button (it removes itself unless the run is a debug build) lives on from here
     # over every later scene.
     return {"objects": [{"template": "Prefabs/Globals"}, camera, hills_node(), ground, manager, canvas,
-                        {"template": "Prefabs/DebugEntry"}]}
+                        {"template": "Prefabs/AccessPanel"}, {"template": "Prefabs/DebugEntry"}]}
 
 
 # ---- the notice of a page that could not be opened, over every scene ----
@@ -447,6 +460,7 @@ PHRASES = {
     "MenuSound": ("Sound", "音效"),
     "MenuPrivacyLink": ("Privacy Policy", "隐私政策"),
     "MenuTermsLink": ("Terms of Service", "用户协议"),
+    "MenuAccessLink": ("Easier to play…", "更易上手…"),
     "MenuDone": ("Done", "完成"),
     "MenuAge": ("12+", "12+"),
     "MenuPrivacyTitle": ("Your privacy", "个人信息保护"),

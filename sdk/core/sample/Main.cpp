@@ -18,14 +18,20 @@ void Main::Reflect(pel::Fields<Main>& f) {
 }
 
 void Main::Awake() {
-  // The scene's driver owns both callbacks: it replaces whatever was subscribed.
-  VantuSDK::OnInitCallback->Set([](const SDKInitResult& r) { OnSdkInitCallback(r); });
-  VantuAdSDK::OnRewardVideoCallback->Set([](bool ok) { OnRewardVideoCallback(ok); });
+  // Subscribed beside the game's own listeners, not in their place: the ads manager's reward
+  // listener is what pays for a hint, and it must still hear after this scene was visited.
+  initId_ = VantuSDK::OnInitCallback->Add([](const VantuAdSDK::SDKInitResult& r) { OnSdkInitCallback(r); });
+  rewardId_ = VantuAdSDK::OnRewardVideoCallback->Add([](bool ok) { OnRewardVideoCallback(ok); });
   VantuSDK::SetServiceStart(VantuSDK::Service::Ads, &VantuAdSDK::Init);
   VantuSDK::Init();
 }
 
-void Main::OnSdkInitCallback(const SDKInitResult& result) {
+void Main::OnDestroy() {
+  VantuSDK::OnInitCallback->Remove(initId_);
+  VantuAdSDK::OnRewardVideoCallback->Remove(rewardId_);
+}
+
+void Main::OnSdkInitCallback(const VantuAdSDK::SDKInitResult& result) {
   if (result.success) pel::Debug::Log("--- UID: " + result.uid);
   else pel::Debug::Log("--- SDK Install Fail ---");
 }

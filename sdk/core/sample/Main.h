@@ -1,12 +1,11 @@
 #pragma once
-// The driver of the SDK test scene (--scene 20): on creation it takes over the SDK's init
-// callback and the ad facade's reward callback and starts the SDK; each of its handlers, bound
+// The driver of the SDK test scene (--scene 20): on creation it listens to the SDK's init
+// callback and the ad facade's reward callback (until it is destroyed) and starts the SDK; each of its handlers, bound
 // to one of the scene's buttons, runs one ad or analytics operation. Its log lines go straight
 // to the log, not through the SDK's Log.
 #include "engine/core/Component.h"
 #include "engine/core/Fields.h"
-
-struct SDKInitResult;
+#include "sdk/ads/VantuAdSDK.h"
 
 class Main : public pel::Component {
  public:
@@ -15,9 +14,10 @@ class Main : public pel::Component {
   static constexpr const char* TEST_RV_SOURCE = "rv_source";
 
   void Awake() override;
+  void OnDestroy() override;
 
   // Logs "--- UID: <uid>" on success, "--- SDK Install Fail ---" otherwise.
-  static void OnSdkInitCallback(const SDKInitResult& result);
+  static void OnSdkInitCallback(const VantuAdSDK::SDKInitResult& result);
   // Logs "RV Play success! Send the gift!" or "RV Play Fail!".
   static void OnRewardVideoCallback(bool getRewardSuccess);
 
@@ -33,4 +33,7 @@ class Main : public pel::Component {
   void TraceServer();
 
   static void Reflect(pel::Fields<Main>& f);
+
+ private:
+  int initId_ = 0, rewardId_ = 0;
 };

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -6,14 +7,10 @@
 #include <utility>
 #include <vector>
 
-#include "engine/audio/RegisterAudioTypes.h"
 #include "engine/core/Component.h"
 #include "engine/core/ComponentRegistry.h"
 #include "engine/core/Input.h"
 #include "engine/core/Time.h"
-#include "engine/physics/RegisterPhysicsTypes.h"
-#include "engine/render/RegisterRenderTypes.h"
-#include "engine/ui/RegisterUiTypes.h"
 #include "tests/engine/app/AppTest.h"
 
 namespace pel {
@@ -50,13 +47,7 @@ class AppProbe : public Component {
 
 namespace test {
 
-void RegisterTestTypes(ComponentRegistry& registry) {
-  RegisterPhysicsTypes(registry);
-  RegisterRenderTypes(registry);
-  RegisterAudioTypes(registry);
-  RegisterUiTypes(registry);
-  registry.Register<AppProbe>("AppProbe");
-}
+void RegisterTestTypes(ComponentRegistry& registry) { registry.Register<AppProbe>("AppProbe"); }
 
 namespace {
 
@@ -220,8 +211,14 @@ TEST_F(AppRunTest, TheLogFileKeepsEveryEntryOfEachRunAndMovesAGrownFileAside) {
   ASSERT_NE(probe, std::string::npos) << text;
   EXPECT_LT(early, probe) << "in the order they were written";
   EXPECT_EQ(count(text, "[Probe] frame 1 "), 1) << "each entry once";
+  struct stat st {};
+  ASSERT_EQ(::stat(file.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600) << "the log is the user's alone";
+  ::chmod(file.c_str(), 0644);  // left readable by an older build
 
   run();
+  ASSERT_EQ(::stat(file.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600) << "closed up again";
   text = ReadText(file);
   EXPECT_EQ(count(text, "---- pelmora run "), 2) << "the second run appends";
   EXPECT_EQ(count(text, "[Probe] frame 1 "), 2);

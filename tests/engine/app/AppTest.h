@@ -55,7 +55,7 @@ inline std::string TestResources() {
 class AppRunTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    RegisterTestTypes(ComponentRegistry::Get());
+    RegisterProgramTypes(ComponentRegistry::Get());
     dir_ = MakeTempDir("pelmora-app-test-");
   }
   void TearDown() override {

@@ -47,6 +47,12 @@ class HttpTest : public EngineTest {
       ++hits_;
       res.set_redirect("/hello");
     });
+    for (int status : {301, 302, 303, 307, 308})
+      server_->Post("/moved/" + std::to_string(status),
+                    [this, status](const httplib::Request&, httplib::Response& res) {
+                      ++hits_;
+                      res.set_redirect("/log/pelmora/login/u1", status);
+                    });
     server_->Get("/echo-headers", [this](const httplib::Request& req, httplib::Response& res) {
       ++hits_;
       res.set_content(req.get_header_value("X-Pel") + "|" + req.get_header_value("Injected"), "text/plain");
@@ -115,12 +121,27 @@ TEST_F(HttpTest, AnErrorStatusFailsWithItsStatusLineAndKeepsTheBody) {
   EXPECT_EQ(records[0].Text("error"), "HTTP/1.1 404 Not Found");
 }
 
-TEST_F(HttpTest, RedirectsAreFollowed) {
+TEST_F(HttpTest, AGetFollowsRedirects) {
   HttpResponse r = SendAndWait(HttpRequest("GET", server_.Url("/moved")));
   EXPECT_TRUE(r.ok) << r.error;
   EXPECT_EQ(r.statusCode, 200);
   EXPECT_EQ(r.text, "hello");
+  EXPECT_EQ(r.location, "");
   EXPECT_EQ(hits_, 2);
+}
+
+// A followed 301/302/303 would turn the POST into a GET and lose its body.
+TEST_F(HttpTest, APostNeverFollowsARedirectAndFailsNamingTheNewAddress) {
+  for (int status : {301, 302, 303, 307, 308}) {
+    SCOPED_TRACE(status);
+    hits_ = 0;
+    HttpResponse r = SendAndWait(HttpRequest("POST", server_.Url("/moved/" + std::to_string(status)), "{}"));
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.statusCode, status);
+    EXPECT_EQ(r.location, server_.Url("/log/pelmora/login/u1"));
+    EXPECT_NE(r.error.find("not followed (to " + r.location + ")"), std::string::npos) << r.error;
+    EXPECT_EQ(hits_, 1) << "the new address was not asked";
+  }
 }
 
 TEST_F(HttpTest, ASilentServerFailsAtTheTimeOutWhileFramesKeepRunning) {

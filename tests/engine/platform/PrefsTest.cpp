@@ -205,6 +205,11 @@ TEST_F(PrefsTest, ADamagedFileWithOneBadPageKeepsEveryRowThatStillReads) {
   int badPage = 0, pageSize = 0, rowsOnBadPage = 0;
   {
     RawDb raw(File());
+    // Another table sharing the file (as the analytics outbox does), its key its rowid.
+    ASSERT_TRUE(raw.Exec("CREATE TABLE queue(seq INTEGER PRIMARY KEY AUTOINCREMENT, body TEXT NOT NULL)"));
+    ASSERT_TRUE(raw.Exec("CREATE INDEX queue_body ON queue(body)"));
+    for (int i = 1; i <= 30; ++i)
+      ASSERT_TRUE(raw.Exec("INSERT INTO queue(body) VALUES('record " + std::to_string(i) + "')"));
     pageSize = std::stoi(raw.One("PRAGMA page_size"));
     // The last leaf of the table holds the newest fillers only.
     badPage = std::stoi(raw.One("SELECT max(pageno) FROM dbstat WHERE name = 'prefs' AND pagetype = 'leaf'"));
@@ -222,14 +227,22 @@ TEST_F(PrefsTest, ADamagedFileWithOneBadPageKeepsEveryRowThatStillReads) {
   EXPECT_EQ(Prefs::GetInt("game01"), 9);
   EXPECT_EQ(Prefs::GetInt("ISPRIVACY", 1), 0);
   const int saved = 302 - rowsOnBadPage;
-  EXPECT_TRUE(log_->Contains("[Prefs] saved " + std::to_string(saved) +
-                             " rows of the damaged store into the fresh one; " + std::to_string(rowsOnBadPage) +
-                             " could not be read"));
+  EXPECT_TRUE(log_->Contains("[Prefs] saved " + std::to_string(saved + 30) +
+                             " rows of the damaged store into the fresh one (" + std::to_string(saved) +
+                             " preferences, 30 of queue); " + std::to_string(rowsOnBadPage) + " could not be read"));
   EXPECT_EQ(MovedAside().size(), 1u) << "the damaged copy is kept";
   // The saved rows are in the fresh file, not only in this run's memory.
   Restart();
   EXPECT_EQ(Prefs::GetInt("game01"), 9);
   EXPECT_EQ(Prefs::GetString("filler1000"), std::string(200, 'a'));
+  runtime_.reset();
+  RawDb fresh(File());
+  EXPECT_EQ(fresh.One("SELECT group_concat(seq || ':' || body, ',') FROM (SELECT * FROM queue ORDER BY seq LIMIT 2)"),
+            "1:record 1,2:record 2");
+  EXPECT_EQ(fresh.One("SELECT count(*) FROM queue"), "30");
+  EXPECT_EQ(fresh.One("SELECT count(*) FROM sqlite_master WHERE name = 'queue_body'"), "1");
+  ASSERT_TRUE(fresh.Exec("INSERT INTO queue(body) VALUES('next')"));
+  EXPECT_EQ(fresh.One("SELECT max(seq) FROM queue"), "31") << "numbering carries on";
 }
 
 TEST_F(PrefsTest, AFileBusyWithAnotherProcessNeverBlocksASaveAndGetsItOnceFree) {

@@ -2,7 +2,9 @@
 
 #include <ostream>
 
+#include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "UiTest.h"
 #include "engine/core/Runtime.h"
@@ -131,6 +133,48 @@ TEST_F(CanvasGraphics, ChineseTextRendersGlyphsHeadless) {
   ASSERT_FALSE(ni->empty());
   ASSERT_FALSE(hao->empty());
   EXPECT_NE(ni->alpha, hao->alpha);
+}
+
+// Rich text draws its colour mark-up: the tags take no room and each span shows in its colour,
+// in reading order; without richText (or with a tag that is not one) the mark-up is plain text.
+TEST_F(CanvasGraphics, RichTextDrawsColourMarkupInsteadOfShowingIt) {
+  const std::string marked = "<color=red>RRRR</color> and <color=#00ff00>GGGG</color> <colour=x>";
+  auto* text = Element("Line", {700, 100})->AddComponent<Text>();
+  text->text = marked;
+  text->fontSize = 40;
+  text->richText = true;
+  text->color = {1, 1, 1, 1};
+  text->alignment = TextAlignment::MiddleLeft;
+  UiSpace space;
+  ASSERT_TRUE(text->GetComponent<RectTransform>()->Resolve(space));
+  TextStyle style;
+  style.pixelSize = text->Layout(space)->pixelSize;
+  EXPECT_EQ(text->Layout(space)->width, FontLibrary::Get().Render("RRRR and GGGG <colour=x>", style)->width)
+      << "the tags are not drawn; what is not a tag is";
+
+  const Surface& s = Picture();
+  int firstRed = 720, lastRed = -1, firstGreen = 720, white = 0;
+  for (int y = 600; y < 680; ++y)
+    for (int x = 0; x < 720; ++x) {
+      const Color c = s.GetPixel(x, y);
+      if (c.r > 0.6f && c.g < 0.45f && c.b < 0.45f) {
+        firstRed = std::min(firstRed, x);
+        lastRed = std::max(lastRed, x);
+      } else if (c.g > 0.6f && c.r < 0.35f && c.b < 0.35f) {
+        firstGreen = std::min(firstGreen, x);
+      } else if (c.r > 0.8f && c.g > 0.8f && c.b > 0.8f) {
+        ++white;
+      }
+    }
+  ASSERT_GE(lastRed, 0) << "the red span is drawn in red";
+  ASSERT_LT(firstGreen, 720) << "the green span is drawn in green";
+  EXPECT_LT(lastRed, firstGreen) << "red first, then green, as written";
+  EXPECT_GT(white, 50) << "the rest in the label's own colour";
+
+  text->richText = false;
+  Frames(1);
+  EXPECT_GT(text->Layout(space)->width, FontLibrary::Get().Render("RRRR and GGGG <colour=x>", style)->width)
+      << "plain text shows the mark-up";
 }
 
 TEST_F(CanvasGraphics, MixedLatinAndChineseWrapsInsideItsBox) {

@@ -2,17 +2,11 @@
 
 #include "engine/core/ComponentRegistry.h"
 #include "engine/core/Input.h"
-#include "engine/physics/RegisterPhysicsTypes.h"
-#include "engine/render/RegisterRenderTypes.h"
 #include "engine/ui/EventSystem.h"
-#include "engine/ui/RegisterUiTypes.h"
 
 namespace pel::test {
 
 void RegisterTestTypes(ComponentRegistry& registry) {
-  RegisterPhysicsTypes(registry);
-  RegisterRenderTypes(registry);
-  RegisterUiTypes(registry);
   registry.Register<ClickReceiver>("ClickReceiver");
   registry.Register<GamePointerProbe>("GamePointerProbe");
   registry.Register<UiPointerProbe>("UiPointerProbe");

@@ -115,19 +115,22 @@ TEST_F(PlayScene, SkipLevelCelebratesOnceAndRestartsTheStageClockEachTime) {
 
 TEST_F(PlayScene, CompletingALevelOnlyEverRaisesTheStoredProgress) {
   struct Case {
-    std::optional<int> stored;
-    int expected;
+    std::optional<long long> stored;
+    long long expected;
   };
-  for (const Case& c : {Case{7, 7}, Case{3, 5}, Case{std::nullopt, 5}}) {
+  // 9999999999 is too large for an int (a store written elsewhere, here as its text): it is
+  // beyond every level already, and a win leaves it.
+  for (const Case& c : {Case{7, 7}, Case{3, 5}, Case{std::nullopt, 5}, Case{9'999'999'999LL, 9'999'999'999LL}}) {
     SCOPED_TRACE(c.stored ? std::to_string(*c.stored) : std::string("absent"));
     Restart();
     Prefs::DeleteAll();
-    if (c.stored) Prefs::SetInt("game01", *c.stored);
+    if (c.stored && *c.stored > INT32_MAX) Prefs::SetString("game01", std::to_string(*c.stored));
+    else if (c.stored) Prefs::SetInt("game01", static_cast<int>(*c.stored));
     BootMenu();
     Globals::Instance()->levelsList.resize(6, Globals::Instance()->levelsList[2]);
     OpenLevel(4);
     Tap("Canvas/SkipButton");
-    EXPECT_EQ(Prefs::GetInt("game01", -1), c.expected);
+    EXPECT_EQ(Prefs::GetWideInt("game01").value_or(-1), c.expected);
   }
 }
 

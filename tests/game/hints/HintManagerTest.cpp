@@ -9,8 +9,12 @@
 #include "HintFixture.h"
 #include "engine/physics/PolygonCollider2D.h"
 #include "engine/ui/Button.h"
+#include "engine/ui/Canvas.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Localization.h"
+#include "engine/ui/LocalizedText.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/Text.h"
 #include "game/flow/GameEntry.h"
 #include "game/hints/StageHint.h"
 #include "game/shapes/Line.h"
@@ -67,6 +71,14 @@ int LiveShapes() {
       ++n;
   }
   return n;
+}
+
+// The notification line, when it shows, and the phrase it shows.
+std::string NotificationPhrase() {
+  Manager* m = Manager::Instance();
+  if (!m || !m->notificationText || !m->notificationText->gameObject()->activeInHierarchy()) return "";
+  auto* localized = m->notificationText->gameObject()->GetComponent<LocalizedText>();
+  return localized ? localized->phrase : "";
 }
 
 TEST_F(HintTest, HintOneShowsTheSolutionWithBarAndCountdownAndHidesThePlayersShapesForItsTime) {
@@ -168,6 +180,7 @@ TEST_F(HintTest, HintTwoPresentsEachOutlineInTurnAndSolidifiesItWhenTraced) {
   EXPECT_EQ(PresentedOutline(), first) << "still waiting for the same outline";
   EXPECT_EQ(HintObjects("shape"), 0);
   EXPECT_EQ(Count("ShapeBurst"), 0) << "no burst for a dropped tracing stroke";
+  EXPECT_EQ(NotificationPhrase(), "OffTheDots") << "but a word on why";
 
   TraceOutline(first);
   Frames(2);
@@ -293,6 +306,86 @@ TEST_F(HintTestStages, BeyondTheHintSettingsAnOwnColliderKeepsItsPathAndOthersUs
              "the settings' hint box size");
   EXPECT_TRUE(plain->GetComponent<PolygonCollider2D>()->enabled()) << "no hint settings: the collider stays";
   EXPECT_EQ(HintObjects("shape"), 2);
+}
+
+TEST_F(HintTest, AHintChosenWithNoVideoReadySaysSoLoadsOneAndTheNextPressPlaysIt) {
+  OpenLevel(1);
+  adnet::AdNetwork::Settings().fillRateRewardVideo = 0;
+  // The loaded video is used up (closed early); the load after its close finds no fill, and so
+  // do its tries again.
+  ASSERT_TRUE(ChooseHint(1));
+  FinishVideo(false);
+  Frames(60 * 12);
+  ASSERT_FALSE(VantuAdSDK::HasRVCache());
+
+  EXPECT_FALSE(ChooseHint(1)) << "no video came up";
+  EXPECT_EQ(NotificationPhrase(), "NoVideo");
+  const std::string shown = manager()->notificationText->text;
+  EXPECT_NE(shown.find("No video"), std::string::npos) << shown;
+  EXPECT_FALSE(manager()->hintPanel->activeSelf()) << "the panel closed, so the line is seen";
+  EXPECT_EQ(HintObjects("hint"), 0);
+
+  // The press asked for a load; now the network fills it.
+  adnet::AdNetwork::Settings().fillRateRewardVideo = 1;
+  Frames(30);
+  ASSERT_TRUE(ChooseHint(1)) << "the next press plays a video";
+  FinishVideo(true);
+  EXPECT_EQ(HintObjects("hint"), 2) << "and the hint it paid for shows";
+}
+
+TEST_F(HintTest, AFailedRewardedVideoLoadIsTriedAgainAFewSecondsLaterWithoutAPress) {
+  OpenLevel(1);
+  adnet::AdNetwork::Settings().fillRateRewardVideo = 0;
+  ASSERT_TRUE(ChooseHint(1));
+  FinishVideo(false);  // the reload after the close fails
+  ASSERT_FALSE(VantuAdSDK::HasRVCache());
+  adnet::AdNetwork::Settings().fillRateRewardVideo = 1;
+  Frames(60 * 4);
+  EXPECT_TRUE(VantuAdSDK::HasRVCache()) << "tried again";
+  EXPECT_TRUE(ChooseHint(2));
+  EXPECT_NE(NotificationPhrase(), "NoVideo");
+}
+
+TEST_F(HintTest, UndoTakesThePlayersNewestShapeButNeverATracedHintShape) {
+  OpenLevel(1);
+  TakeHint(2);
+  for (int i = 0; i < 2; ++i) {
+    GameObject* outline = PresentedOutline();
+    ASSERT_NE(outline, nullptr);
+    TraceOutline(outline);
+    Frames(2);
+  }
+  ASSERT_EQ(HintObjects("shape"), 2);
+  Draw(kPlayerBox);
+  Frames(3);
+  ASSERT_EQ(LiveShapes(), 1);
+  for (int press = 0; press < 2; ++press) {
+    pel::Input::KeyDown("backspace");
+    Frames(2);
+    EXPECT_EQ(LiveShapes(), 0) << "press " << press + 1;
+    EXPECT_EQ(HintObjects("shape"), 2) << "press " << press + 1;
+  }
+}
+
+TEST_F(HintTest, HintOnesPromptAndBarStayClearOfLevelOnesTipAndOfEachOther) {
+  OpenLevel(0);
+  GameObject* tip = nullptr;
+  rt().ForEachObject([&](GameObject* o) {
+    if (o->name() == "Hint" && o->transform().parent() && o->transform().parent()->gameObject()->name() == "Tip")
+      tip = o;
+  });
+  ASSERT_NE(tip, nullptr) << "level 1 shows a tip";
+  TakeHint(1);
+  ASSERT_TRUE(manager()->promptPanel->activeInHierarchy()) << "Watch closely! shows";
+  EXPECT_FALSE(tip->transform().parent()->gameObject()->GetComponent<pel::Canvas>()->isShown())
+      << "the tip steps aside while the hint's rows show";
+  const pel::Rect tipRect = tip->GetComponent<pel::RectTransform>()->ScreenRect();
+  for (const char* path : {"Canvas/Prompt", "Canvas/HintBar"}) {
+    const pel::Rect r = rt().FindByPath(path)->GetComponent<pel::RectTransform>()->ScreenRect();
+    const bool overlap = r.x < tipRect.xMax() && tipRect.x < r.xMax() && r.y < tipRect.yMax() && tipRect.y < r.yMax();
+    EXPECT_FALSE(overlap) << path << " at " << r.y << " to " << r.yMax() << ", the tip " << tipRect.y << " to "
+                          << tipRect.yMax();
+  }
 }
 
 }  // namespace

@@ -158,7 +158,7 @@ TEST_F(MenuTest, ReturningFromPlayInTheSameRunShowsNeitherPanelAndDropsBlocksAtO
 
 // Stored progress against the looks of the buttons and where Play goes.
 TEST_F(MenuTest, ButtonLooksAndPlayFollowTheStoredProgress) {
-  enum class Stored { Nothing, Value, LevelCountPlus };
+  enum class Stored { Nothing, Value, LevelCountPlus, Wide };
   struct Case {
     const char* what;
     Stored kind;
@@ -174,6 +174,8 @@ TEST_F(MenuTest, ButtonLooksAndPlayFollowTheStoredProgress) {
       {"a little below zero", Stored::Value, -4, 0, true},
       {"far below zero (past the first world)", Stored::Value, -16, 0, true},
       {"the lowest int", Stored::Value, INT32_MIN, 0, true},
+      // A store written elsewhere may hold an integer too wide for an int (here as its text).
+      {"too large for an int", Stored::Wide, 0, 0, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -181,13 +183,16 @@ TEST_F(MenuTest, ButtonLooksAndPlayFollowTheStoredProgress) {
     ASSERT_TRUE(rt().LoadSceneNow(0));
     const int count = LevelCount();
     ASSERT_GE(count, 8);
-    const int stored = c.kind == Stored::LevelCountPlus ? count + c.value : c.value;
-    if (c.kind != Stored::Nothing) pel::Prefs::SetInt(LevelManager::kProgressKey, stored);
+    const long long stored = c.kind == Stored::Wide             ? 9'999'999'999LL
+                             : c.kind == Stored::LevelCountPlus ? count + c.value
+                                                                : c.value;
+    if (c.kind == Stored::Wide) pel::Prefs::SetString(LevelManager::kProgressKey, std::to_string(stored));
+    else if (c.kind != Stored::Nothing) pel::Prefs::SetInt(LevelManager::kProgressKey, static_cast<int>(stored));
     Restart();
     log_->Clear();
     BootToReadyMenu();
     // The pages and Play see the progress inside the levels that exist.
-    const int progress = c.kind == Stored::Nothing ? 0 : std::clamp(stored, 0, count);
+    const int progress = c.kind == Stored::Nothing ? 0 : static_cast<int>(std::clamp<long long>(stored, 0, count));
     EXPECT_EQ(Globals::Instance()->levelIndex, progress);
     EXPECT_EQ(log_->Contains("\"game01\" is " + std::to_string(stored)), c.warned);
     // A button decides its look when it first shows: open every page.
@@ -211,7 +216,7 @@ TEST_F(MenuTest, ButtonLooksAndPlayFollowTheStoredProgress) {
     Press("Canvas/Menu/PlayButton");
     ASSERT_EQ(rt().activeSceneIndex(), 1);
     EXPECT_NE(Obj("PlayScene"), nullptr);
-    EXPECT_EQ(Globals::Instance()->levelIndex, c.playStarts == -1 ? stored : c.playStarts);
+    EXPECT_EQ(Globals::Instance()->levelIndex, c.playStarts == -1 ? static_cast<int>(stored) : c.playStarts);
     const auto starts = Events(trace, "start_stage");
     ASSERT_EQ(starts.size(), 1u);
     EXPECT_EQ(starts[0].Text("stageid"), std::to_string(Globals::Instance()->levelIndex + 1));

@@ -1,6 +1,9 @@
 // The drawn shape's life through the frame loop: sampling, ink, finishing, rejection and removal.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "ShapesTest.h"
 #include "engine/platform/Haptics.h"
 #include "engine/render/LineRenderer.h"
@@ -22,7 +25,14 @@ using pel::Vec2;
 
 class LineLifecycle : public ShapesTest {
  protected:
-  int Bursts() { return static_cast<int>(rt().FindObjectsOfType<pel::ParticleSystem>().size()); }
+  // Effects made (a burst and its parts count once), and the names of their objects.
+  int Bursts() { return static_cast<int>(BurstNames().size()); }
+  std::vector<std::string> BurstNames() {
+    std::vector<std::string> names;
+    for (pel::ParticleSystem* p : rt().FindObjectsOfType<pel::ParticleSystem>())
+      if (!p->transform().parent()) names.push_back(p->gameObject()->name());
+    return names;
+  }
   bool NoticeShown() {
     auto* text = manager()->notificationText.get();
     return text && text->gameObject()->activeInHierarchy();
@@ -225,7 +235,7 @@ TEST_F(LineLifecycle, AShapeFinishedOnAnObstacleIsDestroyedOneFrameLaterWithTheC
   EXPECT_TRUE(NoticeShown());
   EXPECT_EQ(NoticePhrase(), "CantCollide");
   EXPECT_FALSE(IsRegistered(shape.get()));
-  EXPECT_EQ(Bursts(), 1);
+  EXPECT_EQ(BurstNames(), std::vector<std::string>{"ShapeBurst"}) << "a tap sparkles, no spike pop";
   EXPECT_EQ(Haptics::Count(HapticImpact::Medium), medium + 1);
   EXPECT_EQ(LineOf(shape.get())->lineState, LineState::Finish_State);
 }
@@ -260,7 +270,7 @@ TEST_F(LineLifecycle, AShapeFinishedOnASpikeIsDestroyedOnceAndShowsTheCantCollid
   EXPECT_FALSE(shape->activeInHierarchy());
   EXPECT_TRUE(NoticeShown());
   EXPECT_EQ(NoticePhrase(), "CantCollide");
-  EXPECT_EQ(Bursts(), 1) << "destroyed once";
+  EXPECT_EQ(BurstNames(), std::vector<std::string>{"SpikePop"}) << "destroyed once, with a spike's pop";
   EXPECT_EQ(Haptics::Count(HapticImpact::Medium), medium + 1);
   EXPECT_FALSE(IsRegistered(shape.get()));
 }
@@ -280,7 +290,12 @@ TEST_F(LineLifecycle, ASpikeDestroysAFallingShapeAtTheMomentOfContact) {
   EXPECT_GT(frames, 5) << "destroyed by the contact, not by the check after finishing";
   EXPECT_GT(lowestBefore, spikeTop - 0.05f) << "it was clear of the spike one step earlier";
   EXPECT_LT(LowestPoint(shape.get()), spikeTop + 0.05f) << "and touching it now";
-  EXPECT_EQ(Bursts(), 1);
+  EXPECT_EQ(BurstNames(), std::vector<std::string>{"SpikePop"});
+  // The pop is where the shape was, and loud enough to notice: a sharp burst and a flash.
+  pel::ParticleSystem* pop = rt().FindObjectsOfType<pel::ParticleSystem>().front();
+  if (pop->transform().parent()) pop = pop->transform().parent()->gameObject()->GetComponent<pel::ParticleSystem>();
+  EXPECT_NEAR(pop->transform().position().x, kSpike.x, 0.6f);
+  EXPECT_GE(pop->particleCount(), 40);
   EXPECT_FALSE(IsRegistered(shape.get()));
   EXPECT_FALSE(NoticeShown()) << "only a shape finished on the spike is told of";
 }
@@ -300,7 +315,7 @@ TEST_F(LineLifecycle, ATapDestroysAFinishedShapeAndTheTapsOwnShapeIsRemovedAtRel
   EXPECT_FALSE(shape->activeInHierarchy());
   EXPECT_FALSE(IsRegistered(shape.get()));
   EXPECT_EQ(Haptics::Count(HapticImpact::Medium), medium + 1);
-  EXPECT_EQ(Bursts(), 1);
+  EXPECT_EQ(BurstNames(), std::vector<std::string>{"ShapeBurst"}) << "a tap sparkles, no spike pop";
   ASSERT_TRUE(tapShape);
   EXPECT_NE(tapShape.get(), shape.get());
 

@@ -166,11 +166,20 @@ TEST_F(AdTest, RewardVideoWithNoSourceIsReportedUnderTheDefaultNameAndFullVideoI
   EXPECT_FALSE(adnet::AdNetwork::IsShowingFullScreen());
 }
 
-TEST_F(AdTest, BannerHeightIsAShareOfTheScreenWidthWithinItsLimits) {
+TEST_F(AdTest, BannerHeightIsAShareOfTheScreenWidthWithinItsLimitsAndAtMostATenthOfALandscapeHeight) {
   struct Case {
-    int width, height;
-  } cases[] = {{600, 100}, {720, 112}, {1440, 200}};
-  for (const Case& c : cases) EXPECT_EQ(VantuAdMediation::BannerHeightFor(c.width), c.height) << c.width;
+    int width, height, banner;
+  } cases[] = {{600, 1000, 100},
+               {720, 1280, 112},
+               {1440, 2560, 200},
+               {400, 1000, 100},
+               // Landscape: the width would ask for 199 and 200 rows.
+               {1280, 720, 72},
+               {1280, 480, 48},
+               {2560, 1440, 144},
+               {1000, 999, 99}};
+  for (const Case& c : cases)
+    EXPECT_EQ(VantuAdMediation::BannerHeightFor(c.width, c.height), c.banner) << c.width << "x" << c.height;
   // The shown strip is as high as the size it was loaded with.
   InstallAndLoad();
   VantuAdSDK::ShowBanner(BannerPositionType::PositionDown, "Title");

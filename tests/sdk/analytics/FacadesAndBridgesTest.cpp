@@ -4,12 +4,15 @@
 
 #include <fstream>
 
+#include <nlohmann/json.hpp>
+
 #include "AnalyticsTest.h"
 #include "engine/core/Time.h"
 #include "engine/core/Trace.h"
 #include "engine/ui/EventSystem.h"
 #include "kits/analytics/AnalyticsKit.h"
 #include "kits/attribution/AttributionKit.h"
+#include "sdk/ads/VantuAdSDK.h"
 #include "sdk/analytics/VantuAnalyticsSDK.h"
 #include "sdk/core/BaseSdkWrapper.h"
 #include "sdk/core/VantuSDKPhone.h"
@@ -39,6 +42,7 @@ TEST_F(SdkStart, InitStartsTheBridgeThenTheLogServerClientThenTheAnalyticsSdkThe
   EXPECT_TRUE(VantuSDKPhone::Instance().IsSdkInstalled());
   EXPECT_EQ(order, (std::vector<std::string>{"analytics after client", "attribution install"}));
   EXPECT_TRUE(log_->Contains("[PL] [SDK] iOS call::[installed]"));
+  Frames(1);
   // The Android channel's keys of the shipped configuration.
   const std::vector<std::string> cache = Lines(kits::AttributionKit::CacheFile());
   ASSERT_EQ(cache.size(), 1u);
@@ -57,7 +61,7 @@ TEST_F(SdkStart, InstallingTwiceRaisesTheInitCallbackOnceATenthOfASecondLater) {
   int calls = 0;
   float at = -1;
   std::string uid;
-  VantuSDK::OnInitCallback->Add([&](const SDKInitResult& r) {
+  VantuSDK::OnInitCallback->Add([&](const VantuAdSDK::SDKInitResult& r) {
     ++calls;
     at = Time::time();
     uid = r.uid;
@@ -91,11 +95,46 @@ TEST_F(SdkStart, AGameEventReachesTheClientThenTheAnalyticsSdkAndIsLoggedWithIts
                                             "EventTest after client no attributes"}));
   EXPECT_TRUE(log_->Contains(R"([PL] [SDK] phone Trace Event: [end_stage]: {"stageid":"3","duration":"42"})"));
   EXPECT_TRUE(log_->Contains("[PL] [SDK] phone Trace Event: [EventTest]: {}"));
+  Frames(1);  // the frame's lines reach the cache file at its end
   const std::vector<std::string> cache = Lines(kits::AnalyticsKit::CacheFile());
   ASSERT_EQ(cache.size(), 3u);  // start and the two events
   EXPECT_NE(cache[1].find(R"("name":"end_stage","attributes":{"stageid":"3","duration":"42"})"), std::string::npos)
       << cache[1];
   EXPECT_EQ(cache[2].find("attributes"), std::string::npos) << cache[2];
+}
+
+// Whatever the text, each cached line is one JSON object that gives the text back; an event
+// traced before the SDK's start reaches the cache only after it.
+TEST_F(SdkStart, TheAnalyticsSdkCachesEveryTextAsJsonThatReadsBack) {
+  struct Case {
+    const char* what;
+    std::string text;
+    std::string readBack;
+  };
+  const Case cases[] = {
+      {"plain", "level 3", "level 3"},
+      {"quotes and backslashes", R"(say "hi" \ bye)", R"(say "hi" \ bye)"},
+      {"control characters", std::string("a\nb\tc\x01") + "d", std::string("a\nb\tc\x01") + "d"},
+      {"UTF-8", "\xe5\x85\xb3\xe5\x8d\xa1", "\xe5\x85\xb3\xe5\x8d\xa1"},
+      {"not UTF-8", "bad \xff end", "bad \xef\xbf\xbd end"},
+  };
+  VantuSDK::TraceEvent("early", {{"k", "v"}});
+  VantuSDK::Init();
+  for (const Case& c : cases) VantuSDK::TraceEvent(c.text, {{"k", c.text}, {"k", "last"}, {c.text, "x"}});
+  Frames(1);
+  const std::vector<std::string> lines = Lines(kits::AnalyticsKit::CacheFile());
+  ASSERT_EQ(lines.size(), 2 + std::size(cases));  // start, the early event, then each case
+  EXPECT_NE(lines[0].find(R"("op":"start")"), std::string::npos);
+  EXPECT_NE(lines[1].find(R"("name":"early")"), std::string::npos) << "held until the start";
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].what);
+    const nlohmann::ordered_json line = nlohmann::ordered_json::parse(lines[i + 2]);
+    EXPECT_EQ(line["name"], cases[i].readBack);
+    // A repeated key keeps its first place and its last value.
+    const nlohmann::ordered_json expected = {{"k", "last"}, {cases[i].readBack, "x"}};
+    EXPECT_EQ(line["attributes"], expected);
+    EXPECT_TRUE(line["time"].is_number_integer());
+  }
 }
 
 TEST_F(SdkStart, AdEventsReachOnlyTheLogServerClient) {
@@ -113,7 +152,7 @@ TEST_F(SdkStart, AdEventsReachOnlyTheLogServerClient) {
 TEST_F(SdkStart, TheStubBridgeInstallsAndLogsButReachesNoAnalyticsBackEnd) {
   VantuSDKConfig::Instance()->vantuBridge = "stub";
   int calls = 0;
-  VantuSDK::OnInitCallback->Add([&](const SDKInitResult&) { ++calls; });
+  VantuSDK::OnInitCallback->Add([&](const VantuAdSDK::SDKInitResult&) { ++calls; });
   VantuSDK::Init();
   EXPECT_EQ(VantuSDK::Wrapper(), &VantuSDKStub::Instance());
   EXPECT_TRUE(log_->Contains("[PL] VantuSDK[Stub] installed."));

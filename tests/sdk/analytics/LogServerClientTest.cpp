@@ -5,8 +5,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <fstream>
 #include <set>
 
+#include <sqlite3.h>
 #include <nlohmann/json.hpp>
 
 #include "AnalyticsTest.h"
@@ -145,24 +147,27 @@ TEST_F(LogServerClient, OfflineTheTrickleWaitsAndItsFirstTickComesOnTheFirstFram
   EXPECT_EQ(StoredNames(), (std::vector<std::string>{"register", "login"}));
 }
 
-TEST_F(LogServerClient, ThePauseFlushesEverythingAndLaterEventsWaitForTheNextPause) {
+TEST_F(LogServerClient, ThePauseSendsOneRecordAfterAnotherAndTheTrickleGoesOnWhileRecordsWait) {
   VantuSDK::Init();
   VantuSDK::TraceEvent("a", {});
   VantuAnalyticsSDK::AdsEvent("P", AdEvent::AdsWake);
   SettledSeconds(0.5);
   rt().SendApplicationPause(true);
   Settle();
-  // Everything is sent at once, so the requests may arrive in any order.
+  // Every queued record back to back, in order; the ads record beside them.
   std::vector<std::string> flushed = StoredNames();
-  std::sort(flushed.begin(), flushed.end());
-  EXPECT_EQ(flushed, (std::vector<std::string>{"ads", "event:a", "login", "register"}));
+  ASSERT_EQ(flushed.size(), 4u);
+  EXPECT_EQ(std::count(flushed.begin(), flushed.end(), "ads"), 1);
+  std::erase(flushed, "ads");
+  EXPECT_EQ(flushed, (std::vector<std::string>{"register", "login", "event:a"}));
+  EXPECT_LE(server_.MostAtOnce(), 2) << "the queue one at a time, beside the ads record";
   rt().SendApplicationPause(false);
   VantuSDK::TraceEvent("later", {});
-  SettledSeconds(10);
-  EXPECT_EQ(StoredNames().size(), 4u) << "the trickle stays off after the first flush";
-  rt().SendApplicationFocus(false);
-  Settle();
-  EXPECT_EQ(StoredNames().back(), "event:later");
+  SettledSeconds(1.1);
+  EXPECT_EQ(StoredNames().back(), "event:later") << "the per-second sending resumes after a flush";
+  SettledSeconds(3);
+  EXPECT_FALSE(*PelmoraAnalytics::isUpdateSend) << "and stops once nothing waits";
+  EXPECT_EQ(Client().OutboxCount(), 0);
 }
 
 TEST_F(LogServerClient, PlayTimeIsStoredAtPauseAndFocusLossOnce) {
@@ -227,8 +232,12 @@ TEST_F(LogServerClient, ARefusedRecordIsDroppedWithAnErrorAndOnlyIt) {
   SettledSeconds(6);
   EXPECT_EQ(StoredNames(), (std::vector<std::string>{"register", "login", "event:before", "event:after"}));
   EXPECT_EQ(server_.Requests(), 5) << "the refused record is not sent again";
-  EXPECT_TRUE(log_->Contains("the log server refused record event "));
+  EXPECT_TRUE(log_->Contains("moved to the dead letters: the log server refused it (status 400)"));
   EXPECT_EQ(AnalyticsOutbox().Count(), 0);
+  AnalyticsOutbox reopened;
+  ASSERT_EQ(reopened.DeadLetterCount(), 1);
+  EXPECT_EQ(reopened.DeadLetters()[0].body, R"({"eventKey":"bad"})");
+  EXPECT_EQ(reopened.DeadLetters()[0].status, 400);
 }
 
 TEST_F(LogServerClient, ServerErrorsAreRetriedWithAGrowingCappedDelay) {
@@ -254,6 +263,7 @@ TEST_F(LogServerClient, TheOutboxKeepsAtMostItsCapDroppingTheOldestWithALog) {
   Reachability::Override(NotReachable);
   VantuSDK::Init();  // register, login
   for (int i = 0; i < 6; ++i) VantuSDK::TraceEvent("e" + std::to_string(i), {});
+  Frames(1);  // written at the frame's end
   EXPECT_EQ(AnalyticsOutbox().Count(), 5);
   EXPECT_EQ(log_->Count("analytics outbox full"), 3);
   EXPECT_TRUE(log_->Contains("dropped the oldest, record register "));
@@ -274,9 +284,9 @@ TEST_F(LogServerClient, TheCapHoldsWhenTheLastRunsRecordsAndThisRunsEarlyOnesMee
   VantuSDK::TraceEvent("d", {});
   VantuSDK::Init();  // four left over, two early ones, then this run's register and login
   EXPECT_EQ(AnalyticsOutbox().Count(), 4);
+  EXPECT_EQ(log_->Count("analytics outbox full"), 4);
   SettledSeconds(6);
   EXPECT_EQ(StoredNames(), (std::vector<std::string>{"event:c", "event:d", "register", "login"}));
-  EXPECT_EQ(log_->Count("analytics outbox full"), 4);
 }
 
 TEST_F(LogServerClient, RecordsLeftByTheLastRunGoBeforeThisRunsRegister) {
@@ -301,6 +311,87 @@ TEST_F(LogServerClient, EventsBeforeTheSdkStartsWaitInMemoryAndGoOutAfterStart) 
   VantuSDK::Init();
   SettledSeconds(4);
   EXPECT_EQ(StoredNames(), (std::vector<std::string>{"event:early", "register", "login"}));
+}
+
+// The events table (sdk/analytics/AnalyticsEvents.json) is what the log server reads records by:
+// each event's field i travels as "arg<i+1>", up to the table's slots.
+TEST_F(LogServerClient, EachEventOfTheEventsTableLeavesWithItsFieldsInTheTablesSlots) {
+  std::ifstream in(std::string(PEL_TEST_RESOURCE_DIR) + "/../../sdk/analytics/AnalyticsEvents.json");
+  const nlohmann::json table = nlohmann::json::parse(in, nullptr, false);
+  ASSERT_TRUE(table.is_object() && table["events"].is_array() && table["slots"].is_number_integer());
+  const int slots = table["slots"];
+  VantuSDK::Init();
+  std::vector<std::string> expected;
+  for (const auto& e : table["events"]) {
+    VantuSDK::TraceData data;
+    nlohmann::ordered_json body = {{"eventKey", e["name"]}};
+    int i = 0;
+    for (const auto& f : e["fields"]) {
+      const std::string value = e["name"].get<std::string>() + "." + f["key"].get<std::string>();
+      data.emplace_back(f["key"], value);
+      if (++i <= slots) body["arg" + std::to_string(i)] = value;
+    }
+    VantuSDK::TraceEvent(e["name"], data);
+    expected.push_back(body.dump());
+  }
+  SettledSeconds(static_cast<int>(expected.size()) + 4);
+  std::vector<std::string> got;
+  for (const ReceivedRecord& r : server_.Stored())
+    if (r.name == "event") got.push_back(r.body);
+  EXPECT_EQ(got, expected);
+}
+
+TEST_F(LogServerClient, RecordsThatFindTheDiskFullAreWrittenWhenSpaceReturnsOrAtQuit) {
+  for (bool untilQuit : {false, true}) {
+    SCOPED_TRACE(untilQuit ? "space returns just before the quit" : "space returns while the game runs");
+    // No server: whatever is made stays in the outbox.
+    RestartWith("http://127.0.0.1:" + std::to_string(ClosedPort()));
+    Prefs::DeleteAll();
+    const std::int64_t before = AnalyticsOutbox().Count();
+    VantuSDK::Init();
+    Frames(1);
+    sqlite3* db = Client().outbox()->connection();
+    ASSERT_EQ(sqlite3_exec(db, "PRAGMA max_page_count = 1", nullptr, nullptr, nullptr),
+              SQLITE_OK);  // the file's size now
+    const int errorsBefore = log_->Count("analytics outbox: cannot write");
+    for (int i = 0; i < 14; ++i) VantuSDK::TraceEvent("full" + std::to_string(i), {{"pad", std::string(3000, 'p')}});
+    SettledSeconds(3);
+    EXPECT_EQ(AnalyticsOutbox().Count(), before + 2) << "only register and login are on disk";
+    EXPECT_EQ(log_->Count("analytics outbox: cannot write"), errorsBefore + 1) << "logged once, not every try";
+    ASSERT_EQ(sqlite3_exec(db, "PRAGMA max_page_count = 1000000", nullptr, nullptr, nullptr), SQLITE_OK);
+    if (untilQuit) rt().SendApplicationQuit();
+    else SettledSeconds(1.1);
+    EXPECT_EQ(AnalyticsOutbox().Count(), before + 16);
+  }
+}
+
+TEST_F(LogServerClient, AFileAnotherCopyHoldsKeepsTheFrameGoingAndGetsTheRecordsOnceFree) {
+  VantuSDK::Init();
+  Reachability::Override(NotReachable);
+  Frames(1);
+  sqlite3* other = nullptr;
+  ASSERT_EQ(sqlite3_open((dataDir_ + "/prefs.sqlite").c_str(), &other), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);  // mid-write
+  for (int i = 0; i < 5; ++i) VantuSDK::TraceEvent("held" + std::to_string(i), {});
+  Frames(120);
+  EXPECT_TRUE(Client().outbox()->HasQueued()) << "kept, waiting for the file";
+  EXPECT_FALSE(log_->Contains("analytics outbox: cannot")) << "a busy file is no failure";
+  ASSERT_EQ(sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+  sqlite3_close(other);
+  Frames(61);
+  EXPECT_FALSE(Client().outbox()->HasQueued());
+  EXPECT_EQ(AnalyticsOutbox().Count(), 7);
+}
+
+TEST_F(LogServerClient, AChangeOfNetworkStateIsSeenWithinASecondNotReadEveryFrame) {
+  Reachability::Override(NotReachable);
+  VantuSDK::Init();
+  SettledSeconds(3.5);  // offline, read at each whole second
+  Reachability::Override(ReachableViaLocalAreaNetwork);
+  SettledSeconds(0.4);
+  EXPECT_TRUE(server_.Stored().empty()) << "the state read half a second ago still holds";
+  SettledSeconds(0.2);
+  EXPECT_EQ(StoredNames(), std::vector<std::string>{"register"});
 }
 
 }  // namespace

@@ -6,12 +6,8 @@
 #include <vector>
 
 #include "engine/app/AppTest.h"
-#include "engine/audio/RegisterAudioTypes.h"
 #include "engine/core/ComponentRegistry.h"
 #include "engine/core/Debug.h"
-#include "engine/physics/RegisterPhysicsTypes.h"
-#include "engine/render/RegisterRenderTypes.h"
-#include "engine/ui/RegisterUiTypes.h"
 #include "sdk/core/VantuSDK.h"
 
 namespace {
@@ -34,13 +30,7 @@ class SdkEventProbe : public pel::Component {
 
 namespace pel::test {
 
-void RegisterTestTypes(ComponentRegistry& registry) {
-  RegisterPhysicsTypes(registry);
-  RegisterRenderTypes(registry);
-  RegisterAudioTypes(registry);
-  RegisterUiTypes(registry);
-  registry.Register<SdkEventProbe>("SdkEventProbe");
-}
+void RegisterTestTypes(ComponentRegistry& registry) { registry.Register<SdkEventProbe>("SdkEventProbe"); }
 namespace {
 
 using SdkAppRun = AppRunTest;
