@@ -22,7 +22,7 @@ class RealNameFormTest : public ComplianceTest {
     Boot();
     kits::RealNameForm* form = kits::RealNameForm::Open("t-1", [this, accept, refusal](const std::string& token,
                                                                                        const kits::BirthDate& birth,
-                                                                                       std::string& why) {
+                                                                                       bool, std::string& why) {
       calls.push_back({token, birth});
       if (!accept) why = refusal;
       return accept;
