@@ -5,6 +5,7 @@
 
 #include "engine/app/App.h"
 #include "engine/app/AppOptions.h"
+#include "engine/app/WebHost.h"
 #include "engine/core/ComponentRegistry.h"
 #include "game/flow/LaunchRequest.h"
 #include "services/PelmoraSetting.h"
@@ -29,6 +30,11 @@ int main(int argc, char** argv) {
     LaunchRequest::Set(launch);
     if (launch.debug) Pelmora::PelmoraSetting::instance().SetReleaseBuild(false);
   };
+#ifdef __EMSCRIPTEN__
+  // The page runs the frames; main returns to it at once.
+  return pel::RunInBrowser(std::move(parsed.options), std::move(program));
+#else
   pel::App app(std::move(parsed.options), std::move(program));
   return app.Run();
+#endif
 }

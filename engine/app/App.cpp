@@ -191,6 +191,8 @@ class RunLogging {
 }  // namespace
 
 struct App::Session {
+  RunLogging logging;       // first in, last out: the rest may log while it goes
+  StopSignals stopSignals;  // SIGINT and SIGTERM end the run at the next frame
   std::unique_ptr<Runtime> runtime;
   TraceWriter trace;
   std::vector<ScriptOp> ops;
@@ -201,6 +203,12 @@ struct App::Session {
   bool failed = false;
   bool quitSent = false;
   int capturesPending = 0;
+  // The frame loop's place.
+  long long lastFrame = -1;  // the last frame to run; -1: until the game or the player ends it
+  long long framesDone = 0;
+  double previous = 0;     // when the last window frame began
+  double beat = 0;         // the window's frame interval
+  double nextFrameAt = 0;  // when the next window frame is due
 
   ~Session() {
     // The runtime first: its components may still log into the trace and use the window.
@@ -222,6 +230,9 @@ App::~App() {
 }
 
 bool App::DisplayAvailable() {
+#ifdef __EMSCRIPTEN__
+  return true;  // the page's canvas
+#endif
   if (!EnvSet("DISPLAY") && !EnvSet("WAYLAND_DISPLAY")) return false;
   if (const char* driver = std::getenv("SDL_VIDEODRIVER"))
     if (std::string(driver) == "offscreen" || std::string(driver) == "dummy") return false;
@@ -241,16 +252,34 @@ std::string App::DefaultUserDataDir() {
 }
 
 int App::Run() {
+  int rc = Begin();
+  if (rc != kRunning) return rc;
+  while (Step(true)) {
+  }
+  return End();
+}
+
+int App::Begin() {
   if (options_.help) {
     std::fputs(AppUsage(program_.flagsUsage).c_str(), stdout);
     return kExitOk;
   }
-  RunLogging logging;
   // SDL's own handlers would turn the signals into a quit event only while video runs; ours
-  // cover the headless run too.
+  // (the session's StopSignals) cover the headless run too.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-  StopSignals stopSignals;
-  Session s;
+  session_ = std::make_unique<Session>();
+  int rc = Prepare(*session_);
+  if (rc != kRunning) {
+    session_.reset();
+    return rc;
+  }
+  rc = StartSession(*session_);
+  if (rc != kRunning) return FinishTrace(rc);
+  return kRunning;
+}
+
+int App::Prepare(Session& s) {
+  RunLogging& logging = s.logging;
 
   // Everything that can be wrong with the invocation is found before a frame runs.
   for (const std::string& root : options_.resourceRoots) {
@@ -298,18 +327,27 @@ int App::Run() {
     return kExitRunFailed;
   }
   logging.OpenFile(dataDir_);
+  return kRunning;
+}
 
-  int rc = RunSession(s);
+int App::End() {
+  if (!session_) return kExitRunFailed;
+  return FinishTrace(EndSession(*session_));
+}
+
+int App::FinishTrace(int rc) {
+  Session& s = *session_;
   s.trace.Detach();
   // A trace cut short (disk full) is not reported as written.
   if (std::string why; !s.trace.Finish(why)) {
     Debug::LogError("[App] trace " + why);
     if (rc == kExitOk) rc = kExitRunFailed;
   }
+  session_.reset();
   return rc;
 }
 
-int App::RunSession(Session& s) {
+int App::StartSession(Session& s) {
   RuntimeOptions ro;
   ro.headless = headless_;
   ro.seed = options_.seedGiven || headless_
@@ -352,65 +390,74 @@ int App::RunSession(Session& s) {
     return kExitRunFailed;
   }
 
-  const long long lastFrame = options_.frames ? *options_.frames : (headless_ ? kDefaultHeadlessFrames : -1);
-  double previous = SteadySeconds();
+  s.lastFrame = options_.frames ? *options_.frames : (headless_ ? kDefaultHeadlessFrames : -1);
+  s.previous = SteadySeconds();
   // The window's frames start on a fixed beat (the display's refresh): the loop sleeps until
   // the next beat is due, and a frame that overran starts the beat again instead of rushing
   // to catch up.
-  const double beat = s.window && s.window->refreshInterval() > 0 ? s.window->refreshInterval() : kWindowFrameSeconds;
-  double nextFrameAt = previous + beat;
-  long long n = 0;
-  while (lastFrame < 0 || n < lastFrame) {
-    if (g_stopSignal) {
-      Debug::Log(std::string("[App] ") + (g_stopSignal == SIGINT ? "SIGINT" : "SIGTERM") + ": quitting");
-      break;
-    }
-    const long long frame = n + 1;
-    s.trace.SetFrame(frame);
+  s.beat = s.window && s.window->refreshInterval() > 0 ? s.window->refreshInterval() : kWindowFrameSeconds;
+  s.nextFrameAt = s.previous + s.beat;
+  return kRunning;
+}
 
-    while (s.nextOp < s.ops.size() && s.ops[s.nextOp].frame <= frame) {
-      const ScriptOp& op = s.ops[s.nextOp++];
-      if (!ApplyOp(s, op)) s.failed = true;
-      if (s.quitSent) break;
-    }
-    if (s.quitSent || rt.quitRequested()) break;
-    RequestScreenshots(s, frame);
+bool App::Step(bool pace) {
+  if (!session_) return false;
+  Session& s = *session_;
+  Runtime& rt = *s.runtime;
+  if (s.lastFrame >= 0 && s.framesDone >= s.lastFrame) return false;
+  if (g_stopSignal) {
+    Debug::Log(std::string("[App] ") + (g_stopSignal == SIGINT ? "SIGINT" : "SIGTERM") + ": quitting");
+    return false;
+  }
+  const long long frame = s.framesDone + 1;
+  s.trace.SetFrame(frame);
 
-    double dt = rt.options().fixedDeltaTime;
-    if (s.events) {
-      s.events->Pump();
-      while (s.events->minimised() && !s.events->closeRequested() && !g_stopSignal) s.events->Pump(100);
-      if (g_stopSignal) continue;  // quits at the top of the loop
-      if (s.events->closeRequested()) {
-        s.quitSent = true;
-        break;
-      }
-      double now = SteadySeconds();
-      double elapsed = now - previous;
-      previous = now;
-      dt = elapsed < kMaxFrameSeconds ? elapsed : kMaxFrameSeconds;
-      if (elapsed > dt) rt.AdvanceWallClock(elapsed - dt);
-    }
+  while (s.nextOp < s.ops.size() && s.ops[s.nextOp].frame <= frame) {
+    const ScriptOp& op = s.ops[s.nextOp++];
+    if (!ApplyOp(s, op)) s.failed = true;
+    if (s.quitSent) break;
+  }
+  if (s.quitSent || rt.quitRequested()) return false;
+  RequestScreenshots(s, frame);
 
-    rt.Frame(dt);
-    n = frame;
-    framesRun_ = n;
-    if (s.capturesPending > 0) {
-      Debug::LogError("[App] " + std::to_string(s.capturesPending) + " screenshot(s) of frame " +
-                      std::to_string(frame) + " were not rendered");
-      s.capturesPending = 0;
-      s.failed = true;
+  double dt = rt.options().fixedDeltaTime;
+  if (s.events) {
+    s.events->Pump();
+    while (pace && s.events->minimised() && !s.events->closeRequested() && !g_stopSignal) s.events->Pump(100);
+    if (g_stopSignal) return Step(pace);  // quits at the top
+    if (s.events->closeRequested()) {
+      s.quitSent = true;
+      return false;
     }
-    if (rt.quitRequested()) break;
-
-    if (s.events) {
-      const double now = SteadySeconds();
-      if (nextFrameAt <= now) nextFrameAt = now;
-      else std::this_thread::sleep_for(std::chrono::duration<double>(nextFrameAt - now));
-      nextFrameAt += beat;
-    }
+    double now = SteadySeconds();
+    double elapsed = now - s.previous;
+    s.previous = now;
+    dt = elapsed < kMaxFrameSeconds ? elapsed : kMaxFrameSeconds;
+    if (elapsed > dt) rt.AdvanceWallClock(elapsed - dt);
   }
 
+  rt.Frame(dt);
+  s.framesDone = frame;
+  framesRun_ = frame;
+  if (s.capturesPending > 0) {
+    Debug::LogError("[App] " + std::to_string(s.capturesPending) + " screenshot(s) of frame " + std::to_string(frame) +
+                    " were not rendered");
+    s.capturesPending = 0;
+    s.failed = true;
+  }
+  if (rt.quitRequested()) return false;
+
+  if (s.events && pace) {
+    const double now = SteadySeconds();
+    if (s.nextFrameAt <= now) s.nextFrameAt = now;
+    else std::this_thread::sleep_for(std::chrono::duration<double>(s.nextFrameAt - now));
+    s.nextFrameAt += s.beat;
+  }
+  return true;
+}
+
+int App::EndSession(Session& s) {
+  Runtime& rt = *s.runtime;
   if (s.nextOp < s.ops.size())
     Debug::LogWarning("[App] " + std::to_string(s.ops.size() - s.nextOp) +
                       " script op(s) come after the last frame and were not applied (first at line " +

@@ -41,6 +41,15 @@ class App {
   // may exist when it is called. Call once.
   int Run();
 
+  // Run in three parts, for hosts that call the program once a frame (a browser page): Begin
+  // returns kRunning when frames are to run (else the exit code, and the run is over); Step
+  // runs one frame and returns false once the run is to end (pace: sleep until the next frame
+  // is due, and wait while the window is minimised); End ends the run and gives the exit code.
+  static constexpr int kRunning = -1;
+  int Begin();
+  bool Step(bool pace);
+  int End();
+
   // After Run: what happened.
   bool ranHeadless() const { return headless_; }
   long long framesRun() const { return framesRun_; }
@@ -53,7 +62,10 @@ class App {
 
  private:
   struct Session;
-  int RunSession(Session& s);
+  int Prepare(Session& s);
+  int StartSession(Session& s);
+  int EndSession(Session& s);
+  int FinishTrace(int rc);  // ends the session with rc, or a failure when the trace is cut short
   bool ApplyOp(Session& s, const ScriptOp& op);
   bool OpenWindow(Session& s);
   void RequestScreenshots(Session& s, long long frame);
@@ -64,6 +76,7 @@ class App {
   long long framesRun_ = 0;
   std::string dataDir_;
   bool removeDataDir_ = false;
+  std::unique_ptr<Session> session_;
 };
 
 }  // namespace pel

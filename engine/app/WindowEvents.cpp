@@ -66,6 +66,7 @@ void WindowEvents::Handle(const SDL_Event& e) {
       if (e.key.keysym.mod & KMOD_CTRL) Input::KeyDown(("ctrl+" + name).c_str());
       break;
     }
+    case SDL_TEXTINPUT: Input::TypeText(e.text.text); break;
     case SDL_WINDOWEVENT: OnWindowEvent(e); break;
     case SDL_APP_WILLENTERBACKGROUND:
       if (!minimised_) {

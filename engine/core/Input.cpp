@@ -16,6 +16,7 @@ struct InputState {
   std::vector<RawEvent> queue;
   PointerState state;
   std::set<std::string> keysQueued, keysThisFrame;
+  std::string textQueued, textThisFrame;
   bool swallowed = false;
   PointerState hidden;  // what readers see while swallowed
 };
@@ -50,6 +51,8 @@ void Input::Sample() {
   s.queue.clear();
   s.keysThisFrame.swap(s.keysQueued);
   s.keysQueued.clear();
+  s.textThisFrame.swap(s.textQueued);
+  s.textQueued.clear();
 }
 
 void Input::Reset() { S() = InputState{}; }
@@ -72,6 +75,13 @@ void Input::KeyDown(const char* name) { S().keysQueued.insert(name); }
 bool Input::GetKeyDown(const char* name) {
   const InputState& s = S();
   return !s.swallowed && s.keysThisFrame.count(name) > 0;
+}
+
+void Input::TypeText(const std::string& utf8) { S().textQueued += utf8; }
+const std::string& Input::typedText() {
+  static const std::string none;
+  const InputState& s = S();
+  return s.swallowed ? none : s.textThisFrame;
 }
 
 }  // namespace pel

@@ -4,6 +4,8 @@
 // them into this frame's state, so "down this frame" and "up this frame" last one frame.
 // Presses on the UI reach game code too: the game tells them apart by the event system's
 // selected element, which the UI-events phase sets before any Update runs.
+#include <string>
+
 #include "engine/core/Math.h"
 
 namespace pel {
@@ -41,6 +43,10 @@ class Input {
   // pressed with Ctrl held also comes as "ctrl+" and its name ("ctrl+z").
   static void KeyDown(const char* name);
   static bool GetKeyDown(const char* name);
+  // Text the player typed (UTF-8, in order) since the last frame: SDL's text input in a window,
+  // the page's keyboard field in a browser. Read in the frame; empty while swallowed.
+  static void TypeText(const std::string& utf8);
+  static const std::string& typedText();
 };
 
 }  // namespace pel

@@ -2,7 +2,17 @@
 
 namespace pel {
 
+// A browser page that is not cross-origin isolated has no threads: there each job runs inside
+// Submit, and its callback is still posted, so it runs in a later frame as with threads.
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+#define PEL_NO_THREADS 1
+#endif
+
 WorkerPool::WorkerPool(int threads, Post postToMain) : post_(std::move(postToMain)) {
+#ifdef PEL_NO_THREADS
+  (void)threads;
+  return;
+#endif
   for (int i = 0; i < (threads < 1 ? 1 : threads); ++i) threads_.emplace_back([this] { Run(); });
 }
 
@@ -17,6 +27,11 @@ WorkerPool::~WorkerPool() {
 }
 
 void WorkerPool::Submit(std::function<void()> job, std::function<void()> onMainThread) {
+#ifdef PEL_NO_THREADS
+  if (job) job();
+  if (onMainThread) post_(std::move(onMainThread));
+  return;
+#endif
   {
     std::lock_guard lock(mutex_);
     jobs_.emplace(std::move(job), std::move(onMainThread));

@@ -1,5 +1,7 @@
 #include "engine/platform/HttpClient.h"
 
+// The desktop transfers, over libcurl; the browser has its own in HttpClientWeb.cpp.
+#ifndef __EMSCRIPTEN__
 #include <curl/curl.h>
 
 #include <algorithm>
@@ -277,3 +279,4 @@ void HttpClient::Pump() {
 std::size_t HttpClient::pending() const { return impl_->running.size() + impl_->refused.size(); }
 
 }  // namespace pel
+#endif  // __EMSCRIPTEN__

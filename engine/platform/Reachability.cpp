@@ -1,5 +1,8 @@
 #include "engine/platform/Reachability.h"
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten/emscripten.h>
+#endif
 #include <arpa/inet.h>
 #include <ifaddrs.h>
 #include <net/if.h>
@@ -72,7 +75,13 @@ NetworkReachability Reachability::Current() {
   if (auto* rt = Runtime::CurrentOrNull())
     if (auto* s = rt->FindService<ReachabilityState>(); s && s->pinned) return *s->pinned;
   if (auto env = FromEnvironment()) return *env;
+#ifdef __EMSCRIPTEN__
+  // A page sees no interfaces, only whether the browser believes it is online; which kind of
+  // network carries it is not told.
+  return EM_ASM_INT({ return navigator.onLine ? 1 : 0; }) ? ReachableViaLocalAreaNetwork : NotReachable;
+#else
   return FromInterfaces(ReadInterfaces());
+#endif
 }
 
 void Reachability::Override(NetworkReachability r) { Runtime::Current().Service<ReachabilityState>().pinned = r; }
@@ -94,6 +103,9 @@ NetworkReachability Reachability::FromInterfaces(const std::vector<NetworkInterf
 
 std::vector<NetworkInterface> Reachability::ReadInterfaces() {
   std::vector<NetworkInterface> out;
+#ifdef __EMSCRIPTEN__
+  return out;
+#endif
   ifaddrs* list = nullptr;
   if (getifaddrs(&list) != 0) return out;
   for (ifaddrs* a = list; a; a = a->ifa_next) {

@@ -1,5 +1,8 @@
 #include "engine/platform/Url.h"
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten/emscripten.h>
+#endif
 #include <algorithm>
 
 #include <signal.h>
@@ -168,6 +171,14 @@ bool OpenUrl(const std::string& url) {
     Launched(url, false);
     return true;
   }
+#ifdef __EMSCRIPTEN__
+  // In a browser the page opens a new tab (with no handle back to the game: "noopener", so the
+  // browser says nothing of whether its popup blocker let it through).
+  EM_ASM({ window.open(UTF8ToString($0), "_blank", "noopener"); }, url.c_str());
+  Debug::Log("[Url] opening " + UrlForLog(url) + " in a new tab");
+  TraceUrl(url, true);
+  return true;
+#endif
   pid_t pid = 0;
   if (int rc = Spawn(url, pid); rc != 0) {
     Debug::LogWarning("[Url] could not start xdg-open for " + UrlForLog(url) + ": " + std::strerror(rc));

@@ -80,7 +80,8 @@ std::string Quoted(const std::string& text) {
 std::string Members(const std::vector<std::pair<std::string, std::string>>& members) {
   std::vector<std::pair<std::string, std::string>> unique;
   for (const auto& [k, v] : members) {
-    auto it = std::find_if(unique.begin(), unique.end(), [&](const auto& u) { return u.first == k; });
+    // The key named, not captured: clang 14 (the browser build's) cannot capture a structured binding.
+    auto it = std::find_if(unique.begin(), unique.end(), [&key = k](const auto& u) { return u.first == key; });
     if (it != unique.end()) it->second = v;
     else unique.emplace_back(k, v);
   }

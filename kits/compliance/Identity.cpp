@@ -409,6 +409,7 @@ void Identity::OfferRealNamePage(const std::string& email) {
     tokens_[token] = {email, now};
   }
   RaiseUrl(page_->Url(token));
+  page_->ShowForm(token);
 }
 
 // ---- events ----

@@ -1,10 +1,13 @@
 #include "kits/compliance/RealNamePage.h"
 
+#ifndef __EMSCRIPTEN__
 #include <httplib.h>
+#endif
 
 #include <chrono>
 
 #include "engine/core/Debug.h"
+#include "kits/compliance/RealNameForm.h"
 
 namespace kits {
 namespace {
@@ -90,10 +93,15 @@ bool NameLooksReal(const std::string& name) {
 
 }  // namespace
 
-RealNamePage::RealNamePage(std::string host, int port, std::string path, Verify verify)
-    : host_(std::move(host)), port_(port), path_(std::move(path)), verify_(std::move(verify)) {}
-
-RealNamePage::~RealNamePage() { Stop(); }
+std::string RealNamePage::CheckForm(const std::string& name, const std::string& idNumber, bool english,
+                                    BirthDate& birth) {
+  const PageTexts& t = english ? kEnglish : kChinese;
+  if (!NameLooksReal(name)) return t.badName;
+  std::optional<BirthDate> parsed = ResidentId::Parse(idNumber);
+  if (!parsed) return t.badNumber;
+  birth = *parsed;
+  return {};
+}
 
 std::string RealNamePage::Masked(const std::string& url) {
   const std::size_t at = url.find("token=");
@@ -102,6 +110,24 @@ std::string RealNamePage::Masked(const std::string& url) {
   if (url.size() <= from + keep) return url;
   return url.substr(0, from + keep) + "...";
 }
+
+void RealNamePage::ShowForm(const std::string& token) {
+#ifdef __EMSCRIPTEN__
+  RealNameForm::Open(token, verify_);
+#else
+  (void)token;
+#endif
+}
+
+}  // namespace kits
+
+#ifndef __EMSCRIPTEN__
+namespace kits {
+
+RealNamePage::RealNamePage(std::string host, int port, std::string path, Verify verify)
+    : host_(std::move(host)), port_(port), path_(std::move(path)), verify_(std::move(verify)) {}
+
+RealNamePage::~RealNamePage() { Stop(); }
 
 std::string RealNamePage::Url(const std::string& token) const {
   return "http://" + host_ + ":" + std::to_string(port_) + path_ + "?token=" + token;
@@ -169,3 +195,29 @@ void RealNamePage::Stop() {
 }
 
 }  // namespace kits
+#else
+// A page cannot listen on a port: in the browser the registration form is the game's own
+// (RealNameForm, opened by ShowForm).
+namespace httplib {
+class Server {};
+}  // namespace httplib
+
+namespace kits {
+
+RealNamePage::RealNamePage(std::string host, int port, std::string path, Verify verify)
+    : host_(std::move(host)), port_(port), path_(std::move(path)), verify_(std::move(verify)) {}
+
+RealNamePage::~RealNamePage() = default;
+
+std::string RealNamePage::Url(const std::string&) const { return {}; }
+
+bool RealNamePage::Start() {
+  running_ = true;
+  pel::Debug::Log("[ComplianceKit] in a browser the real-name form is drawn by the game");
+  return true;
+}
+
+void RealNamePage::Stop() {}
+
+}  // namespace kits
+#endif  // __EMSCRIPTEN__

@@ -36,8 +36,16 @@ class RealNamePage {
   void Stop();
   bool running() const { return running_; }
   int port() const { return port_; }
-  // The page's address for token.
+  // The page's address for token ("" in a browser, where the form is the game's own).
   std::string Url(const std::string& token) const;
+  // In a browser (no page can be served): opens the game's own form for token (RealNameForm),
+  // checked and verified as the page is. Elsewhere nothing: the page is the form.
+  void ShowForm(const std::string& token);
+
+  // Why a filled form is refused (the player's words, in English or Chinese), or "" with the
+  // birth date it gives.
+  static std::string CheckForm(const std::string& name, const std::string& idNumber, bool english, BirthDate& birth);
+
   // "en" or "zh-Hans"; safe while the page serves.
   void SetLanguage(const std::string& language) { english_ = language != "zh-Hans"; }
   // An address with its token cut to its first characters, for logs.

@@ -1,11 +1,16 @@
 #include "kits/credentials/CredentialStore.h"
 
 #include <fcntl.h>
-#include <libsecret/secret.h>
 #include <openssl/evp.h>
 #include <openssl/rand.h>
 #include <sys/stat.h>
 #include <unistd.h>
+// A desktop keeps secrets in its secret service when it offers one; a browser has none, so
+// there the sealed file (in the page's own origin storage) is the store.
+#ifndef __EMSCRIPTEN__
+#include <libsecret/secret.h>
+#define PEL_SECRET_SERVICE 1
+#endif
 
 #include <cstdio>
 #include <cstdlib>
@@ -25,6 +30,7 @@ namespace {
 constexpr const char* kFileName = "credentials.bin";
 constexpr std::size_t kNonceBytes = 12, kTagBytes = 16;
 
+#ifdef PEL_SECRET_SERVICE
 // Items are found by their key alone: the data folder may be moved or restored elsewhere and
 // its secrets must still be found. (Items stored with a "folder" attribute by older builds match
 // too; a lookup ignores attributes it does not name.)
@@ -36,12 +42,16 @@ const SecretSchema* Schema() {
                                        {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING}}};
   return &schema;
 }
+#endif
 
 // -1: not decided yet in this runtime; otherwise a Backend.
 pel::RuntimeStatic<int> chosenBackend{-1};
 
 bool SecretServiceOffered() {
   if (const char* force = std::getenv("PELMORA_CREDENTIALS"); force && std::string(force) == "file") return false;
+#ifndef PEL_SECRET_SERVICE
+  return false;
+#else
   const char* bus = std::getenv("DBUS_SESSION_BUS_ADDRESS");
   if (!bus || !*bus) return false;
   GError* error = nullptr;
@@ -56,6 +66,7 @@ bool SecretServiceOffered() {
   }
   g_object_unref(service);
   return true;
+#endif
 }
 
 // ---- the sealed file ----
@@ -207,6 +218,7 @@ CredentialStore::Backend CredentialStore::CurrentBackend() {
 }
 
 std::optional<std::string> CredentialStore::Read(const std::string& key) {
+#ifdef PEL_SECRET_SERVICE
   if (CurrentBackend() == Backend::SecretService) {
     GError* error = nullptr;
     gchar* secret = secret_password_lookup_sync(Schema(), nullptr, &error, "key", key.c_str(), nullptr);
@@ -221,6 +233,7 @@ std::optional<std::string> CredentialStore::Read(const std::string& key) {
     }
     // A secret kept in the file before the service was there still counts.
   }
+#endif
   nlohmann::json j = ReadFile();
   auto it = j.find(key);
   if (it == j.end() || !it->is_string()) return std::nullopt;
@@ -230,6 +243,7 @@ std::optional<std::string> CredentialStore::Read(const std::string& key) {
 }
 
 bool CredentialStore::Write(const std::string& key, const std::string& secret) {
+#ifdef PEL_SECRET_SERVICE
   if (CurrentBackend() == Backend::SecretService) {
     GError* error = nullptr;
     const std::string label = "Pelmora " + key;
@@ -245,6 +259,7 @@ bool CredentialStore::Write(const std::string& key, const std::string& secret) {
                            (error ? error->message : "no reason given") + "); it goes to the protected file");
     if (error) g_error_free(error);
   }
+#endif
   std::optional<std::string> sealed = Seal(secret);
   if (!sealed) {
     pel::Debug::LogError("[Credentials] the secret could not be sealed");
@@ -257,6 +272,7 @@ bool CredentialStore::Write(const std::string& key, const std::string& secret) {
 
 bool CredentialStore::Erase(const std::string& key) {
   bool ok = true;
+#ifdef PEL_SECRET_SERVICE
   if (CurrentBackend() == Backend::SecretService) {
     GError* error = nullptr;
     secret_password_clear_sync(Schema(), nullptr, &error, "key", key.c_str(), nullptr);
@@ -265,6 +281,7 @@ bool CredentialStore::Erase(const std::string& key) {
       g_error_free(error);
     }
   }
+#endif
   nlohmann::json j = ReadFile();
   if (j.erase(key)) ok = WriteFile(j) && ok;
   return ok;

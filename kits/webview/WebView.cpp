@@ -21,7 +21,12 @@ void WebView::Load(const std::string& url) {
   // A page handed to no browser (a headless run, no launcher, PELMORA_NO_BROWSER) is not open.
   const char* suppressed = std::getenv("PELMORA_NO_BROWSER");
   const bool noBrowser = suppressed && *suppressed && std::string(suppressed) != "0";
-  if (pel::Runtime::Current().options().headless) {
+  if (url.empty()) {
+    // No address: the page is one the game draws itself (the real-name form in a browser); the
+    // load still finishes, with status 0, as a load of nothing does.
+    pel::Debug::Log("[WebView] no address: the page is the game's own");
+    opened_ = false;
+  } else if (pel::Runtime::Current().options().headless) {
     pel::Debug::Log("[WebView] load " + pel::UrlForLog(url));
     opened_ = false;
   } else {

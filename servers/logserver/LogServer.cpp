@@ -140,7 +140,10 @@ void Finish(const std::shared_ptr<HttpExchange>& ex) {
 }  // namespace
 
 LogServer::LogServer(LogServerSettings settings, RecordStore& store)
-    : settings_(std::move(settings)), store_(store), limiter_(settings_.ratePerSecond, settings_.rateBurst) {
+    : settings_(std::move(settings)),
+      store_(store),
+      limiter_(settings_.ratePerSecond, settings_.rateBurst),
+      gameFiles_(settings_.gameFolder) {
   if (!settings_.reportToken.empty()) {
     tokenDigest_ = Sha256(settings_.reportToken);
     sessionKey_ = Sha256("pelmora-report-session\n" + settings_.reportToken);
@@ -226,10 +229,29 @@ void LogServer::Handle(const std::shared_ptr<HttpExchange>& ex) {
     return offload(&LogServer::Csv);
   } else if (req.method == "GET" && path == "/health") {
     Reply(res, 200, "ok");
+  } else if (req.method == "GET" && gameFiles_.enabled() && (path == "/play" || path.rfind("/play/", 0) == 0)) {
+    return ServeGameFile(ex);
   } else {
     Reply(res, 404, "not found");
   }
   Finish(ex);
+}
+
+// The browser build's files, read on a worker (its package is megabytes). They carry their own
+// headers instead of the report page's policy, which forbids the scripts the game is made of.
+void LogServer::ServeGameFile(const std::shared_ptr<HttpExchange>& ex) {
+  http_->Offload([this, ex] {
+    HttpResponse& res = ex->response;
+    if (std::optional<GameFile> file = gameFiles_.Find(ex->request.path)) {
+      res.Set(200, std::move(file->body), file->contentType);
+      for (auto& [name, value] : file->headers) res.SetHeader(name, value);
+    } else {
+      Reply(res, 404, "not found");
+    }
+    res.SetHeader("X-Content-Type-Options", "nosniff");
+    res.SetHeader("Referrer-Policy", "no-referrer");
+    ex->Done();
+  });
 }
 
 bool LogServer::PrepareRecord(const HttpRequest& req, HttpResponse& res, std::string_view project,

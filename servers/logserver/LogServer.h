@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "servers/logserver/GameFiles.h"
 #include "servers/logserver/HttpServer.h"
 #include "servers/logserver/RateLimiter.h"
 #include "servers/logserver/RecordStore.h"
@@ -36,6 +37,8 @@ struct LogServerSettings {
   int64_t recordMaxAgeDays = 90;
   // Levels the game has; a start of the level after the last means the game was finished.
   int levelCount = 32;
+  // The browser build's folder, served under /play/ (GameFiles); empty: not served.
+  std::string gameFolder;
 };
 
 // The HTTP face of the log server: record ingestion under /log/, the report page at "/", its
@@ -55,6 +58,7 @@ class LogServer {
 
  private:
   void Handle(const std::shared_ptr<HttpExchange>& ex);
+  void ServeGameFile(const std::shared_ptr<HttpExchange>& ex);
   void Ingest(const std::shared_ptr<HttpExchange>& ex, std::string_view project, std::string_view name,
               std::string_view uuid);
   bool PrepareRecord(const HttpRequest& req, HttpResponse& res, std::string_view project, std::string_view name,
@@ -72,6 +76,7 @@ class LogServer {
   LogServerSettings settings_;
   RecordStore& store_;
   RateLimiter limiter_;
+  GameFiles gameFiles_;
   std::string tokenDigest_;  // SHA-256 of the report token
   std::string sessionKey_;   // signs the sign-in cookies, derived from the token
   std::unique_ptr<HttpServer> http_;

@@ -43,7 +43,8 @@ const char* kUsage =
     "                            hourly; 0 keeps everything (default 0)\n"
     "  --session-seconds S       how long a sign-in to the reports lasts (default 43200)\n"
     "  --levels N                levels the game has: starting level N + 1 means the game\n"
-    "                            was finished (default 32)\n";
+    "                            was finished (default 32)\n"
+    "  --game DIR                serve the game's browser build from DIR under /play/\n";
 
 bool ParseNumber(const std::string& text, double& out) {
   char* end = nullptr;
@@ -93,6 +94,8 @@ int main(int argc, char** argv) {
       settings.ratePerSecond = number;
     } else if (arg == "--burst" && ParseNumber(value, number) && number >= 1) {
       settings.rateBurst = number;
+    } else if (arg == "--game" && !value.empty()) {
+      settings.gameFolder = value;
     } else if (arg == "--threads" && ParseNumber(value, number) && number >= 1) {
       settings.threads = static_cast<int>(number);
     } else if (arg == "--per-address" && ParseNumber(value, number) && number >= 1) {

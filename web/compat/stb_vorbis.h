@@ -1,0 +1,32 @@
+// stb_vorbis under names of the game's own in the browser build. SDL_mixer built from source
+// compiles its own variant of stb_vorbis into the same program (reading through SDL_RWops, not
+// memory), with the same public names; the game's calls must not land in it.
+#pragma once
+#define stb_vorbis_close pel_stb_vorbis_close
+#define stb_vorbis_decode_filename pel_stb_vorbis_decode_filename
+#define stb_vorbis_decode_frame_pushdata pel_stb_vorbis_decode_frame_pushdata
+#define stb_vorbis_decode_memory pel_stb_vorbis_decode_memory
+#define stb_vorbis_flush_pushdata pel_stb_vorbis_flush_pushdata
+#define stb_vorbis_get_comment pel_stb_vorbis_get_comment
+#define stb_vorbis_get_error pel_stb_vorbis_get_error
+#define stb_vorbis_get_file_offset pel_stb_vorbis_get_file_offset
+#define stb_vorbis_get_frame_float pel_stb_vorbis_get_frame_float
+#define stb_vorbis_get_frame_short pel_stb_vorbis_get_frame_short
+#define stb_vorbis_get_frame_short_interleaved pel_stb_vorbis_get_frame_short_interleaved
+#define stb_vorbis_get_info pel_stb_vorbis_get_info
+#define stb_vorbis_get_sample_offset pel_stb_vorbis_get_sample_offset
+#define stb_vorbis_get_samples_float pel_stb_vorbis_get_samples_float
+#define stb_vorbis_get_samples_float_interleaved pel_stb_vorbis_get_samples_float_interleaved
+#define stb_vorbis_get_samples_short pel_stb_vorbis_get_samples_short
+#define stb_vorbis_get_samples_short_interleaved pel_stb_vorbis_get_samples_short_interleaved
+#define stb_vorbis_open_file pel_stb_vorbis_open_file
+#define stb_vorbis_open_file_section pel_stb_vorbis_open_file_section
+#define stb_vorbis_open_filename pel_stb_vorbis_open_filename
+#define stb_vorbis_open_memory pel_stb_vorbis_open_memory
+#define stb_vorbis_open_pushdata pel_stb_vorbis_open_pushdata
+#define stb_vorbis_seek pel_stb_vorbis_seek
+#define stb_vorbis_seek_frame pel_stb_vorbis_seek_frame
+#define stb_vorbis_seek_start pel_stb_vorbis_seek_start
+#define stb_vorbis_stream_length_in_samples pel_stb_vorbis_stream_length_in_samples
+#define stb_vorbis_stream_length_in_seconds pel_stb_vorbis_stream_length_in_seconds
+#include_next <stb_vorbis.h>
