@@ -91,7 +91,8 @@ void Manager::Reflect(pel::Fields<Manager>& f) {
       .Method("LikeOnClick", &Manager::LikeOnClick)
       .Method("OpenScorePanel", &Manager::OpenScorePanel)
       .Method("OpenScore2Panel", &Manager::OpenScore2Panel)
-      .Method("OpenScoreURL", &Manager::OpenScoreURL);
+      .Method("OpenScoreURL", &Manager::OpenScoreURL)
+      .Method("BackToEditor", &Manager::BackToEditor);
 }
 
 void Manager::Awake() {
@@ -126,10 +127,16 @@ void Manager::Start() {
   CreateALevel();
   FindALlFinalTriggers();
   SetTheWorld();
-  SetActive(hintItem, true);
+  // A level the player made has no stage hint of the worlds' to show.
+  SetActive(hintItem, !globals->IsUserLevel());
 }
 
 void Manager::Update() {
+  // Test-play: Escape or E is the way back to the editor, with the level as it was left.
+  if (IsTestPlay() && (pel::Input::GetKeyDown("escape") || pel::Input::GetKeyDown("e"))) {
+    BackToEditor();
+    return;
+  }
   // Desktop keys for the play scene's buttons.
   if (pel::Input::GetKeyDown("escape")) Restart();
   else if (pel::Input::GetKeyDown("r")) Reset();
@@ -141,6 +148,10 @@ void Manager::Update() {
 void Manager::CreateALevel() {
   pel::Runtime& rt = pel::Runtime::Current();
   if (pel::GameObject* old = rt.FindWithTag("level")) pel::Destroy(old);
+  if (globals->IsUserLevel()) {
+    rt.Instantiate(*globals->userLevel);
+    return;
+  }
   const int count = static_cast<int>(globals->levelsList.size());
   if (levelCounter < 0 || levelCounter >= count) {
     pel::Debug::LogError("[Flow] level index " + std::to_string(levelCounter) + " is outside the " +
@@ -162,7 +173,7 @@ void Manager::FindALlFinalTriggers() {
 }
 
 void Manager::SetTheWorld() {
-  int worldIndex = globals->levelIndex / kLevelsPerWorld;
+  int worldIndex = globals->IsUserLevel() ? 0 : globals->levelIndex / kLevelsPerWorld;
   pel::Debug::Log("World index: " + std::to_string(worldIndex));
   const int count = static_cast<int>(worldList.size());
   if (count == 0) {
@@ -202,13 +213,18 @@ void Manager::LevelComplete() {
   const int levelIndex = globals ? globals->levelIndex : levelCounter;
   TimeManager* tm = TimeManager::instance();
   const long long seconds = tm ? tm->GetTimeStamp() - tm->Stage_Time() : 0;
-  Vendor::TraceEvent(TraceEvent::end_stage,
-                     {{"stageid", std::to_string(levelIndex + 1)}, {"time", std::to_string(seconds)}});
-  SetActive(hintItem, true);
+  if (globals && globals->IsUserLevel())
+    Vendor::TraceEvent(TraceEvent::user_level_end, {{"level", globals->userLevelName}, {"time", std::to_string(seconds)}});
+  else
+    Vendor::TraceEvent(TraceEvent::end_stage,
+                       {{"stageid", std::to_string(levelIndex + 1)}, {"time", std::to_string(seconds)}});
+  SetActive(hintItem, !(globals && globals->IsUserLevel()));
   if (AdsManager* ads = AdsManager::instance()) ads->ShowFeedVideo();
 }
 
 void Manager::CheckIfNewProgressObtained() {
+  // The worlds' progress counts the worlds' levels only.
+  if (globals && globals->IsUserLevel()) return;
   const int reached = (globals ? globals->levelIndex : levelCounter) + 1;
   if (pel::Prefs::GetInt("game01", 0) < reached) pel::Prefs::SetInt("game01", reached);
 }
@@ -256,8 +272,29 @@ void Manager::ShowANotificationMessage(const pel::LocalizationPhrase& message) {
   }
 }
 
+bool Manager::IsTestPlay() const {
+  return globals && globals->IsUserLevel() && globals->userLevelEntry == LevelEntry::EditorTestPlay;
+}
+
+void Manager::BackToEditor() {
+  if (!IsTestPlay() || leaving_) return;
+  leaving_ = true;
+  pel::Runtime::Current().LoadScene(LevelStart::kEditorScene);
+}
+
 void Manager::GoToNextLevel() {
   if (!globals || leaving_) return;
+  // A level the player made has no next: test-play goes back to the editor, the others to the
+  // menu, where My levels is.
+  if (globals->IsUserLevel()) {
+    if (IsTestPlay()) {
+      BackToEditor();
+      return;
+    }
+    leaving_ = true;
+    pel::Runtime::Current().LoadScene(0);
+    return;
+  }
   pel::Haptics::Impact(pel::HapticImpact::Light);
   const int level = globals->levelIndex;
   const int count = static_cast<int>(globals->levelsList.size());
@@ -320,7 +357,10 @@ void Manager::Reset() {
   pel::Haptics::Impact(pel::HapticImpact::Light);
   if (AdsManager* ads = AdsManager::instance())
     ads->ShowInterstitial([](bool) { Vendor::StartStageTime(); }, AdLocation::Reset, true);
-  if (globals) LevelStart::Begin(LevelEntry::Retry, globals->levelIndex);
+  if (globals && globals->IsUserLevel())
+    LevelStart::BeginUserLevel(LevelEntry::Retry, globals->userLevelName, globals->userLevel);
+  else if (globals)
+    LevelStart::Begin(LevelEntry::Retry, globals->levelIndex);
 }
 
 void Manager::SkipLevel() {

@@ -105,6 +105,9 @@ class Manager : public pel::Component, public HintHost {
   void OpenScorePanel(bool isActive);
   void OpenScore2Panel(bool isActive);
   void OpenScoreURL();
+  // Test-play of the level editor only: back to the editor scene (Escape and E do the same).
+  void BackToEditor();
+  bool IsTestPlay() const;
 
   void Awake() override;
   void Start() override;

@@ -1,0 +1,20 @@
+#pragma once
+// What the editor keeps while the player goes to test-play and back, or to the menu and back:
+// the level being made and its history, the view, the selection, and what the last test-play
+// left. One per running game (a RuntimeStatic), so every test case starts with none.
+// Main thread only.
+#include "engine/core/Math.h"
+#include "game/editor/EditorDocument.h"
+
+struct EditorSession {
+  bool started = false;  // a level has been set up (new, or opened from My levels)
+  EditorDocument document;
+  pel::Vec2 viewCentre{0, 0};
+  float viewHalfHeight = 8;  // the camera's orthographic size
+  int selected = -1;
+  bool testPlaying = false;  // a test-play was started and has not come back
+  bool solutionRecorded = false;  // the last test-play was won: its play is the solution
+
+  // The running game's session.
+  static EditorSession& Current();
+};

@@ -1,0 +1,17 @@
+#include "game/editor/RegisterGameEditorTypes.h"
+
+#include "engine/core/ComponentRegistry.h"
+#include "game/editor/LevelEditor.h"
+#include "game/editor/TestPlayRecorder.h"
+#include "game/editor/UserLevels.h"
+#include "game/flow/RegisterGameTypes.h"
+#include "game/flow/LevelStart.h"
+
+void RegisterGameEditorTypes(pel::ComponentRegistry& registry) {
+  RegisterGameTypes(registry);
+  registry.Register<LevelEditor>("LevelEditor");
+  registry.Register<TestPlayRecorder>("TestPlayRecorder");
+  // The level run opens the player's levels (--level user:NAME) through this module, which sits
+  // above it; the same function every time, so registering again changes nothing.
+  LevelStart::SetUserLevelLoader(&UserLevels::LoadTemplate);
+}
