@@ -9,8 +9,11 @@
 struct EditorSession {
   bool started = false;  // a level has been set up (new, or opened from My levels)
   EditorDocument document;
-  pel::Vec2 viewCentre{0, 0};
-  float viewHalfHeight = 8;  // the camera's orthographic size
+  // The view: the level's play area above the palette, which covers the bottom of the screen.
+  static constexpr pel::Vec2 kHomeCentre{0, -2.5f};
+  static constexpr float kHomeHalfHeight = 9.5f;
+  pel::Vec2 viewCentre = kHomeCentre;
+  float viewHalfHeight = kHomeHalfHeight;  // the camera's orthographic size
   int selected = -1;
   bool testPlaying = false;  // a test-play was started and has not come back
   bool solutionRecorded = false;  // the last test-play was won: its play is the solution

@@ -171,8 +171,8 @@ void LevelEditor::NewLevel() {
   s.started = true;
   s.selected = -1;
   s.solutionRecorded = false;
-  s.viewCentre = {0, 0};
-  s.viewHalfHeight = 8;
+  s.viewCentre = EditorSession::kHomeCentre;
+  s.viewHalfHeight = EditorSession::kHomeHalfHeight;
   picked_ = -1;
 }
 

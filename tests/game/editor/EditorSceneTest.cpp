@@ -1,0 +1,188 @@
+// The editor scene through the frame loop with a scripted pointer: a level is built (a shelf,
+// spikes, a finish zone on the shelf), test-played to a win that becomes its solution, saved,
+// read back as the same level, opened by --level user:NAME and won again by its recorded play;
+// the worlds' progress and funnel never hear of it.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/core/Input.h"
+#include "engine/core/Runtime.h"
+#include "engine/core/Trace.h"
+#include "engine/platform/Prefs.h"
+#include "engine/render/Camera.h"
+#include "engine/ui/EventSystem.h"
+#include "game/editor/EditorSession.h"
+#include "game/editor/LevelEditor.h"
+#include "game/editor/UserLevels.h"
+#include "game/flow/Globals.h"
+#include "game/flow/LaunchRequest.h"
+#include "game/flow/Manager.h"
+#include "support/EngineTest.h"
+
+namespace pel::test {
+namespace {
+
+class EditorScene : public EngineTest {
+ protected:
+  void Started() override { LaunchRequest::Set(launch_); }
+
+  Vec2 Screen(Vec2 world) {
+    Camera* camera = Camera::main();
+    EXPECT_NE(camera, nullptr);
+    return camera ? camera->WorldToScreenPoint(world) : world;
+  }
+  // A finger down on the first point, one sample a frame, up on the last.
+  void Stroke(const std::vector<Vec2>& world) {
+    Input::Press(Screen(world.front()));
+    Frames(1);
+    for (std::size_t i = 1; i < world.size(); ++i) {
+      Input::Move(Screen(world[i]));
+      Frames(1);
+    }
+    Input::Release(Screen(world.back()));
+    Frames(1);
+  }
+  void Tap(Vec2 world) { Stroke({world}); }
+  void Press(const char* path) {
+    ASSERT_TRUE(EventSystem::current() && EventSystem::current()->PressPath(path)) << path;
+    Frames(2);
+  }
+  void OpenEditor() {
+    ASSERT_TRUE(rt().LoadSceneNow(40));
+    Frames(2);
+    ASSERT_NE(LevelEditor::Instance(), nullptr);
+  }
+  bool FramesUntil(const std::function<bool()>& done, int limit) {
+    for (int i = 0; i < limit; ++i) {
+      if (done()) return true;
+      Frames(1);
+    }
+    return done();
+  }
+  // Plays a recorded solution as the author's finger did.
+  void Replay(const std::vector<SolutionStep>& steps) {
+    for (const SolutionStep& s : steps) {
+      if (s.kind == SolutionStep::Kind::Wait) {
+        Frames(static_cast<int>(std::ceil(s.seconds * 60)));
+      } else if (s.kind == SolutionStep::Kind::Tap) {
+        Tap({s.at.x, s.at.y});
+      } else {
+        std::vector<Vec2> pts;
+        for (const LevelPoint& p : s.outline) pts.push_back({p.x, p.y});
+        Stroke(pts);
+      }
+    }
+  }
+  static std::vector<Vec2> Square(Vec2 c, float side) {
+    std::vector<Vec2> pts;
+    const float h = side / 2;
+    const Vec2 corners[] = {{c.x - h, c.y + h}, {c.x + h, c.y + h}, {c.x + h, c.y - h}, {c.x - h, c.y - h}};
+    for (int k = 0; k < 4; ++k) {
+      const Vec2 a = corners[k], b = corners[(k + 1) % 4];
+      for (int i = 0; i < 10; ++i) {
+        const float t = static_cast<float>(i) / 10;
+        pts.push_back({a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t});
+      }
+    }
+    pts.push_back(corners[0]);
+    return pts;
+  }
+
+  LaunchRequest launch_;
+};
+
+TEST_F(EditorScene, ALevelBuiltWithThePointerIsTestPlayedToAWinSavedAndWonAgainFromTheCommandLine) {
+  OpenEditor();
+  EditorDocument& doc = EditorSession::Current().document;
+  const std::size_t starterParts = doc.level().parts.size();
+  ASSERT_EQ(doc.level().parts.back().kind, PartKind::FinishZone) << "a new level starts with a zone on the ground";
+
+  // The starter zone goes: a tap selects it, the delete button removes it.
+  Tap({0, -5.35f});
+  EXPECT_EQ(LevelEditor::Instance()->selected(), static_cast<int>(starterParts) - 1);
+  Press("Canvas/Delete");
+  ASSERT_EQ(doc.level().parts.size(), starterParts - 1);
+
+  // A shelf, dragged into place and snapped to the grid.
+  Press("Canvas/PartShelf");
+  Stroke({{0.4f, -2.6f}, {0.9f, -2.3f}, {1.33f, -2.08f}});
+  ASSERT_EQ(doc.level().parts.size(), starterParts);
+  const LevelPart shelf = doc.level().parts.back();
+  EXPECT_EQ(shelf.kind, PartKind::Shelf);
+  EXPECT_FLOAT_EQ(shelf.x, 1.25f);
+  EXPECT_FLOAT_EQ(shelf.y, -2.0f);
+
+  // Spikes on the ground, and the finish zone on the shelf.
+  Press("Canvas/PartSpikes");
+  Tap({-2.5f, -5.75f});
+  Press("Canvas/PartFinishZone");
+  Tap({1.25f, -1.0f});
+  ASSERT_EQ(doc.level().parts.size(), starterParts + 2);
+  EXPECT_EQ(doc.level().parts.back().kind, PartKind::FinishZone);
+  EXPECT_EQ(doc.level().parts[doc.level().parts.size() - 2].kind, PartKind::Spikes);
+  const UserLevel built = doc.level();
+
+  // Test-play: the play scene, with the level made from the parts.
+  ScopedTraceCapture trace;
+  Press("Canvas/TestPlay");
+  ASSERT_TRUE(FramesUntil([&] { return rt().activeSceneIndex() == 1 && Manager::Instance(); }, 10));
+  Frames(2);
+  ASSERT_TRUE(Globals::Instance()->IsUserLevel());
+  Stroke(Square({1.25f, 1.5f}, 1.0f));
+  ASSERT_TRUE(FramesUntil([] { return Manager::Instance() && Manager::Instance()->gamesHasFinished; }, 8 * 60))
+      << "the square falls into the zone on the shelf and holds it";
+  Frames(2);
+  Input::KeyDown("e");
+  ASSERT_TRUE(FramesUntil([&] { return rt().activeSceneIndex() == 40 && LevelEditor::Instance(); }, 10));
+  Frames(1);
+
+  // The winning play is now the level's solution; the parts are as they were.
+  ASSERT_TRUE(EditorSession::Current().solutionRecorded);
+  const UserLevel made = EditorSession::Current().document.level();
+  EXPECT_EQ(made.parts, built.parts);
+  ASSERT_EQ(made.solution.size(), 1u);
+  EXPECT_EQ(made.solution[0].kind, SolutionStep::Kind::Draw);
+  EXPECT_GE(made.solution[0].outline.size(), 20u);
+
+  Press("Canvas/Save");
+  UserLevel back;
+  std::string error;
+  ASSERT_TRUE(UserLevels::Load(rt().dataDir(), made.name, back, error)) << error;
+  EXPECT_EQ(back, made) << "saved and read back, the same level";
+
+  std::vector<std::string> events;
+  for (auto& r : trace.OfKind("event")) events.push_back(r.Text("name"));
+  EXPECT_NE(std::find(events.begin(), events.end(), "user_level_start"), events.end());
+  EXPECT_NE(std::find(events.begin(), events.end(), "user_level_end"), events.end());
+  EXPECT_EQ(std::find(events.begin(), events.end(), "start_stage"), events.end()) << "not in the worlds' funnel";
+  EXPECT_EQ(std::find(events.begin(), events.end(), "end_stage"), events.end());
+
+  // A second run of the game: --level user:NAME opens it, and its solution wins it.
+  launch_.userLevel = made.name;
+  const std::vector<SolutionStep> solution = made.solution;
+  Restart();
+  ScopedTraceCapture second;
+  ASSERT_TRUE(rt().LoadSceneNow(0));
+  ASSERT_TRUE(FramesUntil([&] { return rt().activeSceneIndex() == 1 && Manager::Instance(); }, 10));
+  Frames(2);
+  ASSERT_TRUE(Globals::Instance()->IsUserLevel());
+  EXPECT_EQ(Globals::Instance()->userLevelName, made.name);
+  Replay(solution);
+  ASSERT_TRUE(FramesUntil([] { return Manager::Instance() && Manager::Instance()->gamesHasFinished; }, 8 * 60));
+  EXPECT_FALSE(Prefs::HasKey("game01") && Prefs::GetInt("game01", 0) != 0) << "the worlds' progress is untouched";
+  bool startTraced = false;
+  for (auto& r : second.OfKind("event")) {
+    EXPECT_NE(r.Text("name"), "start_stage");
+    EXPECT_NE(r.Text("name"), "end_stage");
+    if (r.Text("name") == "user_level_start") startTraced = r.Text("level") == made.name;
+  }
+  EXPECT_TRUE(startTraced);
+}
+
+}  // namespace
+}  // namespace pel::test
