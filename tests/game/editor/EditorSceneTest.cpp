@@ -186,3 +186,71 @@ TEST_F(EditorScene, ALevelBuiltWithThePointerIsTestPlayedToAWinSavedAndWonAgainF
 
 }  // namespace
 }  // namespace pel::test
+
+namespace pel::test {
+namespace {
+
+// The handles and the keys, through the pointer: the round handle turns the selected part, the
+// square one sizes it, Z and Y take the edits back and put them again, and the level pages'
+// button of the menu is the way in.
+TEST_F(EditorScene, TheMenusLevelPageOpensTheEditorWhereHandlesTurnAndSizeAPartAndKeysUndoAndRedo) {
+  setenv("PELMORA_NO_BROWSER", "1", 1);
+  ASSERT_TRUE(rt().LoadSceneNow(0));
+  Frames(1);
+  ASSERT_TRUE(FramesUntil([&] { return rt().FindByPath("Canvas/PrivacyPanel") && rt().FindByPath("Canvas/PrivacyPanel")->activeInHierarchy(); }, 600));
+  Press("Canvas/PrivacyPanel/Card/Continue");
+  Press("Canvas/Menu/LevelsButton");
+  Frames(20);
+  Press("Canvas/LevelPage1/Card/MakeLevel");
+  ASSERT_TRUE(FramesUntil([&] { return rt().activeSceneIndex() == 40 && LevelEditor::Instance(); }, 10));
+  Frames(1);
+
+  EditorDocument& doc = EditorSession::Current().document;
+  Press("Canvas/PartShelf");
+  Tap({0, 0});
+  const int shelf = LevelEditor::Instance()->selected();
+  ASSERT_GE(shelf, 0);
+  const UserLevel placed = doc.level();
+  const LevelPart before = placed.parts[static_cast<std::size_t>(shelf)];
+  const float r = 9.5f * 0.035f;  // the handle's radius at the opening zoom
+
+  // The round handle sits above the centre; dragging it round to the upper left turns the
+  // shelf by 45 degrees (a ramp), in one step.
+  const Vec2 handle{before.x, before.y + before.height / 2 + r * 3};
+  Stroke({handle, {-0.5f, 1.2f}, {-1.0f, 1.0f}});
+  EXPECT_FLOAT_EQ(doc.level().parts[static_cast<std::size_t>(shelf)].angle, 45.f);
+  const UserLevel turned = doc.level();
+
+  // The square handle is the turned shelf's top-right corner: dragged outwards along the
+  // shelf's own axis it doubles the length.
+  const float a = 45 * 3.14159265f / 180;
+  auto along = [&](float lx, float ly) {
+    return Vec2{before.x + lx * std::cos(a) - ly * std::sin(a), before.y + lx * std::sin(a) + ly * std::cos(a)};
+  };
+  Stroke({along(before.width / 2, before.height / 2), along(before.width * 0.75f, before.height / 2),
+          along(before.width, before.height / 2)});
+  EXPECT_FLOAT_EQ(doc.level().parts[static_cast<std::size_t>(shelf)].width, before.width * 2);
+  EXPECT_FLOAT_EQ(doc.level().parts[static_cast<std::size_t>(shelf)].height, before.height);
+  EXPECT_FLOAT_EQ(doc.level().parts[static_cast<std::size_t>(shelf)].angle, 45.f);
+  const UserLevel sized = doc.level();
+
+  const std::vector<const UserLevel*> back = {&turned, &placed};
+  for (const UserLevel* state : back) {
+    Input::KeyDown("z");
+    Frames(1);
+    EXPECT_EQ(doc.level(), *state);
+  }
+  for (const UserLevel* state : {&turned, &sized}) {
+    Input::KeyDown("y");
+    Frames(1);
+    EXPECT_EQ(doc.level(), *state);
+  }
+  // A drag on empty sky pans the view; the level stays as it is.
+  const Vec2 centre = EditorSession::Current().viewCentre;
+  Stroke({{-3, 4}, {-2, 4}, {-1, 4}});
+  EXPECT_EQ(doc.level(), sized);
+  EXPECT_LT(EditorSession::Current().viewCentre.x, centre.x - 1.5f);
+}
+
+}  // namespace
+}  // namespace pel::test
