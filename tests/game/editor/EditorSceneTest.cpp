@@ -56,6 +56,10 @@ class EditorScene : public EngineTest {
     ASSERT_TRUE(rt().LoadSceneNow(40));
     Frames(2);
     ASSERT_NE(LevelEditor::Instance(), nullptr);
+    // The view opens on the play area, above the palette.
+    ASSERT_NE(Camera::main(), nullptr);
+    EXPECT_FLOAT_EQ(Camera::main()->orthographicSize, EditorSession::kHomeHalfHeight);
+    EXPECT_FLOAT_EQ(Camera::main()->transform().position().y, EditorSession::kHomeCentre.y);
   }
   bool FramesUntil(const std::function<bool()>& done, int limit) {
     for (int i = 0; i < limit; ++i) {
