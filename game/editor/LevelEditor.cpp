@@ -245,8 +245,8 @@ void LevelEditor::ZoomOut() {
 void LevelEditor::TestPlay() {
   EditorSession& s = EditorSession::Current();
   const UserLevel& level = s.document.level();
-  auto tpl = UserLevels::TemplateOf(level);
-  if (!tpl || !tpl->root()) {
+  UserLevelPlay play = UserLevels::PlayOf(level);
+  if (!play.level || !play.level->root()) {
     pel::Debug::LogError("[Editor] the level '" + level.name + "' could not be made for test-play");
     return;
   }
@@ -261,7 +261,7 @@ void LevelEditor::TestPlay() {
     pel::GameObject* o = pel::Runtime::Current().CreateObject("TestPlayRecorder");
     o->AddComponent<TestPlayRecorder>();
   });
-  LevelStart::BeginUserLevel(LevelEntry::EditorTestPlay, level.name, std::move(tpl));
+  LevelStart::BeginUserLevel(LevelEntry::EditorTestPlay, std::move(play));
 }
 
 void LevelEditor::Save() {

@@ -13,5 +13,5 @@ void RegisterGameEditorTypes(pel::ComponentRegistry& registry) {
   registry.Register<TestPlayRecorder>("TestPlayRecorder");
   // The level run opens the player's levels (--level user:NAME) through this module, which sits
   // above it; the same function every time, so registering again changes nothing.
-  LevelStart::SetUserLevelLoader(&UserLevels::LoadTemplate);
+  LevelStart::SetUserLevelLoader(&UserLevels::LoadPlay);
 }

@@ -113,13 +113,16 @@ std::shared_ptr<const pel::Template> UserLevels::TemplateOf(const UserLevel& lev
   return pel::Template::FromText(LevelFile::TemplateText(level), "user:" + level.name, false);
 }
 
-std::shared_ptr<const pel::Template> UserLevels::LoadTemplate(const std::string& name, std::string& error) {
+UserLevelPlay UserLevels::PlayOf(const UserLevel& level) { return {level.name, TemplateOf(level), level.ink}; }
+
+bool UserLevels::LoadPlay(const std::string& name, UserLevelPlay& out, std::string& error) {
   UserLevel level;
-  if (!Load(pel::Runtime::Current().dataDir(), name, level, error)) return nullptr;
-  auto tpl = TemplateOf(level);
-  if (!tpl || !tpl->root() || tpl->errorCount() > 0) {
+  if (!Load(pel::Runtime::Current().dataDir(), name, level, error)) return false;
+  UserLevelPlay play = PlayOf(level);
+  if (!play.level || !play.level->root() || play.level->errorCount() > 0) {
     error = "its template could not be made";
-    return nullptr;
+    return false;
   }
-  return tpl;
+  out = std::move(play);
+  return true;
 }

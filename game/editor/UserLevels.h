@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "game/editor/UserLevel.h"
+#include "game/flow/LevelStart.h"
 
 namespace pel {
 class Template;
@@ -35,8 +36,10 @@ class UserLevels {
   // the path "user:NAME". Needs the component types registered.
   static std::shared_ptr<const pel::Template> TemplateOf(const UserLevel& level);
   // LevelStart's loader for --level user:NAME: the level of that name in the running game's
-  // data folder, as TemplateOf makes it; null with the reason.
-  static std::shared_ptr<const pel::Template> LoadTemplate(const std::string& name, std::string& error);
+  // data folder, its template as TemplateOf makes it; false with the reason.
+  static bool LoadPlay(const std::string& name, UserLevelPlay& out, std::string& error);
+  // What the play scene needs of level.
+  static UserLevelPlay PlayOf(const UserLevel& level);
   // Reads a whole file of at most LevelFile::kMaxBytes, refusing anything but a regular file.
   static bool ReadLevelFile(const std::string& file, UserLevel& out, std::string& error);
 };

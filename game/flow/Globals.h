@@ -25,6 +25,7 @@ class Globals : public pel::Component {
   // A level the player made, when one is played (LevelStart::BeginUserLevel); empty otherwise.
   std::string userLevelName;
   std::shared_ptr<const pel::Template> userLevel;
+  float userLevelInk = 10;              // each stroke's ink in it
   LevelEntry userLevelEntry = LevelEntry::UserLevel;  // the way it was opened (a retry keeps it)
   bool IsUserLevel() const { return userLevel != nullptr; }
   bool IsInfinityInk = false;           // drawing spends no ink

@@ -68,8 +68,10 @@ void LevelStart::Begin(LevelEntry entry, int levelIndex) {
   Enter(entry, levelIndex, {});
 }
 
-void LevelStart::BeginUserLevel(LevelEntry entry, const std::string& name, std::shared_ptr<const pel::Template> level) {
+void LevelStart::BeginUserLevel(LevelEntry entry, UserLevelPlay play) {
   Globals* globals = Globals::Instance();
+  const std::string& name = play.name;
+  const auto& level = play.level;
   const std::string way(NameOf(entry));
   if (!globals || !level || !level->root()) {
     pel::Debug::LogError("[Flow] " + std::string(globals ? "no level" : "no Globals") + ": the level '" + name + "' (" +
@@ -80,10 +82,11 @@ void LevelStart::BeginUserLevel(LevelEntry entry, const std::string& name, std::
     pel::Debug::LogError("[Flow] the level '" + name + "' cannot start by the way of the worlds' levels (" + way + ")");
     return;
   }
-  globals->userLevelName = name;
-  globals->userLevel = std::move(level);
+  globals->userLevelName = play.name;
+  globals->userLevel = play.level;
+  globals->userLevelInk = play.ink;
   if (entry != LevelEntry::Retry) globals->userLevelEntry = entry;
-  Enter(entry, globals->levelIndex, name);
+  Enter(entry, globals->levelIndex, globals->userLevelName);
 }
 
 void LevelStart::SetUserLevelLoader(UserLevelLoader loader) { g_loader = loader; }
@@ -94,11 +97,11 @@ bool LevelStart::OpenUserLevel(LevelEntry entry, const std::string& name) {
     return false;
   }
   std::string error;
-  std::shared_ptr<const pel::Template> level = g_loader(name, error);
-  if (!level) {
+  UserLevelPlay play;
+  if (!g_loader(name, play, error)) {
     pel::Debug::LogError("[Flow] the level '" + name + "' cannot be opened: " + error);
     return false;
   }
-  BeginUserLevel(entry, name, std::move(level));
+  BeginUserLevel(entry, std::move(play));
   return true;
 }

@@ -13,6 +13,14 @@ namespace pel {
 class Template;
 }
 
+// A level the player made, ready to play: its name, the template made from its parts and the
+// ink each stroke has in it.
+struct UserLevelPlay {
+  std::string name;
+  std::shared_ptr<const pel::Template> level;
+  float ink = 10;
+};
+
 enum class LevelEntry {
   MenuPlay,         // the menu's Play button: the first level not completed
   MenuLevelButton,  // a level button on the menu's level pages
@@ -58,15 +66,15 @@ class LevelStart {
   // level are the caller's, asked before this.
   static void Begin(LevelEntry entry, int levelIndex);
 
-  // Begins a level the player made, named name, whose template is level (LevelFile's), by the
+  // Begins a level the player made (play.level is its template, LevelFile's), by the
   // way entry (UserLevel, EditorTestPlay, or Retry of one): as Begin does, with Globals keeping
   // the template and name for the play scene in place of a level index. A retry of a user level
   // is Retry here, and keeps its template. A null or empty template is logged and starts nothing.
-  static void BeginUserLevel(LevelEntry entry, const std::string& name, std::shared_ptr<const pel::Template> level);
+  static void BeginUserLevel(LevelEntry entry, UserLevelPlay play);
 
   // Opens the player's level of that name (for --level user:NAME) through the loader the level
   // editor module registers; a missing loader or a level it refuses is logged and starts nothing.
-  using UserLevelLoader = std::shared_ptr<const pel::Template> (*)(const std::string& name, std::string& error);
+  using UserLevelLoader = bool (*)(const std::string& name, UserLevelPlay& out, std::string& error);
   static void SetUserLevelLoader(UserLevelLoader loader);
   static bool OpenUserLevel(LevelEntry entry, const std::string& name);
 

@@ -358,7 +358,7 @@ void Manager::Reset() {
   if (AdsManager* ads = AdsManager::instance())
     ads->ShowInterstitial([](bool) { Vendor::StartStageTime(); }, AdLocation::Reset, true);
   if (globals && globals->IsUserLevel())
-    LevelStart::BeginUserLevel(LevelEntry::Retry, globals->userLevelName, globals->userLevel);
+    LevelStart::BeginUserLevel(LevelEntry::Retry, {globals->userLevelName, globals->userLevel, globals->userLevelInk});
   else if (globals)
     LevelStart::Begin(LevelEntry::Retry, globals->levelIndex);
 }

@@ -22,6 +22,7 @@
 #include "game/flow/Globals.h"
 #include "game/flow/LaunchRequest.h"
 #include "game/flow/Manager.h"
+#include "game/shapes/Line.h"
 #include "support/EngineTest.h"
 
 namespace pel::test {
@@ -129,6 +130,9 @@ TEST_F(EditorScene, ALevelBuiltWithThePointerIsTestPlayedToAWinSavedAndWonAgainF
   ASSERT_EQ(doc.level().parts.size(), starterParts + 2);
   EXPECT_EQ(doc.level().parts.back().kind, PartKind::FinishZone);
   EXPECT_EQ(doc.level().parts[doc.level().parts.size() - 2].kind, PartKind::Spikes);
+  // Three units less ink for each stroke.
+  for (int i = 0; i < 3; ++i) Press("Canvas/InkLess");
+  EXPECT_FLOAT_EQ(doc.level().ink, 7.0f);
   const UserLevel built = doc.level();
 
   // Test-play: the play scene, with the level made from the parts.
@@ -138,6 +142,13 @@ TEST_F(EditorScene, ALevelBuiltWithThePointerIsTestPlayedToAWinSavedAndWonAgainF
   Frames(2);
   ASSERT_TRUE(Globals::Instance()->IsUserLevel());
   Stroke(Square({1.25f, 1.5f}, 1.0f));
+  {
+    // The stroke spent from the level's ink, not the usual ten: 4.1 for its 41 points.
+    const auto lines = rt().FindObjectsOfType<Line>();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_GT(lines[0]->drawingCounter, 0.f);
+    EXPECT_LT(lines[0]->drawingCounter, 5.f);
+  }
   ASSERT_TRUE(FramesUntil([] { return Manager::Instance() && Manager::Instance()->gamesHasFinished; }, 8 * 60))
       << "the square falls into the zone on the shelf and holds it";
   Frames(2);
