@@ -6,6 +6,8 @@
 #include <nlohmann/json.hpp>
 #include <set>
 
+#include "engine/physics/Triangulator.h"
+
 namespace {
 
 using Json = nlohmann::ordered_json;
@@ -477,6 +479,38 @@ bool LevelFile::IsValidName(std::string_view name) {
 }
 
 std::string LevelFile::TemplateText(const UserLevel& level) { return TemplateJson(level).dump(); }
+
+std::vector<std::string> LevelFile::HintTexts(const UserLevel& level) {
+  std::vector<std::string> out;
+  int k = 0;
+  for (const SolutionStep& s : level.solution) {
+    if (s.kind != SolutionStep::Kind::Draw || s.outline.size() < 3) continue;
+    ++k;
+    Json positions = Json::array(), vertices = Json::array();
+    std::vector<pel::Vec2> outline;
+    for (const LevelPoint& p : s.outline) {
+      positions.push_back(Json::array({Num(p.x), Num(p.y), 0}));
+      vertices.push_back(Json::array({Num(p.x), Num(p.y), 0}));
+      outline.push_back({p.x, p.y});
+    }
+    // A stroke that crosses itself has no fill; its outline still shows and traces.
+    Json triangles = Json::array();
+    for (int i : pel::Triangulator::Triangulate(outline)) triangles.push_back(i);
+    const Json white = Json::array({1, 1, 1, 0.9});
+    Json hint = {{"name", "Hint_" + std::to_string(k)},
+                 {"tag", "hint"},
+                 {"components",
+                  Json::array({{{"type", "LineRenderer"}, {"useWorldSpace", true}, {"loop", true}, {"startWidth", 0.12},
+                                {"endWidth", 0.12}, {"startColor", white}, {"endColor", white}, {"sortingOrder", 2},
+                                {"positions", positions}},
+                               {{"type", "MeshFilter"}, {"mesh", {{"vertices", vertices}, {"triangles", triangles}}}},
+                               {{"type", "MeshRenderer"}, {"material", "Materials/Level/Hint"}, {"sortingOrder", -2}},
+                               {{"type", "Rigidbody2D"}, {"bodyType", 1}, {"useAutoMass", true}, {"gravityScale", 1},
+                                {"angularDrag", 0.05}}})}};
+    out.push_back(hint.dump());
+  }
+  return out;
+}
 
 std::string LevelFile::PreviewText(const UserLevel& level) {
   Json tpl = TemplateJson(level, true);

@@ -17,6 +17,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "game/editor/UserLevel.h"
 
@@ -40,6 +41,9 @@ class LevelFile {
   // The level as the editor shows it: the same pictures, without bodies, colliders or zones,
   // and walls drawn where they stand.
   static std::string PreviewText(const UserLevel& level);
+  // One hint template per drawn stroke of the solution, in order: the stroke's outline to show
+  // (hint 1) or trace (hint 2), filled, with a body held still until it is traced.
+  static std::vector<std::string> HintTexts(const UserLevel& level);
   // A name a level may have: 1 to kMaxNameBytes of letters, digits, '_' and '-', and spaces
   // inside; it is also the level's file name, so nothing that could leave a folder.
   static bool IsValidName(std::string_view name);

@@ -113,7 +113,15 @@ std::shared_ptr<const pel::Template> UserLevels::TemplateOf(const UserLevel& lev
   return pel::Template::FromText(LevelFile::TemplateText(level), "user:" + level.name, false);
 }
 
-UserLevelPlay UserLevels::PlayOf(const UserLevel& level) { return {level.name, TemplateOf(level), level.ink}; }
+UserLevelPlay UserLevels::PlayOf(const UserLevel& level) {
+  UserLevelPlay play{level.name, TemplateOf(level), level.ink, {}};
+  int k = 0;
+  for (const std::string& text : LevelFile::HintTexts(level)) {
+    auto hint = pel::Template::FromText(text, "user:" + level.name + "/hint" + std::to_string(++k), false);
+    if (hint && hint->root()) play.hints.push_back(std::move(hint));
+  }
+  return play;
+}
 
 bool UserLevels::LoadPlay(const std::string& name, UserLevelPlay& out, std::string& error) {
   UserLevel level;

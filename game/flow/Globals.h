@@ -26,6 +26,7 @@ class Globals : public pel::Component {
   std::string userLevelName;
   std::shared_ptr<const pel::Template> userLevel;
   float userLevelInk = 10;              // each stroke's ink in it
+  std::vector<std::shared_ptr<const pel::Template>> userLevelHints;  // its hint shapes
   LevelEntry userLevelEntry = LevelEntry::UserLevel;  // the way it was opened (a retry keeps it)
   bool IsUserLevel() const { return userLevel != nullptr; }
   bool IsInfinityInk = false;           // drawing spends no ink

@@ -85,6 +85,7 @@ void LevelStart::BeginUserLevel(LevelEntry entry, UserLevelPlay play) {
   globals->userLevelName = play.name;
   globals->userLevel = play.level;
   globals->userLevelInk = play.ink;
+  globals->userLevelHints = play.hints;
   if (entry != LevelEntry::Retry) globals->userLevelEntry = entry;
   Enter(entry, globals->levelIndex, globals->userLevelName);
 }

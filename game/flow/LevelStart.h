@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace pel {
 class Template;
@@ -19,6 +20,7 @@ struct UserLevelPlay {
   std::string name;
   std::shared_ptr<const pel::Template> level;
   float ink = 10;
+  std::vector<std::shared_ptr<const pel::Template>> hints;  // its solution's strokes, as hint shapes
 };
 
 enum class LevelEntry {

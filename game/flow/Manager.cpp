@@ -127,8 +127,7 @@ void Manager::Start() {
   CreateALevel();
   FindALlFinalTriggers();
   SetTheWorld();
-  // A level the player made has no stage hint of the worlds' to show.
-  SetActive(hintItem, !globals->IsUserLevel());
+  SetActive(hintItem, true);
 }
 
 void Manager::Update() {
@@ -218,7 +217,7 @@ void Manager::LevelComplete() {
   else
     Vendor::TraceEvent(TraceEvent::end_stage,
                        {{"stageid", std::to_string(levelIndex + 1)}, {"time", std::to_string(seconds)}});
-  SetActive(hintItem, !(globals && globals->IsUserLevel()));
+  SetActive(hintItem, true);
   if (AdsManager* ads = AdsManager::instance()) ads->ShowFeedVideo();
 }
 
@@ -358,7 +357,8 @@ void Manager::Reset() {
   if (AdsManager* ads = AdsManager::instance())
     ads->ShowInterstitial([](bool) { Vendor::StartStageTime(); }, AdLocation::Reset, true);
   if (globals && globals->IsUserLevel())
-    LevelStart::BeginUserLevel(LevelEntry::Retry, {globals->userLevelName, globals->userLevel, globals->userLevelInk});
+    LevelStart::BeginUserLevel(LevelEntry::Retry,
+                               {globals->userLevelName, globals->userLevel, globals->userLevelInk, globals->userLevelHints});
   else if (globals)
     LevelStart::Begin(LevelEntry::Retry, globals->levelIndex);
 }
@@ -381,7 +381,8 @@ void Manager::HintOnClick(bool isActive) {
       if (pel::Transform* t = panel->transform().Find(choice))
         if (auto* button = t->gameObject()->GetComponent<pel::Button>()) button->interactable = offered;
   }
-  if (globals) TraceStage(TraceEvent::generalhint_click, globals->levelIndex);
+  // A level the player made stays out of the worlds' funnel, its hints' clicks too.
+  if (globals && !globals->IsUserLevel()) TraceStage(TraceEvent::generalhint_click, globals->levelIndex);
 }
 
 void Manager::HintOnClick(int index) {
@@ -395,7 +396,8 @@ void Manager::HintOnClick(int index) {
     HintOnClick(false);
     return;
   }
-  if (globals) TraceStage(index == 1 ? TraceEvent::hint1_click : TraceEvent::hint2_click, globals->levelIndex);
+  if (globals && !globals->IsUserLevel())
+    TraceStage(index == 1 ? TraceEvent::hint1_click : TraceEvent::hint2_click, globals->levelIndex);
   HintOnClick(false);
 }
 
@@ -405,6 +407,17 @@ void Manager::HintBarGroup(bool isShow) {
 }
 
 void Manager::HintItemIsShow(bool isShow) { SetActive(hintItem, !isShow); }
+
+std::string Manager::HintStageKey() const {
+  const Globals* g = Globals::Instance();
+  if (g && g->IsUserLevel()) return "user:" + g->userLevelName;
+  return std::to_string(HintLevelIndex());
+}
+
+const std::vector<std::shared_ptr<const pel::Template>>* Manager::HintStageTemplates() const {
+  const Globals* g = Globals::Instance();
+  return g && g->IsUserLevel() ? &g->userLevelHints : nullptr;
+}
 
 int Manager::HintLevelIndex() const {
   const Globals* g = Globals::Instance();

@@ -22,7 +22,11 @@
 #include "game/flow/Globals.h"
 #include "game/flow/LaunchRequest.h"
 #include "game/flow/Manager.h"
+#include "game/hints/HintManager.h"
 #include "game/shapes/Line.h"
+#include "kits/ads/AdNetwork.h"
+#include "monetization/AdsManager.h"
+#include "engine/render/LineRenderer.h"
 #include "support/EngineTest.h"
 
 namespace pel::test {
@@ -265,6 +269,69 @@ TEST_F(EditorScene, TheMenusLevelPageOpensTheEditorWhereHandlesTurnAndSizeAPartA
   Stroke({{-3, 4}, {-2, 4}, {-1, 4}});
   EXPECT_EQ(doc.level(), sized);
   EXPECT_LT(EditorSession::Current().viewCentre.x, centre.x - 1.5f);
+}
+
+}  // namespace
+}  // namespace pel::test
+
+namespace pel::test {
+namespace {
+
+// Hint 2 on a level the player made, opened by --level user:NAME: the rewarded video, then the
+// level's own recorded stroke presented under the level's own key, traced, falls into the zone
+// and wins; the worlds' hint clicks and stages are not traced.
+TEST_F(EditorScene, HintTwoOfAUserLevelOffersItsRecordedStrokeUnderItsOwnNameAndWinsIt) {
+  UserLevel level;
+  level.name = "Hinted";
+  level.parts = {{PartKind::Wall, -5, 0, 1, 30, 0, 3},
+                 {PartKind::Wall, 5, 0, 1, 30, 0, 3},
+                 {PartKind::Ground, 0, -7.3f, 11, 2.6f, 0, 3},
+                 {PartKind::Shelf, 1.25f, -2, 3, 0.5f, 0, 3},
+                 {PartKind::FinishZone, 1.25f, -1, 2.6f, 1.3f, 0, 2}};
+  SolutionStep draw;
+  for (const Vec2& p : Square({1.25f, 1.5f}, 1.0f)) draw.outline.push_back({p.x, p.y});
+  level.solution = {draw};
+  std::string error;
+  ASSERT_TRUE(UserLevels::Save(rt().dataDir(), level, error)) << error;
+
+  launch_.userLevel = "Hinted";
+  Restart();
+  ScopedTraceCapture trace;
+  ASSERT_TRUE(rt().LoadSceneNow(0));
+  adnet::AdNetworkSettings& ads = adnet::AdNetwork::Settings();
+  ads.rewardVideoSeconds = 2;
+  ads.rewardVideoCloseAfter = 1;
+  ads.loadLatencyMin = ads.loadLatencyMax = 0.2f;
+  ads.fillRateRewardVideo = 1;
+  ads.loadFailRate = ads.playFailRate = ads.showFailRate = 0;
+  AdsManager::Init();  // as the hint tests start it: a player who has accepted the privacy terms
+  Frames(90);  // the level opens, and the first rewarded video loads
+  ASSERT_NE(Manager::Instance(), nullptr);
+  ASSERT_TRUE(Globals::Instance()->IsUserLevel());
+  EXPECT_TRUE(HintManager::instance().HasStageHint());
+
+  Press("Canvas/HintButton");
+  Press("Canvas/HintPanel/Hint2");
+  ASSERT_TRUE(adnet::AdNetwork::IsShowingFullScreen()) << "the rewarded video";
+  for (int i = 0; i < 60 * 30 && adnet::AdNetwork::FullScreenSeconds() < 2.1f; ++i) Frames(1);
+  ASSERT_TRUE(EventSystem::current()->PressPath(adnet::kCloseButtonPath));
+  Frames(60);
+  EXPECT_EQ(HintManager::instance().CurLevelIndex(), "user:Hinted") << "kept under the level's own name";
+
+  GameObject* outline = nullptr;
+  for (GameObject* o : rt().FindGameObjectsWithTag(HintManager::_hintTag))
+    if (o->activeInHierarchy()) outline = o;
+  ASSERT_NE(outline, nullptr) << "the recorded stroke is presented to trace";
+  std::vector<Vec2> pts;
+  for (const Vec3& p : outline->GetComponent<LineRenderer>()->positions()) pts.push_back({p.x, p.y});
+  ASSERT_EQ(pts.size(), draw.outline.size());
+  Stroke(pts);
+  ASSERT_TRUE(FramesUntil([] { return Manager::Instance() && Manager::Instance()->gamesHasFinished; }, 8 * 60))
+      << "the traced stroke, solid now, falls into the zone and holds it";
+  for (auto& r : trace.OfKind("event")) {
+    for (const char* worlds : {"start_stage", "end_stage", "generalhint_click", "hint2_click"})
+      EXPECT_NE(r.Text("name"), worlds);
+  }
 }
 
 }  // namespace
