@@ -17,6 +17,9 @@ struct EditorSession {
   int selected = -1;
   bool testPlaying = false;  // a test-play was started and has not come back
   bool solutionRecorded = false;  // the last test-play was won: its play is the solution
+  // The level as it was when it was last proven: the level is proven while it is still that.
+  UserLevel provenLevel;
+  bool IsProven() const { return !provenLevel.name.empty() && provenLevel == document.level(); }
 
   // The running game's session.
   static EditorSession& Current();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 
 #include "engine/core/Debug.h"
 #include "engine/core/Input.h"
@@ -10,10 +11,12 @@
 #include "engine/render/Camera.h"
 #include "engine/render/LineRenderer.h"
 #include "engine/ui/EventSystem.h"
+#include "engine/ui/Localization.h"
 #include "engine/ui/LocalizedText.h"
 #include "engine/ui/Text.h"
 #include "game/editor/EditorSession.h"
 #include "game/editor/LevelFile.h"
+#include "game/editor/LevelProver.h"
 #include "game/editor/TestPlayRecorder.h"
 #include "game/editor/UserLevels.h"
 #include "game/flow/LevelStart.h"
@@ -102,6 +105,7 @@ std::string Decimal(float v) {
 
 LevelEditor* LevelEditor::Instance() { return instance.get(); }
 
+
 void LevelEditor::Reflect(pel::Fields<LevelEditor>& f) {
   f.Add("gridStep", &LevelEditor::gridStep)
       .Add("minHalfHeight", &LevelEditor::minHalfHeight)
@@ -116,7 +120,13 @@ void LevelEditor::Reflect(pel::Fields<LevelEditor>& f) {
       .Add("nothingSelectedPhrase", &LevelEditor::nothingSelectedPhrase)
       .Add("fullPhrase", &LevelEditor::fullPhrase)
       .Add("openedPhrase", &LevelEditor::openedPhrase)
-      .Add("noSuchLevelPhrase", &LevelEditor::noSuchLevelPhrase);
+      .Add("noSuchLevelPhrase", &LevelEditor::noSuchLevelPhrase)
+      .Add("provingPhrase", &LevelEditor::provingPhrase)
+      .Add("provenPhrase", &LevelEditor::provenPhrase)
+      .Add("shortcutWinsPhrase", &LevelEditor::shortcutWinsPhrase)
+      .Add("solutionFailsPhrase", &LevelEditor::solutionFailsPhrase)
+      .Add("needsSolutionPhrase", &LevelEditor::needsSolutionPhrase)
+      .Add("proverProgram", &LevelEditor::proverProgram);
   f.Method("PickPart", &LevelEditor::PickPart)
       .Method("Undo", &LevelEditor::Undo)
       .Method("Redo", &LevelEditor::Redo)
@@ -132,7 +142,8 @@ void LevelEditor::Reflect(pel::Fields<LevelEditor>& f) {
       .Method("Save", &LevelEditor::Save)
       .Method("PlayMyLevel", &LevelEditor::PlayMyLevel)
       .Method("EditMyLevel", &LevelEditor::EditMyLevel)
-      .Method("BackToMenu", &LevelEditor::BackToMenu);
+      .Method("BackToMenu", &LevelEditor::BackToMenu)
+      .Method("Prove", &LevelEditor::Prove);
 }
 
 EditorDocument& LevelEditor::document() { return EditorSession::Current().document; }
@@ -321,7 +332,59 @@ int LevelEditor::PartAt(pel::Vec2 world) const {
   return -1;
 }
 
+void LevelEditor::Prove() {
+  const UserLevel& level = document().level();
+  if (level.solution.empty()) return Status(needsSolutionPhrase);
+  if (prover_ && prover_->running()) return;
+  std::string program = proverProgram;
+  if (program.empty()) {
+    std::error_code ec;
+    program = std::filesystem::read_symlink("/proc/self/exe", ec).string();
+  }
+  prover_ = std::make_shared<LevelProver>();
+  std::string error;
+  if (!prover_->Start(level, program, 2, error)) {
+    pel::Debug::LogError("[Editor] the level cannot be proven: " + error);
+    prover_.reset();
+    return Status(needsSolutionPhrase);
+  }
+  pel::Debug::Log("[Editor] proving '" + level.name + "' with " + std::to_string(prover_->total()) + " probes");
+  PollProver();
+}
+
+void LevelEditor::PollProver() {
+  if (!prover_) return;
+  const bool wasRunning = prover_->running();
+  prover_->Poll();
+  pel::Localization& texts = pel::Localization::Get();
+  if (prover_->running()) {
+    texts.SetToken("PROVEDONE", std::to_string(prover_->done()));
+    texts.SetToken("PROVETOTAL", std::to_string(prover_->total()));
+    Status(provingPhrase);
+    if (statusText) statusText->Refresh();
+    return;
+  }
+  if (!wasRunning) return;
+  EditorSession& s = EditorSession::Current();
+  if (prover_->proven()) {
+    s.provenLevel = s.document.level();
+    pel::Debug::Log("[Editor] '" + s.document.level().name + "' is proven");
+    Status(provenPhrase);
+    return;
+  }
+  const std::string probe = prover_->failedProbe();
+  bool shortcut = false;
+  for (const auto& r : prover_->results())
+    if (r.name == probe) shortcut = !r.mustWin;
+  pel::Debug::Log("[Editor] '" + s.document.level().name + "' is not proven: the probe '" + probe + "' " +
+                  (shortcut ? "wins" : "does not win"));
+  texts.SetToken("PROVEPROBE", probe);
+  Status(shortcut ? shortcutWinsPhrase : solutionFailsPhrase);
+  if (statusText) statusText->Refresh();
+}
+
 void LevelEditor::Update() {
+  PollProver();
   HandleKeys();
   HandlePointer();
   Refresh();
@@ -505,7 +568,8 @@ void LevelEditor::Refresh() {
       line += "   " + std::string(PartKindName(p.kind)) + " " + Decimal(p.angle) + "°";
       if (p.kind == PartKind::FinishZone) line += "  hold " + Decimal(p.holdSeconds) + " s";
     }
-    if (!level.solution.empty()) line += "   ✓";
+    if (s.IsProven()) line += "   ✓✓";
+    else if (!level.solution.empty()) line += "   ✓";
     t->text = line;
   }
   if (pel::Text* t = myLevelsText.get()) {

@@ -6,6 +6,7 @@
 // tip; test-play through the play scene, save to My levels, and the player's saved levels to
 // open. The level lives in the EditorSession, so test-play and back finds it as it was left.
 // Buttons of the scene call the methods below by name. Main thread only.
+#include <memory>
 #include <string>
 
 #include "engine/core/Component.h"
@@ -21,6 +22,7 @@ class LocalizedText;
 class LineRenderer;
 }  // namespace pel
 class EditorDocument;
+class LevelProver;
 
 class LevelEditor : public pel::Component {
  public:
@@ -32,7 +34,10 @@ class LevelEditor : public pel::Component {
   pel::Handle<pel::LocalizedText> statusText;   // authored: what the last action did
   pel::Handle<pel::Text> myLevelsText;          // authored: the saved levels, numbered
   pel::LocalizationPhrase savedPhrase, saveFailedPhrase, recordedPhrase, notWonPhrase, nothingSelectedPhrase,
-      fullPhrase, openedPhrase, noSuchLevelPhrase;
+      fullPhrase, openedPhrase, noSuchLevelPhrase, provingPhrase, provenPhrase, shortcutWinsPhrase,
+      solutionFailsPhrase, needsSolutionPhrase;
+  // The game program the proof runs, one headless run per probe; empty: this program.
+  std::string proverProgram;
 
   static void Reflect(pel::Fields<LevelEditor>& f);
 
@@ -53,6 +58,10 @@ class LevelEditor : public pel::Component {
   void PlayMyLevel(int index);  // 1-based, in the order of the list shown
   void EditMyLevel(int index);
   void BackToMenu();
+  // Proves the level in the background (LevelProver); the status line shows the progress, then
+  // the result, naming the probe that went the wrong way.
+  void Prove();
+  const LevelProver* prover() const { return prover_.get(); }
 
   EditorDocument& document();
   int selected() const;
@@ -76,6 +85,8 @@ class LevelEditor : public pel::Component {
   pel::Vec2 ResizeHandle(const LevelPart& p) const;
   float HandleRadius() const;
 
+  void PollProver();
+  std::shared_ptr<LevelProver> prover_;  // shared by a copy of the editor, which copies share runs
   int picked_ = -1;
   Gesture gesture_ = Gesture::None;
   pel::Vec2 grabOffset_;

@@ -18,6 +18,11 @@
 #include "engine/ui/EventSystem.h"
 #include "game/editor/EditorSession.h"
 #include "game/editor/LevelEditor.h"
+#include "game/editor/LevelProver.h"
+#include "engine/ui/Localization.h"
+#include "engine/ui/LocalizedText.h"
+#include <chrono>
+#include <thread>
 #include "game/editor/UserLevels.h"
 #include "game/flow/Globals.h"
 #include "game/flow/LaunchRequest.h"
@@ -173,6 +178,36 @@ TEST_F(EditorScene, ALevelBuiltWithThePointerIsTestPlayedToAWinSavedAndWonAgainF
   std::string error;
   ASSERT_TRUE(UserLevels::Load(rt().dataDir(), made.name, back, error)) << error;
   EXPECT_EQ(back, made) << "saved and read back, the same level";
+
+  // Prove: the probes run in the background while the editor goes on drawing frames. A shelf
+  // with its zone is open to a shortcut, and the result names it.
+  LevelEditor::Instance()->proverProgram = PEL_GAME_BINARY;
+  Press("Canvas/Prove");
+  const LevelProver* prover = LevelEditor::Instance()->prover();
+  ASSERT_NE(prover, nullptr);
+  int framesWhileProving = 0;
+  while (prover->running() && framesWhileProving < 60 * 60) {
+    Frames(1);
+    ++framesWhileProving;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  ASSERT_TRUE(prover->finished());
+  EXPECT_GT(framesWhileProving, 10) << "the editor stayed responsive";
+  EXPECT_FALSE(prover->proven());
+  EXPECT_FALSE(EditorSession::Current().IsProven());
+  const std::string shortcut = prover->failedProbe();
+  ASSERT_FALSE(shortcut.empty());
+  for (const auto& r : prover->results()) {
+    if (r.name == "solution") {
+      EXPECT_TRUE(r.won) << "the recorded play wins in a run of its own";
+    }
+    if (r.name == shortcut) {
+      EXPECT_TRUE(r.won);
+      EXPECT_FALSE(r.mustWin) << "a shortcut won, not a solution that failed";
+    }
+  }
+  EXPECT_EQ(Localization::Get().GetToken("PROVEPROBE"), shortcut);
+  EXPECT_EQ(rt().FindByPath("Canvas/Status")->GetComponent<LocalizedText>()->phrase, "EditorShortcutWins");
 
   std::vector<std::string> events;
   for (auto& r : trace.OfKind("event")) events.push_back(r.Text("name"));
