@@ -17,6 +17,7 @@
 #include "game/editor/EditorSession.h"
 #include "game/editor/LevelFile.h"
 #include "game/editor/LevelProver.h"
+#include "game/editor/ProbeReplay.h"
 #include "game/editor/TestPlayRecorder.h"
 #include "game/editor/UserLevels.h"
 #include "game/flow/LevelStart.h"
@@ -126,6 +127,7 @@ void LevelEditor::Reflect(pel::Fields<LevelEditor>& f) {
       .Add("shortcutWinsPhrase", &LevelEditor::shortcutWinsPhrase)
       .Add("solutionFailsPhrase", &LevelEditor::solutionFailsPhrase)
       .Add("needsSolutionPhrase", &LevelEditor::needsSolutionPhrase)
+      .Add("nothingToReplayPhrase", &LevelEditor::nothingToReplayPhrase)
       .Add("proverProgram", &LevelEditor::proverProgram);
   f.Method("PickPart", &LevelEditor::PickPart)
       .Method("Undo", &LevelEditor::Undo)
@@ -143,7 +145,8 @@ void LevelEditor::Reflect(pel::Fields<LevelEditor>& f) {
       .Method("PlayMyLevel", &LevelEditor::PlayMyLevel)
       .Method("EditMyLevel", &LevelEditor::EditMyLevel)
       .Method("BackToMenu", &LevelEditor::BackToMenu)
-      .Method("Prove", &LevelEditor::Prove);
+      .Method("Prove", &LevelEditor::Prove)
+      .Method("ReplayProbe", &LevelEditor::ReplayProbe);
 }
 
 EditorDocument& LevelEditor::document() { return EditorSession::Current().document; }
@@ -253,7 +256,15 @@ void LevelEditor::ZoomOut() {
   Refresh();
 }
 
-void LevelEditor::TestPlay() {
+void LevelEditor::TestPlay() { StartTestPlay(nullptr); }
+
+void LevelEditor::ReplayProbe() {
+  if (!prover_ || !prover_->finished() || prover_->failedProbe().empty()) return Status(nothingToReplayPhrase);
+  for (const LevelProver::Probe& p : prover_->probes())
+    if (p.name == prover_->failedProbe()) return StartTestPlay(&p);
+}
+
+void LevelEditor::StartTestPlay(const LevelProver::Probe* replay) {
   EditorSession& s = EditorSession::Current();
   const UserLevel& level = s.document.level();
   UserLevelPlay play = UserLevels::PlayOf(level);
@@ -263,14 +274,22 @@ void LevelEditor::TestPlay() {
   }
   s.testPlaying = true;
   s.solutionRecorded = false;
-  // The recorder rides on the play scene this test-play loads, and on no other.
+  // The recorder (or, for a probe shown again, the replay) rides on the play scene this
+  // test-play loads, and on no other. A replay records nothing: a shortcut is no solution.
   auto armed = std::make_shared<bool>(true);
-  pel::Runtime::Current().AddSceneLoadedListener([armed](int scene) {
+  std::vector<LevelProver::Op> ops = replay ? replay->ops : std::vector<LevelProver::Op>{};
+  const bool replaying = replay != nullptr;
+  pel::Runtime::Current().AddSceneLoadedListener([armed, ops, replaying](int scene) {
     if (!*armed) return;
     *armed = false;
     if (scene != kPlayScene) return;
-    pel::GameObject* o = pel::Runtime::Current().CreateObject("TestPlayRecorder");
-    o->AddComponent<TestPlayRecorder>();
+    if (replaying) {
+      pel::GameObject* o = pel::Runtime::Current().CreateObject("ProbeReplay");
+      o->AddComponent<ProbeReplay>()->ops = ops;
+    } else {
+      pel::GameObject* o = pel::Runtime::Current().CreateObject("TestPlayRecorder");
+      o->AddComponent<TestPlayRecorder>();
+    }
   });
   LevelStart::BeginUserLevel(LevelEntry::EditorTestPlay, std::move(play));
 }

@@ -14,6 +14,7 @@
 #include "engine/core/Math.h"
 #include "engine/core/Object.h"
 #include "engine/ui/LocalizationPhrase.h"
+#include "game/editor/LevelProver.h"
 #include "game/editor/UserLevel.h"
 
 namespace pel {
@@ -22,7 +23,6 @@ class LocalizedText;
 class LineRenderer;
 }  // namespace pel
 class EditorDocument;
-class LevelProver;
 
 class LevelEditor : public pel::Component {
  public:
@@ -35,7 +35,7 @@ class LevelEditor : public pel::Component {
   pel::Handle<pel::Text> myLevelsText;          // authored: the saved levels, numbered
   pel::LocalizationPhrase savedPhrase, saveFailedPhrase, recordedPhrase, notWonPhrase, nothingSelectedPhrase,
       fullPhrase, openedPhrase, noSuchLevelPhrase, provingPhrase, provenPhrase, shortcutWinsPhrase,
-      solutionFailsPhrase, needsSolutionPhrase;
+      solutionFailsPhrase, needsSolutionPhrase, nothingToReplayPhrase;
   // The game program the proof runs, one headless run per probe; empty: this program.
   std::string proverProgram;
 
@@ -62,6 +62,8 @@ class LevelEditor : public pel::Component {
   // the result, naming the probe that went the wrong way.
   void Prove();
   const LevelProver* prover() const { return prover_.get(); }
+  // Test-plays the level with the probe the last proof named, played by itself.
+  void ReplayProbe();
 
   EditorDocument& document();
   int selected() const;
@@ -86,6 +88,7 @@ class LevelEditor : public pel::Component {
   float HandleRadius() const;
 
   void PollProver();
+  void StartTestPlay(const LevelProver::Probe* replay);
   std::shared_ptr<LevelProver> prover_;  // shared by a copy of the editor, which copies share runs
   int picked_ = -1;
   Gesture gesture_ = Gesture::None;

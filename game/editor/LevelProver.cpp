@@ -38,7 +38,11 @@ struct Action {
   float seconds = 0;
 };
 
-std::string Op(int frame, const char* op, float x, float y) {
+using Ops = std::vector<LevelProver::Op>;
+
+std::string Op(Ops& ops, int frame, const char* op, float x, float y) {
+  const auto kind = op[0] == 'd' ? LevelProver::Op::Kind::Down : op[0] == 'm' ? LevelProver::Op::Kind::Move : LevelProver::Op::Kind::Up;
+  ops.push_back({frame, kind, x, y});
   char buf[128];
   std::snprintf(buf, sizeof buf, "{\"frame\":%d,\"op\":\"%s\",\"wx\":%.4f,\"wy\":%.4f}\n", frame, op,
                 static_cast<double>(x), static_cast<double>(y));
@@ -47,7 +51,7 @@ std::string Op(int frame, const char* op, float x, float y) {
 
 // The script of the actions and its last frame with input; with a seed, each step is moved by up
 // to 0.1 unit and 5 frames.
-std::pair<std::string, int> Script(const std::vector<Action>& actions, unsigned seed) {
+std::pair<std::string, int> Script(const std::vector<Action>& actions, unsigned seed, Ops& ops) {
   std::mt19937 rng(seed);
   std::uniform_real_distribution<float> shift(-0.1f, 0.1f);
   std::uniform_int_distribution<int> late(-5, 5);
@@ -63,16 +67,16 @@ std::pair<std::string, int> Script(const std::vector<Action>& actions, unsigned 
     if (seed) dx = shift(rng), dy = shift(rng), df = late(rng);
     const int start = std::max(2, frame + df);
     const Stroke& pts = a.points;
-    out += Op(start, "down", pts[0].x + dx, pts[0].y + dy);
+    out += Op(ops, start, "down", pts[0].x + dx, pts[0].y + dy);
     if (a.kind == SolutionStep::Kind::Tap) {
-      out += Op(start + 1, "up", pts[0].x + dx, pts[0].y + dy);
+      out += Op(ops, start + 1, "up", pts[0].x + dx, pts[0].y + dy);
       last = std::max(last, start + 1);
       frame += 1 + kAfterTap;
       continue;
     }
-    for (std::size_t i = 1; i < pts.size(); ++i) out += Op(start + static_cast<int>(i), "move", pts[i].x + dx, pts[i].y + dy);
+    for (std::size_t i = 1; i < pts.size(); ++i) out += Op(ops, start + static_cast<int>(i), "move", pts[i].x + dx, pts[i].y + dy);
     const int up = start + static_cast<int>(pts.size());
-    out += Op(up, "up", pts.back().x + dx, pts.back().y + dy);
+    out += Op(ops, up, "up", pts.back().x + dx, pts.back().y + dy);
     last = std::max(last, up);
     frame += static_cast<int>(pts.size()) + kAfterDraw;
   }
@@ -131,12 +135,13 @@ std::vector<LevelProver::Probe> LevelProver::ProbesOf(const UserLevel& level) {
   }
   std::vector<Probe> probes;
   auto add = [&](std::string name, bool mustWin, const std::vector<Action>& actions, unsigned seed) {
-    auto [script, last] = Script(actions, seed);
-    probes.push_back({std::move(name), mustWin, std::move(script), last + after, seed ? static_cast<int>(seed) : 1});
+    Ops ops;
+    auto [script, last] = Script(actions, seed, ops);
+    probes.push_back({std::move(name), std::move(ops), mustWin, std::move(script), last + after, seed ? static_cast<int>(seed) : 1});
   };
   add("solution", true, solution, 0);
   for (unsigned seed = 1; seed <= 3; ++seed) add("jitter " + std::to_string(seed), true, solution, seed);
-  probes.push_back({"nothing", false, "", kFirstStep + 3600, 1});
+  probes.push_back({"nothing", {}, false, "", kFirstStep + 3600, 1});
   const auto draw = [](Stroke s) { return std::vector<Action>{{SolutionStep::Kind::Draw, std::move(s), 0}}; };
   Stroke line;
   for (int i = 0; i < 85; ++i) line.push_back({-4.2f + 0.1f * static_cast<float>(i), 4.5f});

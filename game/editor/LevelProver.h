@@ -18,8 +18,16 @@
 
 class LevelProver {
  public:
+  // One input of a probe's run, at a frame of that run, in world units.
+  struct Op {
+    enum class Kind { Down, Move, Up };
+    int frame = 0;
+    Kind kind = Kind::Down;
+    float x = 0, y = 0;
+  };
   struct Probe {
     std::string name;
+    std::vector<Op> ops;
     bool mustWin = false;
     std::string script;  // JSON lines, world units
     int frames = 0;
@@ -52,6 +60,7 @@ class LevelProver {
   int done() const { return done_; }
   int total() const { return static_cast<int>(results_.size()); }
   const std::vector<Result>& results() const { return results_; }
+  const std::vector<Probe>& probes() const { return probes_; }
   // After the last run.
   bool proven() const;
   // The first probe that did not do as it must ("" when none): a shortcut that won, or a

@@ -2,6 +2,7 @@
 
 #include "engine/core/ComponentRegistry.h"
 #include "game/editor/LevelEditor.h"
+#include "game/editor/ProbeReplay.h"
 #include "game/editor/TestPlayRecorder.h"
 #include "game/editor/UserLevels.h"
 #include "game/flow/RegisterGameTypes.h"
@@ -11,6 +12,7 @@ void RegisterGameEditorTypes(pel::ComponentRegistry& registry) {
   RegisterGameTypes(registry);
   registry.Register<LevelEditor>("LevelEditor");
   registry.Register<TestPlayRecorder>("TestPlayRecorder");
+  registry.Register<ProbeReplay>("ProbeReplay");
   // The level run opens the player's levels (--level user:NAME) through this module, which sits
   // above it; the same function every time, so registering again changes nothing.
   LevelStart::SetUserLevelLoader(&UserLevels::LoadPlay);

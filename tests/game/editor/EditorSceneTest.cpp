@@ -209,6 +209,16 @@ TEST_F(EditorScene, ALevelBuiltWithThePointerIsTestPlayedToAWinSavedAndWonAgainF
   EXPECT_EQ(Localization::Get().GetToken("PROVEPROBE"), shortcut);
   EXPECT_EQ(rt().FindByPath("Canvas/Status")->GetComponent<LocalizedText>()->phrase, "EditorShortcutWins");
 
+  // The shortcut, played again in the play scene by itself, wins there too; back in the editor
+  // the recorded solution is still the author's.
+  Press("Canvas/ReplayProbe");
+  ASSERT_TRUE(FramesUntil([&] { return rt().activeSceneIndex() == 1 && Manager::Instance(); }, 10));
+  ASSERT_TRUE(FramesUntil([] { return Manager::Instance() && Manager::Instance()->gamesHasFinished; }, 20 * 60))
+      << "the probe '" << shortcut << "' wins in the replay";
+  Input::KeyDown("e");
+  ASSERT_TRUE(FramesUntil([&] { return rt().activeSceneIndex() == 40 && LevelEditor::Instance(); }, 10));
+  EXPECT_EQ(EditorSession::Current().document.level(), made) << "a replayed shortcut is no solution";
+
   std::vector<std::string> events;
   for (auto& r : trace.OfKind("event")) events.push_back(r.Text("name"));
   EXPECT_NE(std::find(events.begin(), events.end(), "user_level_start"), events.end());
