@@ -440,7 +440,8 @@ void LevelEditor::HandlePointer() {
   if (pointer.downThisFrame && !UiHasPointer()) {
     gesture_ = Gesture::None;
     const float r = HandleRadius() * 1.6f;
-    if (s.selected >= 0 && s.selected < static_cast<int>(parts.size())) {
+    // A part picked on the palette is placed where the press lands, handles or not.
+    if (picked_ < 0 && s.selected >= 0 && s.selected < static_cast<int>(parts.size())) {
       const LevelPart& p = parts[static_cast<std::size_t>(s.selected)];
       const pel::Vec2 rh = RotateHandle(p), sh = ResizeHandle(p);
       if (std::hypot(world.x - rh.x, world.y - rh.y) <= r) gesture_ = Gesture::Rotate;

@@ -131,14 +131,16 @@ TEST_F(EditorScene, ALevelBuiltWithThePointerIsTestPlayedToAWinSavedAndWonAgainF
   EXPECT_FLOAT_EQ(shelf.x, 1.25f);
   EXPECT_FLOAT_EQ(shelf.y, -2.0f);
 
-  // Spikes on the ground, and the finish zone on the shelf.
-  Press("Canvas/PartSpikes");
-  Tap({-2.5f, -5.75f});
+  // The finish zone on the shelf, placed right where the selected shelf's round handle is,
+  // and spikes on the ground.
   Press("Canvas/PartFinishZone");
   Tap({1.25f, -1.0f});
+  Press("Canvas/PartSpikes");
+  Tap({-2.5f, -5.75f});
   ASSERT_EQ(doc.level().parts.size(), starterParts + 2);
-  EXPECT_EQ(doc.level().parts.back().kind, PartKind::FinishZone);
-  EXPECT_EQ(doc.level().parts[doc.level().parts.size() - 2].kind, PartKind::Spikes);
+  EXPECT_EQ(doc.level().parts.back().kind, PartKind::Spikes);
+  EXPECT_EQ(doc.level().parts[doc.level().parts.size() - 2].kind, PartKind::FinishZone);
+  EXPECT_EQ(doc.level().parts[doc.level().parts.size() - 3], shelf) << "the shelf was not turned";
   // Three units less ink for each stroke.
   for (int i = 0; i < 3; ++i) Press("Canvas/InkLess");
   EXPECT_FLOAT_EQ(doc.level().ink, 7.0f);
