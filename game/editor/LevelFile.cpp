@@ -106,7 +106,15 @@ Json PartObject(const LevelPart& p, int zoneNumber, bool preview) {
       grass.Rect(w, std::min(0.34f, h), kGround, 0, h / 2 - std::min(0.34f, h) / 2);
       MeshComponents(c, body, -5);
       children.push_back(Layer(grass, -5, 1));
+      // As the shipped levels' ground: drawn down to the window's bottom, and out to its side
+      // where the piece meets the level's edge, and solid as far as it is drawn.
+      const bool left = p.x - w / 2 <= -5 + 1e-3f, right = p.x + w / 2 >= 5 - 1e-3f;
+      if (!preview) {
+        c.push_back({{"type", "ViewStretch"}, {"left", left}, {"right", right}, {"bottom", true}});
+        if (left || right) children.back()["components"].push_back({{"type", "ViewStretch"}, {"left", left}, {"right", right}});
+      }
       c.push_back({{"type", "BoxCollider2D"}, {"size", Box(w, h)}, {"friction", 0.6}});
+      if (!preview && (left || right)) c.push_back({{"type", "FitBoxToMesh"}});
       break;
     }
     case PartKind::Wall:
@@ -301,7 +309,8 @@ struct Reader {
   // Every component in the tree is one a part is made of: a file cannot bring in anything else.
   bool KnownComponents(const Json& o, const std::string& where, int depth) {
     static const std::set<std::string> kKnown = {"MeshFilter",   "MeshRenderer",     "BoxCollider2D", "CircleCollider2D",
-                                                 "Rigidbody2D",  "HingeJoint2D",     "LineRenderer",  "FinishTrigger"};
+                                                 "Rigidbody2D",  "HingeJoint2D",     "LineRenderer",  "FinishTrigger",
+                                                 "ViewStretch",  "FitBoxToMesh"};
     if (depth > 4) return Fail(where, "is nested too deep");
     if (!o.is_object()) return Fail(where, "is not an object");
     if (o.contains("template")) return Fail(where, "refers to another template, which a level file may not");

@@ -122,7 +122,8 @@ void Manager::Start() {
   SetActive(cardShield, false);
   SetActive(worldCompletePanel, false);
   levelCounter = globals->levelIndex;
-  levelNumberToken.SetValue(std::to_string(globals->levelIndex + 1));
+  // A level the player made is called by its name, not by a world level's number.
+  levelNumberToken.SetValue(globals->IsUserLevel() ? globals->userLevelName : std::to_string(globals->levelIndex + 1));
   SetHintCountDown(0);
   CreateALevel();
   FindALlFinalTriggers();
