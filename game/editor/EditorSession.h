@@ -15,7 +15,7 @@ struct EditorSession {
   pel::Vec2 viewCentre = kHomeCentre;
   float viewHalfHeight = kHomeHalfHeight;  // the camera's orthographic size
   int selected = -1;
-  bool testPlaying = false;  // a test-play was started and has not come back
+  bool testPlaying = false;       // a test-play was started and has not come back
   bool solutionRecorded = false;  // the last test-play was won: its play is the solution
   // The level as it was when it was last proven: the level is proven while it is still that.
   UserLevel provenLevel;

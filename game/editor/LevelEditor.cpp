@@ -80,10 +80,10 @@ pel::Vec2 World(const LevelPart& p, pel::Vec2 local) {
 
 std::string LineObject(const char* name, float width, const char* color, int order, bool loop) {
   return std::string("{\"name\": \"") + name +
-         "\", \"components\": [{\"type\": \"LineRenderer\", \"useWorldSpace\": true, \"loop\": " + (loop ? "true" : "false") +
-         ", \"startWidth\": " + std::to_string(width) + ", \"endWidth\": " + std::to_string(width) +
-         ", \"startColor\": " + color + ", \"endColor\": " + color + ", \"sortingOrder\": " + std::to_string(order) +
-         ", \"material\": \"Materials/Level/Vertex\"}]}";
+         "\", \"components\": [{\"type\": \"LineRenderer\", \"useWorldSpace\": true, \"loop\": " +
+         (loop ? "true" : "false") + ", \"startWidth\": " + std::to_string(width) +
+         ", \"endWidth\": " + std::to_string(width) + ", \"startColor\": " + color + ", \"endColor\": " + color +
+         ", \"sortingOrder\": " + std::to_string(order) + ", \"material\": \"Materials/Level/Vertex\"}]}";
 }
 
 pel::GameObject* Make(const std::string& text, const std::string& path) {
@@ -105,7 +105,6 @@ std::string Decimal(float v) {
 }  // namespace
 
 LevelEditor* LevelEditor::Instance() { return instance.get(); }
-
 
 void LevelEditor::Reflect(pel::Fields<LevelEditor>& f) {
   f.Add("gridStep", &LevelEditor::gridStep)
@@ -495,7 +494,8 @@ void LevelEditor::HandlePointer() {
         doc.Rotate(i, std::round(a / 5) * 5);
       } else if (gesture_ == Gesture::Resize) {
         const pel::Vec2 l = Local(p, world);
-        doc.Resize(i, EditorDocument::Snap(std::abs(l.x) * 2, gridStep), EditorDocument::Snap(std::abs(l.y) * 2, gridStep));
+        doc.Resize(i, EditorDocument::Snap(std::abs(l.x) * 2, gridStep),
+                   EditorDocument::Snap(std::abs(l.y) * 2, gridStep));
       }
     }
   }
@@ -522,17 +522,22 @@ void LevelEditor::BuildGrid() {
   // Lines every unit, a stronger one every five; the snap step is finer than the lines shown.
   pel::Camera* camera = pel::Camera::main();
   const float halfH = s.viewHalfHeight + 1, halfW = halfH * (camera ? camera->aspect() : 0.6f) + 1;
-  const int x0 = static_cast<int>(std::floor(s.viewCentre.x - halfW)), x1 = static_cast<int>(std::ceil(s.viewCentre.x + halfW));
-  const int y0 = static_cast<int>(std::floor(s.viewCentre.y - halfH)), y1 = static_cast<int>(std::ceil(s.viewCentre.y + halfH));
+  const int x0 = static_cast<int>(std::floor(s.viewCentre.x - halfW)),
+            x1 = static_cast<int>(std::ceil(s.viewCentre.x + halfW));
+  const int y0 = static_cast<int>(std::floor(s.viewCentre.y - halfH)),
+            y1 = static_cast<int>(std::ceil(s.viewCentre.y + halfH));
   std::string children;
   auto line = [&](float ax, float ay, float bx, float by, bool major) {
     if (!children.empty()) children += ",";
     const char* color = major ? "[1, 1, 1, 0.45]" : "[1, 1, 1, 0.2]";
-    children += "{\"name\": \"Line\", \"components\": [{\"type\": \"LineRenderer\", \"useWorldSpace\": true, "
-                "\"startWidth\": 0.025, \"endWidth\": 0.025, \"startColor\": " + std::string(color) +
-                ", \"endColor\": " + color + ", \"sortingOrder\": -9, \"material\": \"Materials/Level/Vertex\", "
-                "\"numCapVertices\": 0, \"positions\": [[" + std::to_string(ax) + ", " + std::to_string(ay) + ", 0], [" +
-                std::to_string(bx) + ", " + std::to_string(by) + ", 0]]}]}";
+    children +=
+        "{\"name\": \"Line\", \"components\": [{\"type\": \"LineRenderer\", \"useWorldSpace\": true, "
+        "\"startWidth\": 0.025, \"endWidth\": 0.025, \"startColor\": " +
+        std::string(color) + ", \"endColor\": " + color +
+        ", \"sortingOrder\": -9, \"material\": \"Materials/Level/Vertex\", "
+        "\"numCapVertices\": 0, \"positions\": [[" +
+        std::to_string(ax) + ", " + std::to_string(ay) + ", 0], [" + std::to_string(bx) + ", " + std::to_string(by) +
+        ", 0]]}]}";
   };
   for (int x = x0; x <= x1 && x - x0 < 200; ++x)
     line(static_cast<float>(x), static_cast<float>(y0), static_cast<float>(x), static_cast<float>(y1), x % 5 == 0);
@@ -563,7 +568,8 @@ void LevelEditor::Refresh() {
     if (auto* lr = selection_ ? selection_->GetComponent<pel::LineRenderer>() : nullptr) {
       std::vector<pel::Vec3> pts;
       for (auto [sx, sy] : {std::pair{-1, -1}, {1, -1}, {1, 1}, {-1, 1}}) {
-        const pel::Vec2 w = World(p, {static_cast<float>(sx) * (p.width / 2 + pad), static_cast<float>(sy) * (p.height / 2 + pad)});
+        const pel::Vec2 w = World(p, {static_cast<float>(sx) * (p.width / 2 + pad),
+                                      static_cast<float>(sy) * (p.height / 2 + pad)});
         pts.emplace_back(w.x, w.y, 0);
       }
       lr->SetPositions(std::move(pts));

@@ -28,14 +28,14 @@ class LevelEditor : public pel::Component {
  public:
   static LevelEditor* Instance();
 
-  float gridStep = 0.25f;                      // authored: snapping, world units
+  float gridStep = 0.25f;                       // authored: snapping, world units
   float minHalfHeight = 3, maxHalfHeight = 20;  // authored: zoom limits
   pel::Handle<pel::Text> titleText;             // authored: name, ink, hold time
   pel::Handle<pel::LocalizedText> statusText;   // authored: what the last action did
   pel::Handle<pel::Text> myLevelsText;          // authored: the saved levels, numbered
   pel::LocalizationPhrase savedPhrase, saveFailedPhrase, recordedPhrase, notWonPhrase, nothingSelectedPhrase,
-      fullPhrase, openedPhrase, noSuchLevelPhrase, provingPhrase, provenPhrase, shortcutWinsPhrase,
-      solutionFailsPhrase, needsSolutionPhrase, nothingToReplayPhrase;
+      fullPhrase, openedPhrase, noSuchLevelPhrase, provingPhrase, provenPhrase, shortcutWinsPhrase, solutionFailsPhrase,
+      needsSolutionPhrase, nothingToReplayPhrase;
   // The game program the proof runs, one headless run per probe; empty: this program.
   std::string proverProgram;
 

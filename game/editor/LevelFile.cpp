@@ -32,8 +32,8 @@ constexpr Rgba kGround{0.39f, 0.69f, 0.42f, 1}, kDirt{0.55f, 0.40f, 0.29f, 1}, k
     kShelfTop{0.46f, 0.75f, 0.44f, 1}, kObstacle{0.40f, 0.45f, 0.56f, 1}, kObstacleStripe{0.50f, 0.56f, 0.67f, 1},
     kSpike{0.33f, 0.33f, 0.40f, 1}, kSpikeTip{0.93f, 0.93f, 0.96f, 1}, kRed{0.95f, 0.27f, 0.30f, 0.22f},
     kRedEdge{0.93f, 0.22f, 0.25f, 0.9f}, kZone{1.0f, 0.84f, 0.25f, 0.28f}, kZoneEdge{1.0f, 0.78f, 0.10f, 1},
-    kZoneFill{0.30f, 0.86f, 0.45f, 0.55f}, kHoldTrack{0.12f, 0.16f, 0.26f, 0.55f},
-    kHoldFill{0.36f, 0.90f, 0.50f, 1}, kLoose{0.85f, 0.62f, 0.30f, 1}, kLooseDark{0.66f, 0.46f, 0.22f, 1};
+    kZoneFill{0.30f, 0.86f, 0.45f, 0.55f}, kHoldTrack{0.12f, 0.16f, 0.26f, 0.55f}, kHoldFill{0.36f, 0.90f, 0.50f, 1},
+    kLoose{0.85f, 0.62f, 0.30f, 1}, kLooseDark{0.66f, 0.46f, 0.22f, 1};
 
 Json Color(const Rgba& c) { return Json::array({Num(c[0]), Num(c[1]), Num(c[2]), Num(c[3])}); }
 
@@ -66,8 +66,8 @@ struct Mesh {
 };
 
 Json MeshComponents(Json& components, const Mesh& m, int order) {
-  components.push_back({{"type", "MeshFilter"},
-                        {"mesh", {{"vertices", m.vertices}, {"triangles", m.triangles}, {"colors", m.colors}}}});
+  components.push_back(
+      {{"type", "MeshFilter"}, {"mesh", {{"vertices", m.vertices}, {"triangles", m.triangles}, {"colors", m.colors}}}});
   components.push_back({{"type", "MeshRenderer"}, {"material", kVertexMaterial}, {"sortingOrder", order}});
   return components;
 }
@@ -82,11 +82,13 @@ Json Layer(const Mesh& m, int order, int index) {
 
 Json Edge(float w, float h, const Rgba& c, int order) {
   Json positions = Json::array();
-  for (auto [x, y] : std::vector<std::pair<float, float>>{{-w / 2, -h / 2}, {w / 2, -h / 2}, {w / 2, h / 2}, {-w / 2, h / 2}})
+  for (auto [x, y] :
+       std::vector<std::pair<float, float>>{{-w / 2, -h / 2}, {w / 2, -h / 2}, {w / 2, h / 2}, {-w / 2, h / 2}})
     positions.push_back(Json::array({Num(x), Num(y), 0}));
-  return {{"type", "LineRenderer"}, {"useWorldSpace", false}, {"loop", true},   {"startWidth", 0.07},
-          {"endWidth", 0.07},       {"startColor", Color(c)},  {"endColor", Color(c)}, {"sortingOrder", order},
-          {"material", kDottedMaterial}, {"positions", positions}};
+  return {{"type", "LineRenderer"}, {"useWorldSpace", false}, {"loop", true},
+          {"startWidth", 0.07},     {"endWidth", 0.07},       {"startColor", Color(c)},
+          {"endColor", Color(c)},   {"sortingOrder", order},  {"material", kDottedMaterial},
+          {"positions", positions}};
 }
 
 Json Box(float w, float h) { return Json::array({Num(w), Num(h)}); }
@@ -111,7 +113,8 @@ Json PartObject(const LevelPart& p, int zoneNumber, bool preview) {
       const bool left = p.x - w / 2 <= -5 + 1e-3f, right = p.x + w / 2 >= 5 - 1e-3f;
       if (!preview) {
         c.push_back({{"type", "ViewStretch"}, {"left", left}, {"right", right}, {"bottom", true}});
-        if (left || right) children.back()["components"].push_back({{"type", "ViewStretch"}, {"left", left}, {"right", right}});
+        if (left || right)
+          children.back()["components"].push_back({{"type", "ViewStretch"}, {"left", left}, {"right", right}});
       }
       c.push_back({{"type", "BoxCollider2D"}, {"size", Box(w, h)}, {"friction", 0.6}});
       if (!preview && (left || right)) c.push_back({{"type", "FitBoxToMesh"}});
@@ -142,7 +145,8 @@ Json PartObject(const LevelPart& p, int zoneNumber, bool preview) {
       body.Rect(w, h, kObstacle);
       const int k = std::max(1, static_cast<int>(w / 0.5f));
       for (int i = 0; i < k; ++i)
-        stripes.Rect(0.12f, std::max(0.1f, h - 0.3f), kObstacleStripe, -w / 2 + (static_cast<float>(i) + 0.5f) * w / static_cast<float>(k));
+        stripes.Rect(0.12f, std::max(0.1f, h - 0.3f), kObstacleStripe,
+                     -w / 2 + (static_cast<float>(i) + 0.5f) * w / static_cast<float>(k));
       MeshComponents(c, body, -4);
       children.push_back(Layer(stripes, -4, 1));
       c.push_back({{"type", "BoxCollider2D"}, {"size", Box(w, h)}, {"friction", 0.5}});
@@ -179,27 +183,39 @@ Json PartObject(const LevelPart& p, int zoneNumber, bool preview) {
       Mesh frame, fill, track, holdFill;
       frame.Rect(w, h, kZone);
       frame.Rect(0.06f, 0.7f, {0.95f, 0.95f, 0.98f, 1}, w / 2 - 0.25f, h / 2 + 0.2f);
-      frame.Add({{w / 2 - 0.22f, h / 2 + 0.52f}, {w / 2 - 0.22f, h / 2 + 0.28f}, {w / 2 + 0.2f, h / 2 + 0.4f}}, kZoneEdge);
+      frame.Add({{w / 2 - 0.22f, h / 2 + 0.52f}, {w / 2 - 0.22f, h / 2 + 0.28f}, {w / 2 + 0.2f, h / 2 + 0.4f}},
+                kZoneEdge);
       fill.Rect(std::max(0.02f, w - 0.16f), std::max(0.02f, h - 0.16f), kZoneFill);
       const float bw = std::max(0.6f, w - 0.7f);
       track.Rect(bw, 0.2f, kHoldTrack, bw / 2, 0);
       holdFill.Rect(bw - 0.08f, 0.12f, kHoldFill, (bw - 0.08f) / 2, 0);
       MeshComponents(c, frame, -7);
-      Json fillObj = {{"name", "Fill"}, {"id", fid}, {"position", Json::array({0, 0, 0})}, {"components", Json::array()}};
+      Json fillObj = {{"name", "Fill"},
+                      {"id", fid},
+                      {"position", Json::array({0, 0, 0})},
+                      {"components", Json::array()}};
       MeshComponents(fillObj["components"], fill, -6);
-      Json holdFillObj = {{"name", "Fill"}, {"id", fid + "holdfill"}, {"position", Json::array({0.04, 0, -0.01})},
+      Json holdFillObj = {{"name", "Fill"},
+                          {"id", fid + "holdfill"},
+                          {"position", Json::array({0.04, 0, -0.01})},
                           {"components", Json::array()}};
       MeshComponents(holdFillObj["components"], holdFill, 4);
-      Json hold = {{"name", "HoldBar"}, {"id", fid + "hold"}, {"active", false},
+      Json hold = {{"name", "HoldBar"},
+                   {"id", fid + "hold"},
+                   {"active", false},
                    {"position", Json::array({Num(-w / 2 + 0.1f), Num(h / 2 + 0.24f), -0.5})},
-                   {"components", Json::array()}, {"children", Json::array({holdFillObj})}};
+                   {"components", Json::array()},
+                   {"children", Json::array({holdFillObj})}};
       MeshComponents(hold["components"], track, 3);
       children.push_back(fillObj);
       children.push_back(hold);
       c.push_back({{"type", "BoxCollider2D"}, {"size", Box(w, h)}, {"isTrigger", true}});
       c.push_back(Edge(w - 0.05f, h - 0.05f, kZoneEdge, -6));
-      c.push_back({{"type", "FinishTrigger"}, {"timeToSucceed", Num(p.holdSeconds)}, {"fillImage", "#" + fid},
-                   {"holdBar", "#" + fid + "hold"}, {"holdFill", "#" + fid + "holdfill"}});
+      c.push_back({{"type", "FinishTrigger"},
+                   {"timeToSucceed", Num(p.holdSeconds)},
+                   {"fillImage", "#" + fid},
+                   {"holdBar", "#" + fid + "hold"},
+                   {"holdFill", "#" + fid + "holdfill"}});
       break;
     }
     case PartKind::Crate:
@@ -244,7 +260,9 @@ Json PartObject(const LevelPart& p, int zoneNumber, bool preview) {
 // The fulcrum a lever turns on: drawn behind it, part of no collision. Made from the lever,
 // never read back.
 Json Fulcrum(const LevelPart& lever) {
-  Json o = {{"name", "Fulcrum"}, {"position", Json::array({Num(lever.x), Num(lever.y), 0})}, {"components", Json::array()}};
+  Json o = {{"name", "Fulcrum"},
+            {"position", Json::array({Num(lever.x), Num(lever.y), 0})},
+            {"components", Json::array()}};
   Mesh tri;
   tri.Add({{-0.4f, -0.55f}, {0.4f, -0.55f}, {0, 0}}, kObstacle);
   MeshComponents(o["components"], tri, -2);
@@ -308,9 +326,9 @@ struct Reader {
 
   // Every component in the tree is one a part is made of: a file cannot bring in anything else.
   bool KnownComponents(const Json& o, const std::string& where, int depth) {
-    static const std::set<std::string> kKnown = {"MeshFilter",   "MeshRenderer",     "BoxCollider2D", "CircleCollider2D",
-                                                 "Rigidbody2D",  "HingeJoint2D",     "LineRenderer",  "FinishTrigger",
-                                                 "ViewStretch",  "FitBoxToMesh"};
+    static const std::set<std::string> kKnown = {"MeshFilter",  "MeshRenderer", "BoxCollider2D", "CircleCollider2D",
+                                                 "Rigidbody2D", "HingeJoint2D", "LineRenderer",  "FinishTrigger",
+                                                 "ViewStretch", "FitBoxToMesh"};
     if (depth > 4) return Fail(where, "is nested too deep");
     if (!o.is_object()) return Fail(where, "is not an object");
     if (o.contains("template")) return Fail(where, "refers to another template, which a level file may not");
@@ -349,7 +367,8 @@ struct Reader {
     const auto& kindName = name->get_ref<const std::string&>();
     derived = kindName == "Fulcrum";
     if (derived) return true;
-    if (!PartKindFromName(kindName, p.kind)) return Fail(where + ".name", "'" + kindName.substr(0, 60) + "' is no level part");
+    if (!PartKindFromName(kindName, p.kind))
+      return Fail(where + ".name", "'" + kindName.substr(0, 60) + "' is no level part");
     const Json* pos = Member(o, "position", where);
     if (!pos || !Pair(*pos, where + ".position", p.x, p.y, true)) return false;
     p.angle = 0;
@@ -360,7 +379,8 @@ struct Reader {
       if (!circle) return Fail(where, "a ball has no CircleCollider2D");
       const Json* r = Member(*circle, "radius", where + ".CircleCollider2D");
       float radius = 0;
-      if (!r || !Number(*r, where + ".CircleCollider2D.radius", LevelFile::kMinSize / 2, LevelFile::kMaxSize / 2, radius))
+      if (!r ||
+          !Number(*r, where + ".CircleCollider2D.radius", LevelFile::kMinSize / 2, LevelFile::kMaxSize / 2, radius))
         return false;
       p.width = p.height = radius * 2;
     } else {
@@ -433,13 +453,15 @@ struct Reader {
     if (!name || !Text(*name, "solution.name", LevelFile::kMaxNameBytes, level.name)) return false;
     if (!LevelFile::IsValidName(level.name))
       return Fail("solution.name", "'" + level.name + "' is not a level name (letters, digits, '_', '-', spaces)");
-    if (auto it = sol->find("idea"); it != sol->end() && !Text(*it, "solution.idea", LevelFile::kMaxTipBytes, level.tip))
+    if (auto it = sol->find("idea");
+        it != sol->end() && !Text(*it, "solution.idea", LevelFile::kMaxTipBytes, level.tip))
       return false;
     std::vector<std::vector<LevelPoint>> outlines;
     std::size_t budget = LevelFile::kMaxOutlinePoints;
     if (auto it = sol->find("outlines"); it != sol->end()) {
       if (!it->is_array()) return Fail("solution.outlines", "is not a list");
-      if (it->size() > LevelFile::kMaxSteps) return Fail("solution.outlines", "has more outlines than a level may hold");
+      if (it->size() > LevelFile::kMaxSteps)
+        return Fail("solution.outlines", "has more outlines than a level may hold");
       for (std::size_t i = 0; i < it->size(); ++i) {
         outlines.emplace_back();
         if (!Outline((*it)[i], "solution.outlines[" + std::to_string(i) + "]", outlines.back(), budget)) return false;
@@ -456,7 +478,8 @@ struct Reader {
       if (!s.is_object() || s.size() != 1) return Fail(at, "is not one of {draw}, {tap}, {wait}");
       SolutionStep step;
       if (auto d = s.find("draw"); d != s.end()) {
-        if (!d->is_number_integer() || d->get<long long>() < 1 || d->get<long long>() > static_cast<long long>(outlines.size()))
+        if (!d->is_number_integer() || d->get<long long>() < 1 ||
+            d->get<long long>() > static_cast<long long>(outlines.size()))
           return Fail(at + ".draw", "names no outline of the solution");
         step.kind = SolutionStep::Kind::Draw;
         step.outline = outlines[static_cast<std::size_t>(d->get<long long>() - 1)];
@@ -509,12 +532,21 @@ std::vector<std::string> LevelFile::HintTexts(const UserLevel& level) {
     Json hint = {{"name", "Hint_" + std::to_string(k)},
                  {"tag", "hint"},
                  {"components",
-                  Json::array({{{"type", "LineRenderer"}, {"useWorldSpace", true}, {"loop", true}, {"startWidth", 0.12},
-                                {"endWidth", 0.12}, {"startColor", white}, {"endColor", white}, {"sortingOrder", 2},
+                  Json::array({{{"type", "LineRenderer"},
+                                {"useWorldSpace", true},
+                                {"loop", true},
+                                {"startWidth", 0.12},
+                                {"endWidth", 0.12},
+                                {"startColor", white},
+                                {"endColor", white},
+                                {"sortingOrder", 2},
                                 {"positions", positions}},
                                {{"type", "MeshFilter"}, {"mesh", {{"vertices", vertices}, {"triangles", triangles}}}},
                                {{"type", "MeshRenderer"}, {"material", "Materials/Level/Hint"}, {"sortingOrder", -2}},
-                               {{"type", "Rigidbody2D"}, {"bodyType", 1}, {"useAutoMass", true}, {"gravityScale", 1},
+                               {{"type", "Rigidbody2D"},
+                                {"bodyType", 1},
+                                {"useAutoMass", true},
+                                {"gravityScale", 1},
                                 {"angularDrag", 0.05}}})}};
     out.push_back(hint.dump());
   }

@@ -8,8 +8,8 @@
 #include <fcntl.h>
 
 #include <chrono>
-#include <cstring>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -41,7 +41,9 @@ struct Action {
 using Ops = std::vector<LevelProver::Op>;
 
 std::string Op(Ops& ops, int frame, const char* op, float x, float y) {
-  const auto kind = op[0] == 'd' ? LevelProver::Op::Kind::Down : op[0] == 'm' ? LevelProver::Op::Kind::Move : LevelProver::Op::Kind::Up;
+  const auto kind = op[0] == 'd'   ? LevelProver::Op::Kind::Down
+                    : op[0] == 'm' ? LevelProver::Op::Kind::Move
+                                   : LevelProver::Op::Kind::Up;
   ops.push_back({frame, kind, x, y});
   char buf[128];
   std::snprintf(buf, sizeof buf, "{\"frame\":%d,\"op\":\"%s\",\"wx\":%.4f,\"wy\":%.4f}\n", frame, op,
@@ -74,7 +76,8 @@ std::pair<std::string, int> Script(const std::vector<Action>& actions, unsigned 
       frame += 1 + kAfterTap;
       continue;
     }
-    for (std::size_t i = 1; i < pts.size(); ++i) out += Op(ops, start + static_cast<int>(i), "move", pts[i].x + dx, pts[i].y + dy);
+    for (std::size_t i = 1; i < pts.size(); ++i)
+      out += Op(ops, start + static_cast<int>(i), "move", pts[i].x + dx, pts[i].y + dy);
     const int up = start + static_cast<int>(pts.size());
     out += Op(ops, up, "up", pts.back().x + dx, pts.back().y + dy);
     last = std::max(last, up);
@@ -97,7 +100,8 @@ Stroke Sampled(const std::vector<LevelPoint>& corners, float step) {
 }
 
 Stroke Box(float cx, float cy, float w, float h, float step) {
-  return Sampled({{cx - w / 2, cy + h / 2}, {cx + w / 2, cy + h / 2}, {cx + w / 2, cy - h / 2}, {cx - w / 2, cy - h / 2}}, step);
+  return Sampled(
+      {{cx - w / 2, cy + h / 2}, {cx + w / 2, cy + h / 2}, {cx + w / 2, cy - h / 2}, {cx - w / 2, cy - h / 2}}, step);
 }
 
 Stroke Circle(float cx, float cy, float r, int n) {
@@ -137,7 +141,8 @@ std::vector<LevelProver::Probe> LevelProver::ProbesOf(const UserLevel& level) {
   auto add = [&](std::string name, bool mustWin, const std::vector<Action>& actions, unsigned seed) {
     Ops ops;
     auto [script, last] = Script(actions, seed, ops);
-    probes.push_back({std::move(name), std::move(ops), mustWin, std::move(script), last + after, seed ? static_cast<int>(seed) : 1});
+    probes.push_back(
+        {std::move(name), std::move(ops), mustWin, std::move(script), last + after, seed ? static_cast<int>(seed) : 1});
   };
   add("solution", true, solution, 0);
   for (unsigned seed = 1; seed <= 3; ++seed) add("jitter " + std::to_string(seed), true, solution, seed);
@@ -208,15 +213,16 @@ void LevelProver::Launch(std::size_t i) {
   const std::string levelPath = UserLevels::PathOf(dir, name_);
   std::error_code ec;
   fs::create_directories(fs::path(levelPath).parent_path(), ec);
-  if (!pel::WriteFileWhole(levelPath, levelFile_, error) || !pel::WriteFileWhole(dir + "/probe.script", probes_[i].script, error)) {
+  if (!pel::WriteFileWhole(levelPath, levelFile_, error) ||
+      !pel::WriteFileWhole(dir + "/probe.script", probes_[i].script, error)) {
     results_[i].error = error;
     ++done_;
     return;
   }
   const std::string frames = std::to_string(probes_[i].frames), seed = std::to_string(probes_[i].seed);
   const std::string level = "user:" + name_, script = dir + "/probe.script", trace = dir + "/probe.trace";
-  std::vector<std::string> args = {binary_,  "--headless", "--level", level,  "--frames", frames, "--seed", seed,
-                                   "--data-dir", dir,      "--script", script, "--trace",  trace};
+  std::vector<std::string> args = {binary_, "--headless", "--level", level,      "--frames", frames,    "--seed",
+                                   seed,    "--data-dir", dir,       "--script", script,     "--trace", trace};
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
@@ -246,7 +252,8 @@ void LevelProver::Reap(std::size_t i, int status) {
   }
   r.ran = true;
   for (std::string line; std::getline(in, line);)
-    if (line.find("\"kind\":\"event\"") != std::string::npos && line.find("\"name\":\"user_level_end\"") != std::string::npos)
+    if (line.find("\"kind\":\"event\"") != std::string::npos &&
+        line.find("\"name\":\"user_level_end\"") != std::string::npos)
       r.won = true;
   if (!(WIFEXITED(status) && WEXITSTATUS(status) == 0)) r.error = "the run ended with a failure";
 }

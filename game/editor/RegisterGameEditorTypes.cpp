@@ -5,8 +5,8 @@
 #include "game/editor/ProbeReplay.h"
 #include "game/editor/TestPlayRecorder.h"
 #include "game/editor/UserLevels.h"
-#include "game/flow/RegisterGameTypes.h"
 #include "game/flow/LevelStart.h"
+#include "game/flow/RegisterGameTypes.h"
 
 void RegisterGameEditorTypes(pel::ComponentRegistry& registry) {
   RegisterGameTypes(registry);

@@ -12,9 +12,9 @@
 
 class TestPlayRecorder : public pel::Component {
  public:
-  static constexpr float kTapTravel = 0.15f;   // world units a press may move and stay a tap
-  static constexpr float kMinSample = 0.02f;   // closer pointer samples are one point
-  static constexpr float kMinWait = 0.3f;      // shorter pauses are not written down
+  static constexpr float kTapTravel = 0.15f;  // world units a press may move and stay a tap
+  static constexpr float kMinSample = 0.02f;  // closer pointer samples are one point
+  static constexpr float kMinWait = 0.3f;     // shorter pauses are not written down
 
   const std::vector<SolutionStep>& steps() const { return steps_; }
   bool finished() const { return finished_; }

@@ -1,8 +1,8 @@
 #include "game/editor/UserLevel.h"
 
 namespace {
-constexpr std::string_view kNames[kPartKindCount] = {"Ground", "Wall",   "Shelf", "Obstacle", "Spikes", "RedZone",
-                                                      "FinishZone", "Crate", "Ball",  "Domino",   "Lever"};
+constexpr std::string_view kNames[kPartKindCount] = {"Ground",     "Wall",  "Shelf", "Obstacle", "Spikes", "RedZone",
+                                                     "FinishZone", "Crate", "Ball",  "Domino",   "Lever"};
 }
 
 std::string_view PartKindName(PartKind kind) {

@@ -18,7 +18,7 @@ enum class PartKind {
   Crate,       // loose props
   Ball,
   Domino,
-  Lever,       // a loose plank pinned at its centre to a fulcrum
+  Lever,  // a loose plank pinned at its centre to a fulcrum
 };
 inline constexpr int kPartKindCount = 11;
 
@@ -53,7 +53,7 @@ struct SolutionStep {
 struct UserLevel {
   std::string name;  // also its file name: see UserLevels::IsValidName
   std::string tip;
-  float ink = 10;    // per stroke, as a drawn line spends it
+  float ink = 10;  // per stroke, as a drawn line spends it
   std::vector<LevelPart> parts;
   std::vector<SolutionStep> solution;
   bool operator==(const UserLevel&) const = default;

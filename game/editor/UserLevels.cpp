@@ -43,8 +43,10 @@ bool UserLevels::ReadLevelFile(const std::string& file, UserLevel& out, std::str
   }
   const auto size = fs::file_size(file, ec);
   if (ec || size > LevelFile::kMaxBytes) {
-    error = file + ": " + (ec ? ec.message() : std::to_string(size) + " bytes, more than a level may be (" +
-                                                  std::to_string(LevelFile::kMaxBytes) + ")");
+    error = file + ": " +
+            (ec ? ec.message()
+                : std::to_string(size) + " bytes, more than a level may be (" + std::to_string(LevelFile::kMaxBytes) +
+                      ")");
     return false;
   }
   std::ifstream in(file, std::ios::binary);
@@ -103,7 +105,8 @@ bool UserLevels::Import(const std::string& dataDir, const std::string& file, std
   return true;
 }
 
-bool UserLevels::Export(const std::string& dataDir, const std::string& name, const std::string& file, std::string& error) {
+bool UserLevels::Export(const std::string& dataDir, const std::string& name, const std::string& file,
+                        std::string& error) {
   UserLevel level;
   if (!Load(dataDir, name, level, error)) return false;
   return pel::WriteFileWhole(file, LevelFile::Write(level), error);

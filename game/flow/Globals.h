@@ -25,12 +25,12 @@ class Globals : public pel::Component {
   // A level the player made, when one is played (LevelStart::BeginUserLevel); empty otherwise.
   std::string userLevelName;
   std::shared_ptr<const pel::Template> userLevel;
-  float userLevelInk = 10;              // each stroke's ink in it
+  float userLevelInk = 10;                                           // each stroke's ink in it
   std::vector<std::shared_ptr<const pel::Template>> userLevelHints;  // its hint shapes
-  LevelEntry userLevelEntry = LevelEntry::UserLevel;  // the way it was opened (a retry keeps it)
+  LevelEntry userLevelEntry = LevelEntry::UserLevel;                 // the way it was opened (a retry keeps it)
   bool IsUserLevel() const { return userLevel != nullptr; }
-  bool IsInfinityInk = false;           // drawing spends no ink
-  bool IsCustomsDecision = false;       // finish zones never complete a level
+  bool IsInfinityInk = false;      // drawing spends no ink
+  bool IsCustomsDecision = false;  // finish zones never complete a level
 
   static constexpr const char* kProgressKey = "game01";
 

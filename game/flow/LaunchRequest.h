@@ -16,8 +16,8 @@ struct LaunchRequest {
   static const LaunchRequest& Current();
   static void Set(const LaunchRequest& request);
 
-  // Moves --level N (or --level=N, or --level user:NAME), --autoplay and --debug out of args into out, leaving the other
-  // arguments in order. False, with a reason in error, on a bad value.
+  // Moves --level N (or --level=N, or --level user:NAME), --autoplay and --debug out of args into out, leaving the
+  // other arguments in order. False, with a reason in error, on a bad value.
   static bool TakeFlags(std::vector<std::string>& args, LaunchRequest& out, std::string& error);
   // The lines these flags add to the program's --help.
   static std::string Usage();

@@ -214,7 +214,8 @@ void Manager::LevelComplete() {
   TimeManager* tm = TimeManager::instance();
   const long long seconds = tm ? tm->GetTimeStamp() - tm->Stage_Time() : 0;
   if (globals && globals->IsUserLevel())
-    Vendor::TraceEvent(TraceEvent::user_level_end, {{"level", globals->userLevelName}, {"time", std::to_string(seconds)}});
+    Vendor::TraceEvent(TraceEvent::user_level_end,
+                       {{"level", globals->userLevelName}, {"time", std::to_string(seconds)}});
   else
     Vendor::TraceEvent(TraceEvent::end_stage,
                        {{"stageid", std::to_string(levelIndex + 1)}, {"time", std::to_string(seconds)}});
@@ -358,10 +359,9 @@ void Manager::Reset() {
   if (AdsManager* ads = AdsManager::instance())
     ads->ShowInterstitial([](bool) { Vendor::StartStageTime(); }, AdLocation::Reset, true);
   if (globals && globals->IsUserLevel())
-    LevelStart::BeginUserLevel(LevelEntry::Retry,
-                               {globals->userLevelName, globals->userLevel, globals->userLevelInk, globals->userLevelHints});
-  else if (globals)
-    LevelStart::Begin(LevelEntry::Retry, globals->levelIndex);
+    LevelStart::BeginUserLevel(LevelEntry::Retry, {globals->userLevelName, globals->userLevel, globals->userLevelInk,
+                                                   globals->userLevelHints});
+  else if (globals) LevelStart::Begin(LevelEntry::Retry, globals->levelIndex);
 }
 
 void Manager::SkipLevel() {

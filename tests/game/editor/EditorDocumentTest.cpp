@@ -23,17 +23,26 @@ TEST(EditorHistory, UndoAndRedoOverATableOfEditsReturnToEachEarlierStateExactly)
   SolutionStep draw;
   draw.outline = {{0, 0}, {1, 0}, {1, 1}};
   const std::vector<Edit> edits = {
-      {"add a shelf", [](EditorDocument& d) { return d.Add({PartKind::Shelf, 1, 0, 3, 0.5f, 0, 3}) == 2; }},
+      {"add a shelf",
+       [](EditorDocument& d) {
+         return d.Add({PartKind::Shelf, 1, 0, 3, 0.5f, 0, 3}) == 2;
+       }},
       {"move it", [](EditorDocument& d) { return d.Move(2, 1.5f, -1); }},
       {"turn it into a ramp", [](EditorDocument& d) { return d.Rotate(2, 30); }},
       {"resize it", [](EditorDocument& d) { return d.Resize(2, 4, 0.4f); }},
-      {"add spikes", [](EditorDocument& d) { return d.Add({PartKind::Spikes, -2, -5.7f, 1.8f, 0.55f, 0, 3}) == 3; }},
+      {"add spikes",
+       [](EditorDocument& d) {
+         return d.Add({PartKind::Spikes, -2, -5.7f, 1.8f, 0.55f, 0, 3}) == 3;
+       }},
       {"hold time of the zone", [](EditorDocument& d) { return d.SetHold(1, 5); }},
       {"delete the ground", [](EditorDocument& d) { return d.Remove(0); }},
       {"rename", [](EditorDocument& d) { return d.SetName("Renamed"); }},
       {"tip", [](EditorDocument& d) { return d.SetTip("mind the spikes"); }},
       {"ink", [](EditorDocument& d) { return d.SetInk(4); }},
-      {"add a ball", [](EditorDocument& d) { return d.Add({PartKind::Ball, 0, 3, 0.8f, 0.2f, 0, 3}) == 3; }},
+      {"add a ball",
+       [](EditorDocument& d) {
+         return d.Add({PartKind::Ball, 0, 3, 0.8f, 0.2f, 0, 3}) == 3;
+       }},
       {"record a solution", [draw](EditorDocument& d) { return d.SetSolution({draw}); }},
       {"delete the spikes", [](EditorDocument& d) { return d.Remove(2); }},
   };

@@ -10,19 +10,20 @@
 #include <string>
 #include <vector>
 
+#include <chrono>
+#include <thread>
 #include "engine/core/Input.h"
 #include "engine/core/Runtime.h"
 #include "engine/core/Trace.h"
 #include "engine/platform/Prefs.h"
 #include "engine/render/Camera.h"
+#include "engine/render/LineRenderer.h"
 #include "engine/ui/EventSystem.h"
+#include "engine/ui/Localization.h"
+#include "engine/ui/LocalizedText.h"
 #include "game/editor/EditorSession.h"
 #include "game/editor/LevelEditor.h"
 #include "game/editor/LevelProver.h"
-#include "engine/ui/Localization.h"
-#include "engine/ui/LocalizedText.h"
-#include <chrono>
-#include <thread>
 #include "game/editor/UserLevels.h"
 #include "game/flow/Globals.h"
 #include "game/flow/LaunchRequest.h"
@@ -31,7 +32,6 @@
 #include "game/shapes/Line.h"
 #include "kits/ads/AdNetwork.h"
 #include "monetization/AdsManager.h"
-#include "engine/render/LineRenderer.h"
 #include "support/EngineTest.h"
 
 namespace pel::test {
@@ -263,7 +263,11 @@ TEST_F(EditorScene, TheMenusLevelPageOpensTheEditorWhereHandlesTurnAndSizeAPartA
   setenv("PELMORA_NO_BROWSER", "1", 1);
   ASSERT_TRUE(rt().LoadSceneNow(0));
   Frames(1);
-  ASSERT_TRUE(FramesUntil([&] { return rt().FindByPath("Canvas/PrivacyPanel") && rt().FindByPath("Canvas/PrivacyPanel")->activeInHierarchy(); }, 600));
+  ASSERT_TRUE(FramesUntil(
+      [&] {
+        return rt().FindByPath("Canvas/PrivacyPanel") && rt().FindByPath("Canvas/PrivacyPanel")->activeInHierarchy();
+      },
+      600));
   Press("Canvas/PrivacyPanel/Card/Continue");
   Press("Canvas/Menu/LevelsButton");
   Frames(20);
@@ -352,7 +356,7 @@ TEST_F(EditorScene, HintTwoOfAUserLevelOffersItsRecordedStrokeUnderItsOwnNameAnd
   ads.fillRateRewardVideo = 1;
   ads.loadFailRate = ads.playFailRate = ads.showFailRate = 0;
   AdsManager::Init();  // as the hint tests start it: a player who has accepted the privacy terms
-  Frames(90);  // the level opens, and the first rewarded video loads
+  Frames(90);          // the level opens, and the first rewarded video loads
   ASSERT_NE(Manager::Instance(), nullptr);
   ASSERT_TRUE(Globals::Instance()->IsUserLevel());
   EXPECT_TRUE(HintManager::instance().HasStageHint());

@@ -102,25 +102,35 @@ TEST_F(LevelFileTest, ImportRefusesBrokenAndHostileFilesAndLeavesTheDataFolderAs
       {"a later version", edit([](auto& j) { j["version"] = 2; }), "version"},
       {"ink as text", edit([](auto& j) { j["ink"] = "lots"; }), "ink: is not a number"},
       {"ink beyond range", edit([](auto& j) { j["ink"] = 1e300; }), "ink: is outside"},
-      {"an overflowing number", [&] {
+      {"an overflowing number",
+       [&] {
          std::string t = good;
          const auto at = t.find("\"ink\": ");
          return t.replace(at, 10, "\"ink\": 1e999");
-       }(), "not JSON"},  // the JSON reader itself refuses a number beyond a double
-      {"NaN", [&] {
+       }(),
+       "not JSON"},  // the JSON reader itself refuses a number beyond a double
+      {"NaN",
+       [&] {
          std::string t = good;
          const auto at = t.find("\"ink\": ");
          return t.replace(at, 10, "\"ink\": NaN");
-       }(), "not JSON"},
+       }(),
+       "not JSON"},
       {"a position that is text", edit([](auto& j) { j["template"]["children"][2]["position"] = "here"; }), "position"},
-      {"a coordinate far outside", edit([](auto& j) { j["template"]["children"][2]["position"][0] = 1e9; }), "position[0]"},
-      {"an enormous part", edit([](auto& j) { j["template"]["children"][2]["components"][2]["size"] = {1e6, 1}; }),
+      {"a coordinate far outside", edit([](auto& j) { j["template"]["children"][2]["position"][0] = 1e9; }),
+       "position[0]"},
+      {"an enormous part", edit([](auto& j) {
+         j["template"]["children"][2]["components"][2]["size"] = {1e6, 1};
+       }),
        "size[0]"},
-      {"a zero-sized part", edit([](auto& j) { j["template"]["children"][2]["components"][2]["size"] = {0, 1}; }),
+      {"a zero-sized part", edit([](auto& j) {
+         j["template"]["children"][2]["components"][2]["size"] = {0, 1};
+       }),
        "size[0]"},
       {"an unknown component type", edit([](auto& j) {
          j["template"]["children"][2]["components"].push_back({{"type", "DebugConsole"}});
-       }), "unknown component type 'DebugConsole'"},
+       }),
+       "unknown component type 'DebugConsole'"},
       {"an unknown part", edit([](auto& j) { j["template"]["children"][2]["name"] = "Globals"; }), "is no level part"},
       {"a template reference", edit([](auto& j) { j["template"]["children"][2]["template"] = "Prefabs/Globals"; }),
        "another template"},
@@ -129,18 +139,24 @@ TEST_F(LevelFileTest, ImportRefusesBrokenAndHostileFilesAndLeavesTheDataFolderAs
       {"a huge count of parts", edit([](auto& j) {
          auto part = j["template"]["children"][2];
          for (int i = 0; i < 700; ++i) j["template"]["children"].push_back(part);
-       }), "more than 300 parts"},
+       }),
+       "more than 300 parts"},
       {"a huge count of steps", edit([](auto& j) {
          for (int i = 0; i < 200; ++i) j["solution"]["steps"].push_back({{"wait", 1}});
-       }), "more than 100 steps"},
+       }),
+       "more than 100 steps"},
       {"a draw of no outline", edit([](auto& j) { j["solution"]["steps"][0]["draw"] = 7; }), "names no outline"},
-      {"a step of no kind", edit([](auto& j) { j["solution"]["steps"][0] = {{"jump", 1}}; }), "is not one of"},
+      {"a step of no kind", edit([](auto& j) {
+         j["solution"]["steps"][0] = {{"jump", 1}};
+       }),
+       "is not one of"},
       {"a hold time below zero", edit([](auto& j) {
          for (auto& c : j["template"]["children"])
            if (c["name"] == "FinishZone")
              for (auto& comp : c["components"])
                if (comp["type"] == "FinishTrigger") comp["timeToSucceed"] = -1;
-       }), "timeToSucceed"},
+       }),
+       "timeToSucceed"},
       {"an enormous file", std::string(LevelFile::kMaxBytes + 1, ' '), "more than a level may be"},
   };
 
