@@ -16,6 +16,7 @@ struct InputState {
   std::vector<RawEvent> queue;
   PointerState state;
   std::set<std::string> keysQueued, keysThisFrame;
+  float scrollQueued = 0, scrollThisFrame = 0;
   bool swallowed = false;
   PointerState hidden;  // what readers see while swallowed
 };
@@ -48,6 +49,8 @@ void Input::Sample() {
     }
   }
   s.queue.clear();
+  s.scrollThisFrame = s.scrollQueued;
+  s.scrollQueued = 0;
   s.keysThisFrame.swap(s.keysQueued);
   s.keysQueued.clear();
 }
@@ -66,6 +69,12 @@ bool Input::swallowed() { return S().swallowed; }
 const PointerState& Input::pointer() {
   const InputState& s = S();
   return s.swallowed ? s.hidden : s.state;
+}
+
+void Input::Scroll(float steps) { S().scrollQueued += steps; }
+float Input::scrollDelta() {
+  const InputState& s = S();
+  return s.swallowed ? 0.f : s.scrollThisFrame;
 }
 
 void Input::KeyDown(const char* name) { S().keysQueued.insert(name); }

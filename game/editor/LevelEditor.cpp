@@ -420,6 +420,15 @@ void LevelEditor::HandleKeys() {
   if (Input::GetKeyDown("-") || Input::GetKeyDown("keypad -")) ZoomOut();
   if (Input::GetKeyDown("t")) TestPlay();
   if (Input::GetKeyDown("escape")) picked_ = -1;
+  // The wheel zooms about the pointer: the world point under it stays under it.
+  if (const float wheel = Input::scrollDelta(); wheel != 0)
+    if (pel::Camera* camera = pel::Camera::main()) {
+      const pel::Vec2 before = camera->ScreenToWorldPoint(Input::pointer().position);
+      const float half = std::clamp(s.viewHalfHeight * std::pow(0.85f, wheel), minHalfHeight, maxHalfHeight);
+      const float k = half / s.viewHalfHeight;
+      s.viewCentre = {before.x + (s.viewCentre.x - before.x) * k, before.y + (s.viewCentre.y - before.y) * k};
+      s.viewHalfHeight = half;
+    }
   const float step = s.viewHalfHeight * 0.1f;
   if (Input::GetKeyDown("left")) s.viewCentre.x -= step;
   if (Input::GetKeyDown("right")) s.viewCentre.x += step;

@@ -315,6 +315,21 @@ TEST_F(EditorScene, TheMenusLevelPageOpensTheEditorWhereHandlesTurnAndSizeAPartA
     Frames(1);
     EXPECT_EQ(doc.level(), *state);
   }
+  // The wheel zooms in about the pointer: the point under it stays where it is on the screen.
+  {
+    const Vec2 under{-2, 3};
+    const Vec2 at = Screen(under);
+    Input::Move(at);
+    Input::Scroll(2);
+    Frames(1);
+    EXPECT_LT(EditorSession::Current().viewHalfHeight, 9.5f * 0.75f);
+    const Vec2 now = Camera::main()->ScreenToWorldPoint(at);
+    EXPECT_NEAR(now.x, under.x, 1e-3f);
+    EXPECT_NEAR(now.y, under.y, 1e-3f);
+    Input::Scroll(-2);
+    Frames(1);
+    EXPECT_NEAR(EditorSession::Current().viewHalfHeight, 9.5f, 1e-3f);
+  }
   // A drag on empty sky pans the view; the level stays as it is.
   const Vec2 centre = EditorSession::Current().viewCentre;
   Stroke({{-3, 4}, {-2, 4}, {-1, 4}});
