@@ -127,6 +127,9 @@ void LevelEditor::Reflect(pel::Fields<LevelEditor>& f) {
       .Add("solutionFailsPhrase", &LevelEditor::solutionFailsPhrase)
       .Add("needsSolutionPhrase", &LevelEditor::needsSolutionPhrase)
       .Add("nothingToReplayPhrase", &LevelEditor::nothingToReplayPhrase)
+      .Add("exportedPhrase", &LevelEditor::exportedPhrase)
+      .Add("importedPhrase", &LevelEditor::importedPhrase)
+      .Add("importRefusedPhrase", &LevelEditor::importRefusedPhrase)
       .Add("proverProgram", &LevelEditor::proverProgram);
   f.Method("PickPart", &LevelEditor::PickPart)
       .Method("Undo", &LevelEditor::Undo)
@@ -145,6 +148,8 @@ void LevelEditor::Reflect(pel::Fields<LevelEditor>& f) {
       .Method("EditMyLevel", &LevelEditor::EditMyLevel)
       .Method("BackToMenu", &LevelEditor::BackToMenu)
       .Method("Prove", &LevelEditor::Prove)
+      .Method("ExportLevel", &LevelEditor::ExportLevel)
+      .Method("ImportLevels", &LevelEditor::ImportLevels)
       .Method("ReplayProbe", &LevelEditor::ReplayProbe);
 }
 
@@ -325,6 +330,31 @@ void LevelEditor::EditMyLevel(int index) {
   s.started = true;
   s.selected = -1;
   Status(openedPhrase);
+  Refresh();
+}
+
+void LevelEditor::ExportLevel() {
+  const std::string& dataDir = pel::Runtime::Current().dataDir();
+  const UserLevel& level = document().level();
+  const std::string file = (std::filesystem::path(dataDir) / UserLevels::kExports / (level.name + ".json")).string();
+  std::string error;
+  if (!UserLevels::Save(dataDir, level, error) || !UserLevels::Export(dataDir, level.name, file, error)) {
+    pel::Debug::LogError("[Editor] the level could not be exported: " + error);
+    return Status(saveFailedPhrase);
+  }
+  pel::Debug::Log("[Editor] exported the level '" + level.name + "' as " + file);
+  Status(exportedPhrase);
+  Refresh();
+}
+
+void LevelEditor::ImportLevels() {
+  const UserLevels::ImportReport report = UserLevels::ImportFolder(pel::Runtime::Current().dataDir());
+  for (const std::string& name : report.imported) pel::Debug::Log("[Editor] imported the level '" + name + "'");
+  for (const std::string& why : report.refused) pel::Debug::LogWarning("[Editor] a level was refused: " + why);
+  pel::Localization::Get().SetToken("IMPORTED", std::to_string(report.imported.size()));
+  pel::Localization::Get().SetToken("REFUSED", std::to_string(report.refused.size()));
+  Status(report.refused.empty() ? importedPhrase : importRefusedPhrase);
+  if (statusText) statusText->Refresh();
   Refresh();
 }
 

@@ -35,7 +35,7 @@ class LevelEditor : public pel::Component {
   pel::Handle<pel::Text> myLevelsText;          // authored: the saved levels, numbered
   pel::LocalizationPhrase savedPhrase, saveFailedPhrase, recordedPhrase, notWonPhrase, nothingSelectedPhrase,
       fullPhrase, openedPhrase, noSuchLevelPhrase, provingPhrase, provenPhrase, shortcutWinsPhrase, solutionFailsPhrase,
-      needsSolutionPhrase, nothingToReplayPhrase;
+      needsSolutionPhrase, nothingToReplayPhrase, exportedPhrase, importedPhrase, importRefusedPhrase;
   // The game program the proof runs, one headless run per probe; empty: this program.
   std::string proverProgram;
 
@@ -58,6 +58,10 @@ class LevelEditor : public pel::Component {
   void PlayMyLevel(int index);  // 1-based, in the order of the list shown
   void EditMyLevel(int index);
   void BackToMenu();
+  // The level (saved first) as one file in the data folder's Exports; and every file in its
+  // Imports added to My levels, the refused ones named in the log with their reasons.
+  void ExportLevel();
+  void ImportLevels();
   // Proves the level in the background (LevelProver); the status line shows the progress, then
   // the result, naming the probe that went the wrong way.
   void Prove();

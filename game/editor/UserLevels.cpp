@@ -105,6 +105,21 @@ bool UserLevels::Import(const std::string& dataDir, const std::string& file, std
   return true;
 }
 
+UserLevels::ImportReport UserLevels::ImportFolder(const std::string& dataDir) {
+  ImportReport report;
+  std::vector<fs::path> files;
+  std::error_code ec;
+  for (fs::directory_iterator it(fs::path(dataDir) / kImports, ec), end; !ec && it != end; it.increment(ec))
+    if (it->path().extension() == ".json") files.push_back(it->path());
+  std::sort(files.begin(), files.end());
+  for (const fs::path& file : files) {
+    std::string name, error;
+    if (Import(dataDir, file.string(), name, error)) report.imported.push_back(name);
+    else report.refused.push_back(error);
+  }
+  return report;
+}
+
 bool UserLevels::Export(const std::string& dataDir, const std::string& name, const std::string& file,
                         std::string& error) {
   UserLevel level;

@@ -40,6 +40,15 @@ class UserLevels {
   static bool LoadPlay(const std::string& name, UserLevelPlay& out, std::string& error);
   // What the play scene needs of level.
   static UserLevelPlay PlayOf(const UserLevel& level);
+  // The folders a player moves level files through: Export writes NAME.json into Exports,
+  // ImportFolder takes every .json file of Imports (each checked as Import does).
+  static constexpr const char* kExports = "Exports";
+  static constexpr const char* kImports = "Imports";
+  struct ImportReport {
+    std::vector<std::string> imported;  // names
+    std::vector<std::string> refused;   // one reason per file refused
+  };
+  static ImportReport ImportFolder(const std::string& dataDir);
   // Reads a whole file of at most LevelFile::kMaxBytes, refusing anything but a regular file.
   static bool ReadLevelFile(const std::string& file, UserLevel& out, std::string& error);
 };

@@ -6,12 +6,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include <chrono>
 #include <thread>
+#include "engine/core/Debug.h"
 #include "engine/core/Input.h"
 #include "engine/core/Runtime.h"
 #include "engine/core/Trace.h"
@@ -398,6 +401,42 @@ TEST_F(EditorScene, HintTwoOfAUserLevelOffersItsRecordedStrokeUnderItsOwnNameAnd
     for (const char* worlds : {"start_stage", "end_stage", "generalhint_click", "hint2_click"})
       EXPECT_NE(r.Text("name"), worlds);
   }
+}
+
+}  // namespace
+}  // namespace pel::test
+
+namespace pel::test {
+namespace {
+
+// Export and Import through the editor's buttons: the level goes out as one file, and comes
+// back in through the Imports folder, where a broken file beside it is refused and named.
+TEST_F(EditorScene, ExportWritesTheLevelAsOneFileAndImportTakesGoodFilesAndRefusesBrokenOnes) {
+  namespace fs = std::filesystem;
+  OpenEditor();
+  Press("Canvas/PartCrate");
+  Tap({-2, 1});
+  const UserLevel level = EditorSession::Current().document.level();
+  Press("Canvas/Export");
+  const fs::path data(rt().dataDir());
+  const fs::path exported = data / "Exports" / (level.name + ".json");
+  ASSERT_TRUE(fs::exists(exported));
+  EXPECT_EQ(rt().FindByPath("Canvas/Status")->GetComponent<LocalizedText>()->phrase, "EditorExported");
+
+  // Into a game that does not have it yet, with a broken file beside it.
+  fs::remove(UserLevels::PathOf(data.string(), level.name));
+  fs::create_directories(data / "Imports");
+  fs::copy_file(exported, data / "Imports" / "from a friend.json");
+  std::ofstream(data / "Imports" / "broken.json") << "{\"format\": \"pelmora-level\", ";
+  ScopedLogCapture log;
+  Press("Canvas/Import");
+  EXPECT_EQ(UserLevels::List(data.string()), std::vector<std::string>{level.name});
+  UserLevel back;
+  std::string error;
+  ASSERT_TRUE(UserLevels::Load(data.string(), level.name, back, error)) << error;
+  EXPECT_EQ(back, level);
+  EXPECT_EQ(rt().FindByPath("Canvas/Status")->GetComponent<LocalizedText>()->phrase, "EditorImportRefused");
+  EXPECT_TRUE(log->Contains("broken.json: the file is not JSON"));
 }
 
 }  // namespace
