@@ -627,11 +627,13 @@ void LevelEditor::Refresh() {
     ring(resizeHandle_, ResizeHandle(p), 4);
   }
   if (pel::Text* t = titleText.get()) {
-    std::string line = level.name + "   ink " + Decimal(level.ink);
+    // In signs and the part's phrase, so the line reads in either language.
+    std::string line = level.name + "   ✎ " + Decimal(level.ink);
     if (any) {
       const LevelPart& p = level.parts[static_cast<std::size_t>(s.selected)];
-      line += "   " + std::string(PartKindName(p.kind)) + " " + Decimal(p.angle) + "°";
-      if (p.kind == PartKind::FinishZone) line += "  hold " + Decimal(p.holdSeconds) + " s";
+      line += "   " + pel::Localization::Get().GetTranslation("EditorPart" + std::string(PartKindName(p.kind))) + " " +
+              Decimal(p.angle) + "°";
+      if (p.kind == PartKind::FinishZone) line += "  ◷ " + Decimal(p.holdSeconds) + " s";
     }
     if (s.IsProven()) line += "   ✓✓";
     else if (!level.solution.empty()) line += "   ✓";
