@@ -130,6 +130,8 @@ void LevelEditor::Reflect(pel::Fields<LevelEditor>& f) {
       .Add("exportedPhrase", &LevelEditor::exportedPhrase)
       .Add("importedPhrase", &LevelEditor::importedPhrase)
       .Add("importRefusedPhrase", &LevelEditor::importRefusedPhrase)
+      .Add("badNamePhrase", &LevelEditor::badNamePhrase)
+      .Add("tipText", &LevelEditor::tipText)
       .Add("proverProgram", &LevelEditor::proverProgram);
   f.Method("PickPart", &LevelEditor::PickPart)
       .Method("Undo", &LevelEditor::Undo)
@@ -148,6 +150,7 @@ void LevelEditor::Reflect(pel::Fields<LevelEditor>& f) {
       .Method("EditMyLevel", &LevelEditor::EditMyLevel)
       .Method("BackToMenu", &LevelEditor::BackToMenu)
       .Method("Prove", &LevelEditor::Prove)
+      .Method("EditText", &LevelEditor::EditText)
       .Method("ExportLevel", &LevelEditor::ExportLevel)
       .Method("ImportLevels", &LevelEditor::ImportLevels)
       .Method("ReplayProbe", &LevelEditor::ReplayProbe);
@@ -438,8 +441,55 @@ void LevelEditor::Update() {
   Refresh();
 }
 
+void LevelEditor::EditText(int which) {
+  typing_ = which == 0 || which == 1 ? which : -1;
+  typed_ = typing_ == 0 ? document().level().name : typing_ == 1 ? document().level().tip : std::string();
+  Refresh();
+}
+
+bool LevelEditor::HandleTyping() {
+  using pel::Input;
+  if (typing_ < 0) return false;
+  if (Input::GetKeyDown("escape")) {
+    typing_ = -1;
+    return true;
+  }
+  if (Input::GetKeyDown("return") || Input::GetKeyDown("keypad enter")) {
+    const bool kept = typing_ == 0 ? document().SetName(typed_) || typed_ == document().level().name
+                                   : (document().SetTip(typed_), true);
+    if (!kept) {
+      Status(badNamePhrase);
+      return true;
+    }
+    typing_ = -1;
+    return true;
+  }
+  if (Input::GetKeyDown("backspace") && !typed_.empty()) typed_.pop_back();
+  const std::size_t limit = typing_ == 0 ? LevelFile::kMaxNameBytes : LevelFile::kMaxTipBytes;
+  auto type = [&](char c) {
+    if (typed_.size() < limit) typed_ += c;
+  };
+  if (Input::GetKeyDown("space")) type(' ');
+  if (Input::GetKeyDown("-")) type('-');
+  if (Input::GetKeyDown("_")) type('_');
+  for (char c = 'a'; c <= 'z'; ++c) {
+    const char name[2] = {c, 0};
+    // The first letter of the text, and of each word of a name, is a capital.
+    const bool capital = typed_.empty() || (typing_ == 0 && typed_.back() == ' ');
+    if (Input::GetKeyDown(name)) type(capital ? static_cast<char>(c - 'a' + 'A') : c);
+  }
+  for (char c = '0'; c <= '9'; ++c) {
+    const char name[2] = {c, 0};
+    if (Input::GetKeyDown(name)) type(c);
+  }
+  if (typing_ == 1 && Input::GetKeyDown(".")) type('.');
+  if (typing_ == 1 && Input::GetKeyDown(",")) type(',');
+  return true;
+}
+
 void LevelEditor::HandleKeys() {
   using pel::Input;
+  if (HandleTyping()) return;
   EditorSession& s = EditorSession::Current();
   if (Input::GetKeyDown("z")) Undo();
   if (Input::GetKeyDown("y")) Redo();
@@ -629,6 +679,7 @@ void LevelEditor::Refresh() {
   if (pel::Text* t = titleText.get()) {
     // In signs and the part's phrase, so the line reads in either language.
     std::string line = level.name + "   ✎ " + Decimal(level.ink);
+    if (typing_ == 0) line = typed_ + "_";
     if (any) {
       const LevelPart& p = level.parts[static_cast<std::size_t>(s.selected)];
       line += "   " + pel::Localization::Get().GetTranslation("EditorPart" + std::string(PartKindName(p.kind))) + " " +
@@ -639,6 +690,7 @@ void LevelEditor::Refresh() {
     else if (!level.solution.empty()) line += "   ✓";
     t->text = line;
   }
+  if (pel::Text* t = tipText.get()) t->text = typing_ == 1 ? typed_ + "_" : level.tip;
   if (pel::Text* t = myLevelsText.get()) {
     const auto names = UserLevels::List(pel::Runtime::Current().dataDir());
     std::string list;

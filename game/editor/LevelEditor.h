@@ -33,9 +33,10 @@ class LevelEditor : public pel::Component {
   pel::Handle<pel::Text> titleText;             // authored: name, ink, hold time
   pel::Handle<pel::LocalizedText> statusText;   // authored: what the last action did
   pel::Handle<pel::Text> myLevelsText;          // authored: the saved levels, numbered
+  pel::Handle<pel::Text> tipText;               // authored; may be absent: the level's tip
   pel::LocalizationPhrase savedPhrase, saveFailedPhrase, recordedPhrase, notWonPhrase, nothingSelectedPhrase,
       fullPhrase, openedPhrase, noSuchLevelPhrase, provingPhrase, provenPhrase, shortcutWinsPhrase, solutionFailsPhrase,
-      needsSolutionPhrase, nothingToReplayPhrase, exportedPhrase, importedPhrase, importRefusedPhrase;
+      needsSolutionPhrase, nothingToReplayPhrase, exportedPhrase, importedPhrase, importRefusedPhrase, badNamePhrase;
   // The game program the proof runs, one headless run per probe; empty: this program.
   std::string proverProgram;
 
@@ -61,6 +62,11 @@ class LevelEditor : public pel::Component {
   // The level (saved first) as one file in the data folder's Exports; and every file in its
   // Imports added to My levels, the refused ones named in the log with their reasons.
   void ExportLevel();
+  // Typing the level's name (0) or tip (1) with the keyboard: letters, digits, space and the
+  // name's - and _; Backspace takes one back, Return keeps it, Escape drops it. While typing,
+  // the keys are text, not shortcuts.
+  void EditText(int which);
+  bool typing() const { return typing_ >= 0; }
   void ImportLevels();
   // Proves the level in the background (LevelProver); the status line shows the progress, then
   // the result, naming the probe that went the wrong way.
@@ -94,6 +100,9 @@ class LevelEditor : public pel::Component {
   void PollProver();
   void StartTestPlay(const LevelProver::Probe* replay);
   std::shared_ptr<LevelProver> prover_;  // shared by a copy of the editor, which copies share runs
+  bool HandleTyping();
+  int typing_ = -1;  // 0 name, 1 tip, -1 none
+  std::string typed_;
   int picked_ = -1;
   Gesture gesture_ = Gesture::None;
   pel::Vec2 grabOffset_;

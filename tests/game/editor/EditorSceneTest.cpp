@@ -333,6 +333,41 @@ TEST_F(EditorScene, TheMenusLevelPageOpensTheEditorWhereHandlesTurnAndSizeAPartA
     Frames(1);
     EXPECT_NEAR(EditorSession::Current().viewHalfHeight, 9.5f, 1e-3f);
   }
+  // The name and the tip are typed with the keyboard; while typing, keys are text, not
+  // shortcuts (z and e here undo nothing and turn nothing); Return keeps, each an undoable edit.
+  auto typeKeys = [&](const std::vector<const char*>& keys) {
+    for (const char* k : keys) {
+      Input::KeyDown(k);
+      Frames(1);
+    }
+  };
+  Press("Canvas/EditName");
+  ASSERT_TRUE(LevelEditor::Instance()->typing());
+  typeKeys(std::vector<const char*>(doc.level().name.size(), "backspace"));
+  typeKeys({"z", "e", "r", "o", "space", "g", "2", "return"});
+  EXPECT_FALSE(LevelEditor::Instance()->typing());
+  EXPECT_EQ(doc.level().name, "Zero G2");
+  EXPECT_EQ(doc.level().parts, sized.parts) << "z and e were letters";
+  Press("Canvas/EditTip");
+  typeKeys({"t", "i", "l", "t", "space", "i", "t", "return"});
+  EXPECT_EQ(doc.level().tip, "Tilt it");
+  Input::KeyDown("z");
+  Frames(1);
+  EXPECT_EQ(doc.level().tip, "");
+  EXPECT_EQ(doc.level().name, "Zero G2");
+  // An empty name is refused and typing goes on; Escape leaves the name as it was.
+  Press("Canvas/EditName");
+  typeKeys(std::vector<const char*>(7, "backspace"));
+  typeKeys({"return"});
+  EXPECT_TRUE(LevelEditor::Instance()->typing());
+  EXPECT_EQ(rt().FindByPath("Canvas/Status")->GetComponent<LocalizedText>()->phrase, "EditorBadName");
+  typeKeys({"escape"});
+  EXPECT_FALSE(LevelEditor::Instance()->typing());
+  EXPECT_EQ(doc.level().name, "Zero G2");
+  Input::KeyDown("z");
+  Frames(1);
+  ASSERT_EQ(doc.level(), sized) << "back to before the typing";
+
   // A drag on empty sky pans the view; the level stays as it is.
   const Vec2 centre = EditorSession::Current().viewCentre;
   Stroke({{-3, 4}, {-2, 4}, {-1, 4}});
