@@ -29,6 +29,9 @@ LevelPart EditorDocument::Normalised(LevelPart p) {
   if (a > 180) a -= 360;
   p.angle = a;
   p.holdSeconds = std::clamp(std::isfinite(p.holdSeconds) ? p.holdSeconds : 3.f, 0.1f, 60.f);
+  const float v = LevelFile::kMaxSpeed;
+  p.vx = IsLoose(p.kind) && std::isfinite(p.vx) ? std::clamp(p.vx, -v, v) : 0.f;
+  p.vy = IsLoose(p.kind) && std::isfinite(p.vy) ? std::clamp(p.vy, -v, v) : 0.f;
   return p;
 }
 
@@ -90,6 +93,16 @@ bool EditorDocument::SetHold(int index, float seconds) {
   UserLevel next = level_;
   LevelPart& p = next.parts[static_cast<std::size_t>(index)];
   p.holdSeconds = seconds;
+  p = Normalised(p);
+  return Change(next);
+}
+
+bool EditorDocument::SetVelocity(int index, float vx, float vy) {
+  if (!Inside(level_, index) || !IsLoose(level_.parts[static_cast<std::size_t>(index)].kind)) return false;
+  UserLevel next = level_;
+  LevelPart& p = next.parts[static_cast<std::size_t>(index)];
+  p.vx = vx;
+  p.vy = vy;
   p = Normalised(p);
   return Change(next);
 }

@@ -23,6 +23,7 @@ class EditorDocument {
   bool Rotate(int index, float degrees);
   bool Resize(int index, float width, float height);
   bool SetHold(int index, float seconds);
+  bool SetVelocity(int index, float vx, float vy);  // loose props only
   bool Remove(int index);
   bool SetName(std::string name);
   bool SetTip(std::string tip);

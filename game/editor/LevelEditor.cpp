@@ -176,6 +176,8 @@ void LevelEditor::Start() {
   selection_ = Make(LineObject("Selection", 0.06f, "[0.15, 0.55, 1.0, 1]", 20, true), "editor:selection");
   rotateHandle_ = Make(LineObject("RotateHandle", 0.08f, "[0.15, 0.55, 1.0, 1]", 21, true), "editor:rotate");
   resizeHandle_ = Make(LineObject("ResizeHandle", 0.08f, "[1.0, 0.55, 0.1, 1]", 21, true), "editor:resize");
+  speedHandle_ = Make(LineObject("SpeedHandle", 0.08f, "[0.1, 0.7, 0.3, 1]", 21, true), "editor:speed");
+  speedArrow_ = Make(LineObject("SpeedArrow", 0.05f, "[0.1, 0.7, 0.3, 1]", 21, false), "editor:speedarrow");
   Refresh();
 }
 
@@ -371,6 +373,15 @@ pel::Vec2 LevelEditor::RotateHandle(const LevelPart& p) const {
 
 pel::Vec2 LevelEditor::ResizeHandle(const LevelPart& p) const { return World(p, {p.width / 2, p.height / 2}); }
 
+pel::Vec2 LevelEditor::SpeedAnchor(const LevelPart& p) const {
+  return {p.x, p.y - std::max(p.width, p.height) / 2 - HandleRadius() * 3};
+}
+
+pel::Vec2 LevelEditor::SpeedHandle(const LevelPart& p) const {
+  const pel::Vec2 a = SpeedAnchor(p);
+  return {a.x + p.vx * kSpeedScale, a.y + p.vy * kSpeedScale};
+}
+
 int LevelEditor::PartAt(pel::Vec2 world) const {
   const auto& parts = EditorSession::Current().document.level().parts;
   const float pad = HandleRadius() * 0.5f;
@@ -532,7 +543,9 @@ void LevelEditor::HandlePointer() {
     if (picked_ < 0 && s.selected >= 0 && s.selected < static_cast<int>(parts.size())) {
       const LevelPart& p = parts[static_cast<std::size_t>(s.selected)];
       const pel::Vec2 rh = RotateHandle(p), sh = ResizeHandle(p);
-      if (std::hypot(world.x - rh.x, world.y - rh.y) <= r) gesture_ = Gesture::Rotate;
+      const pel::Vec2 vh = SpeedHandle(p);
+      if (IsLoose(p.kind) && std::hypot(world.x - vh.x, world.y - vh.y) <= r) gesture_ = Gesture::Speed;
+      else if (std::hypot(world.x - rh.x, world.y - rh.y) <= r) gesture_ = Gesture::Rotate;
       else if (std::hypot(world.x - sh.x, world.y - sh.y) <= r) gesture_ = Gesture::Resize;
     }
     if (gesture_ == Gesture::None && picked_ >= 0) {
@@ -581,6 +594,11 @@ void LevelEditor::HandlePointer() {
         // less a quarter turn, snapped to 5 degrees.
         const float a = std::atan2(world.y - p.y, world.x - p.x) * 180 / kPi - 90;
         doc.Rotate(i, std::round(a / 5) * 5);
+      } else if (gesture_ == Gesture::Speed) {
+        // Half units a second, and none within a quarter of one.
+        const pel::Vec2 a = SpeedAnchor(p);
+        auto speed = [](float d) { return std::round(d / kSpeedScale * 2) / 2; };
+        doc.SetVelocity(i, speed(world.x - a.x), speed(world.y - a.y));
       } else if (gesture_ == Gesture::Resize) {
         const pel::Vec2 l = Local(p, world);
         doc.Resize(i, EditorDocument::Snap(std::abs(l.x) * 2, gridStep),
@@ -649,7 +667,7 @@ void LevelEditor::Refresh() {
   }
   // The selection: its outline, the round handle that turns it and the square one that sizes it.
   const bool any = s.selected >= 0;
-  for (auto* h : {&selection_, &rotateHandle_, &resizeHandle_})
+  for (auto* h : {&selection_, &rotateHandle_, &resizeHandle_, &speedHandle_, &speedArrow_})
     if (pel::GameObject* o = h->get()) o->SetActive(any);
   if (any) {
     const LevelPart& p = level.parts[static_cast<std::size_t>(s.selected)];
@@ -675,6 +693,16 @@ void LevelEditor::Refresh() {
     };
     ring(rotateHandle_, RotateHandle(p), 24);
     ring(resizeHandle_, ResizeHandle(p), 4);
+    const bool loose = IsLoose(p.kind);
+    if (pel::GameObject* o = speedHandle_.get()) o->SetActive(loose);
+    if (pel::GameObject* o = speedArrow_.get()) o->SetActive(loose);
+    if (loose) {
+      ring(speedHandle_, SpeedHandle(p), 16);
+      if (auto* lr = speedArrow_ ? speedArrow_->GetComponent<pel::LineRenderer>() : nullptr) {
+        const pel::Vec2 a = SpeedAnchor(p), b = SpeedHandle(p);
+        lr->SetPositions({pel::Vec3(a.x, a.y, 0), pel::Vec3(b.x, b.y, 0)});
+      }
+    }
   }
   if (pel::Text* t = titleText.get()) {
     // In signs and the part's phrase, so the line reads in either language.
@@ -685,6 +713,7 @@ void LevelEditor::Refresh() {
       line += "   " + pel::Localization::Get().GetTranslation("EditorPart" + std::string(PartKindName(p.kind))) + " " +
               Decimal(p.angle) + "°";
       if (p.kind == PartKind::FinishZone) line += "  ◷ " + Decimal(p.holdSeconds) + " s";
+      if (p.vx != 0 || p.vy != 0) line += "  ➚ " + Decimal(p.vx) + ", " + Decimal(p.vy);
     }
     if (s.IsProven()) line += "   ✓✓";
     else if (!level.solution.empty()) line += "   ✓";

@@ -85,7 +85,12 @@ class LevelEditor : public pel::Component {
   void OnDestroy() override;
 
  private:
-  enum class Gesture { None, Move, Rotate, Resize, Pan };
+  enum class Gesture { None, Move, Rotate, Resize, Pan, Speed };
+  // A loose prop's start speed is drawn as an arrow from below it: the green handle at its tip,
+  // kSpeedScale units of arrow for each unit a second.
+  static constexpr float kSpeedScale = 0.25f;
+  pel::Vec2 SpeedAnchor(const LevelPart& p) const;
+  pel::Vec2 SpeedHandle(const LevelPart& p) const;
   void Status(const pel::LocalizationPhrase& phrase);
   void HandlePointer();
   void HandleKeys();
@@ -111,6 +116,6 @@ class LevelEditor : public pel::Component {
   bool shownValid_ = false;
   float gridShownHalfHeight_ = -1;
   pel::Vec2 gridShownCentre_{1e9f, 1e9f};
-  pel::Handle<pel::GameObject> preview_, grid_, selection_, rotateHandle_, resizeHandle_;
+  pel::Handle<pel::GameObject> preview_, grid_, selection_, rotateHandle_, resizeHandle_, speedHandle_, speedArrow_;
   static inline pel::Handle<LevelEditor> instance;
 };

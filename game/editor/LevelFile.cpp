@@ -93,6 +93,13 @@ Json Edge(float w, float h, const Rgba& c, int order) {
 
 Json Box(float w, float h) { return Json::array({Num(w), Num(h)}); }
 
+// A loose prop's body; one that starts moving says so, as the shipped levels' do.
+Json Body(const LevelPart& p, float angularDrag) {
+  Json body = {{"type", "Rigidbody2D"}, {"bodyType", 0}, {"useAutoMass", true}, {"angularDrag", Num(angularDrag)}};
+  if (p.vx != 0 || p.vy != 0) body["velocity"] = Json::array({Num(p.vx), Num(p.vy)});
+  return body;
+}
+
 Json PartObject(const LevelPart& p, int zoneNumber, bool preview) {
   Json o = {{"name", std::string(PartKindName(p.kind))},
             {"position", Json::array({Num(p.x), Num(p.y), 0})},
@@ -226,7 +233,7 @@ Json PartObject(const LevelPart& p, int zoneNumber, bool preview) {
       inner.Rect(std::max(0.02f, w * 0.72f), std::max(0.02f, h * 0.72f), kLooseDark);
       MeshComponents(c, body, -3);
       children.push_back(Layer(inner, -3, 1));
-      c.push_back({{"type", "Rigidbody2D"}, {"bodyType", 0}, {"useAutoMass", true}, {"angularDrag", 0.3}});
+      c.push_back(Body(p, 0.3f));
       c.push_back({{"type", "BoxCollider2D"}, {"size", Box(w, h)}, {"friction", 0.5}, {"density", 0.6}});
       if (p.kind == PartKind::Lever) c.push_back({{"type", "HingeJoint2D"}, {"anchor", Json::array({0, 0})}});
       break;
@@ -237,7 +244,7 @@ Json PartObject(const LevelPart& p, int zoneNumber, bool preview) {
       inner.Circle(w / 2 * 0.55f, kLooseDark);
       MeshComponents(c, body, -3);
       children.push_back(Layer(inner, -3, 1));
-      c.push_back({{"type", "Rigidbody2D"}, {"bodyType", 0}, {"useAutoMass", true}, {"angularDrag", 0.6}});
+      c.push_back(Body(p, 0.6f));
       c.push_back({{"type", "CircleCollider2D"}, {"radius", Num(w / 2)}, {"friction", 0.5}, {"density", 0.5}});
       break;
     }
@@ -392,6 +399,17 @@ struct Reader {
       if (!Number((*size)[0], where + ".BoxCollider2D.size[0]", LevelFile::kMinSize, LevelFile::kMaxSize, p.width) ||
           !Number((*size)[1], where + ".BoxCollider2D.size[1]", LevelFile::kMinSize, LevelFile::kMaxSize, p.height))
         return false;
+    }
+    p.vx = p.vy = 0;
+    if (IsLoose(p.kind)) {
+      const Json* body = Component(o, "Rigidbody2D");
+      if (!body) return Fail(where, "a " + kindName + " has no Rigidbody2D");
+      if (auto it = body->find("velocity"); it != body->end()) {
+        if (!it->is_array() || it->size() != 2) return Fail(where + ".Rigidbody2D.velocity", "is not [x, y]");
+        if (!Number((*it)[0], where + ".Rigidbody2D.velocity[0]", -LevelFile::kMaxSpeed, LevelFile::kMaxSpeed, p.vx) ||
+            !Number((*it)[1], where + ".Rigidbody2D.velocity[1]", -LevelFile::kMaxSpeed, LevelFile::kMaxSpeed, p.vy))
+          return false;
+      }
     }
     p.holdSeconds = 3;
     if (p.kind == PartKind::FinishZone) {

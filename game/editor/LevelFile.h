@@ -29,6 +29,7 @@ class LevelFile {
   static constexpr std::size_t kMaxOutlinePoints = 4000;
   static constexpr float kMaxCoordinate = 100;  // |x|, |y| of any point, world units
   static constexpr float kMinSize = 0.05f, kMaxSize = 60;
+  static constexpr float kMaxSpeed = 30;  // a loose prop's start speed, each axis
   static constexpr std::size_t kMaxNameBytes = 40, kMaxTipBytes = 300;
 
   // The whole file.

@@ -22,6 +22,11 @@ enum class PartKind {
 };
 inline constexpr int kPartKindCount = 11;
 
+// Crates, balls, dominoes and levers: bodies that fall, roll and may start moving.
+constexpr bool IsLoose(PartKind kind) {
+  return kind == PartKind::Crate || kind == PartKind::Ball || kind == PartKind::Domino || kind == PartKind::Lever;
+}
+
 // The name a part's object carries in the level template; "" for a value outside the kinds.
 std::string_view PartKindName(PartKind kind);
 // The kind named name; false when it names none.
@@ -33,6 +38,7 @@ struct LevelPart {
   float width = 2, height = 0.5f;  // a ball's width is its diameter (height follows it)
   float angle = 0;                 // degrees, counter-clockwise
   float holdSeconds = 3;           // finish zones only
+  float vx = 0, vy = 0;            // loose props: the speed they start moving with, units a second
   bool operator==(const LevelPart&) const = default;
 };
 

@@ -43,6 +43,7 @@ TEST(EditorHistory, UndoAndRedoOverATableOfEditsReturnToEachEarlierStateExactly)
        [](EditorDocument& d) {
          return d.Add({PartKind::Ball, 0, 3, 0.8f, 0.2f, 0, 3}) == 3;
        }},
+      {"start the ball moving", [](EditorDocument& d) { return d.SetVelocity(3, 2, 1); }},
       {"record a solution", [draw](EditorDocument& d) { return d.SetSolution({draw}); }},
       {"delete the spikes", [](EditorDocument& d) { return d.Remove(2); }},
   };
@@ -89,6 +90,7 @@ TEST(EditorHistory, ADragIsOneStepAndEditsThatChangeNothingAreNotSteps) {
   EXPECT_FALSE(doc.Move(1, 2, -5.35f)) << "the place it already has";
   EXPECT_FALSE(doc.Move(9, 0, 0)) << "no such part";
   EXPECT_FALSE(doc.SetName("../x")) << "not a level name";
+  EXPECT_FALSE(doc.SetVelocity(1, 3, 0)) << "a finish zone does not move";
   EXPECT_FALSE(doc.canUndo());
 }
 

@@ -368,10 +368,23 @@ TEST_F(EditorScene, TheMenusLevelPageOpensTheEditorWhereHandlesTurnAndSizeAPartA
   Frames(1);
   ASSERT_EQ(doc.level(), sized) << "back to before the typing";
 
+  // A ball set moving: the green handle below it, dragged one unit right and half a unit up,
+  // gives it a start speed of (4, 2) units a second.
+  Press("Canvas/PartBall");
+  Tap({-2.5f, 2});
+  const int ball = LevelEditor::Instance()->selected();
+  ASSERT_EQ(doc.level().parts[static_cast<std::size_t>(ball)].kind, PartKind::Ball);
+  const Vec2 anchor{-2.5f, 2 - 0.45f - r * 3};
+  Stroke({anchor, {anchor.x + 0.5f, anchor.y + 0.25f}, {anchor.x + 1, anchor.y + 0.5f}});
+  EXPECT_FLOAT_EQ(doc.level().parts[static_cast<std::size_t>(ball)].vx, 4);
+  EXPECT_FLOAT_EQ(doc.level().parts[static_cast<std::size_t>(ball)].vy, 2);
+  EXPECT_FLOAT_EQ(doc.level().parts[static_cast<std::size_t>(ball)].x, -2.5f) << "the ball stayed where it was";
+
   // A drag on empty sky pans the view; the level stays as it is.
   const Vec2 centre = EditorSession::Current().viewCentre;
+  const UserLevel beforePan = doc.level();
   Stroke({{-3, 4}, {-2, 4}, {-1, 4}});
-  EXPECT_EQ(doc.level(), sized);
+  EXPECT_EQ(doc.level(), beforePan);
   EXPECT_LT(EditorSession::Current().viewCentre.x, centre.x - 1.5f);
 }
 

@@ -31,7 +31,7 @@ UserLevel SampleLevel() {
       {PartKind::FinishZone, 2, -5.35f, 2.6f, 1.3f, 0, 2.5f},
       {PartKind::Obstacle, 0, 0, 1.2f, 0.8f, 45, 3},
       {PartKind::Crate, 0.3f, 2, 0.9f, 0.9f, 0, 3},
-      {PartKind::Ball, -1, 3, 0.9f, 0.9f, 0, 3},
+      {PartKind::Ball, -1, 3, 0.9f, 0.9f, 0, 3, 2.5f, -1},  // it starts moving
       {PartKind::Domino, 3, -5.25f, 0.26f, 1.5f, 0, 3},
       {PartKind::Lever, -3, -1, 2.4f, 0.3f, -10, 3},
   };
@@ -127,6 +127,13 @@ TEST_F(LevelFileTest, ImportRefusesBrokenAndHostileFilesAndLeavesTheDataFolderAs
          j["template"]["children"][2]["components"][2]["size"] = {0, 1};
        }),
        "size[0]"},
+      {"a start speed beyond range", edit([](auto& j) {
+         for (auto& c : j["template"]["children"])
+           if (c["name"] == "Ball")
+             for (auto& comp : c["components"])
+               if (comp["type"] == "Rigidbody2D") comp["velocity"] = {1000, 0};
+       }),
+       "velocity[0]"},
       {"an unknown component type", edit([](auto& j) {
          j["template"]["children"][2]["components"].push_back({{"type", "DebugConsole"}});
        }),
