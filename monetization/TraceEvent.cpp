@@ -11,6 +11,8 @@ const char* ToString(TraceEvent value) {
     case TraceEvent::button_click: return "button_click";
     case TraceEvent::adshow: return "adshow";
     case TraceEvent::adplay: return "adplay";
+    case TraceEvent::user_level_start: return "user_level_start";
+    case TraceEvent::user_level_end: return "user_level_end";
   }
   return "None";
 }

@@ -12,6 +12,8 @@ enum class TraceEvent : std::int32_t {
   button_click = 6,       // "type" = ButtonType name
   adshow = 7,             // "type", "source", "stageid" = level index (zero-based)
   adplay = 8,             // as adshow
+  user_level_start = 9,   // "level" = the name of a level the player made (never in the worlds' funnel)
+  user_level_end = 10,    // "level" = its name, "time" = seconds played
 };
 
 // The member's name; "None" for a value outside the enumeration.

@@ -558,6 +558,7 @@ bool App::ApplyOp(Session& s, const ScriptOp& op) {
       rt.SendApplicationFocus(true);
       return true;
     case ScriptOp::Kind::Key: Input::KeyDown(op.text.c_str()); return true;
+    case ScriptOp::Kind::Wheel: Input::Scroll(static_cast<float>(op.steps)); return true;
   }
   return false;
 }

@@ -25,6 +25,7 @@ constexpr OpSpec kOps[] = {
     {ScriptOp::Kind::Down, "down"},   {ScriptOp::Kind::Move, "move"},   {ScriptOp::Kind::Up, "up"},
     {ScriptOp::Kind::Press, "press"}, {ScriptOp::Kind::Focus, "focus"}, {ScriptOp::Kind::Pause, "pause"},
     {ScriptOp::Kind::Quit, "quit"},   {ScriptOp::Kind::Away, "away"},   {ScriptOp::Kind::Key, "key"},
+    {ScriptOp::Kind::Wheel, "wheel"},
 };
 
 bool IsPointer(ScriptOp::Kind k) {
@@ -91,6 +92,10 @@ std::string ParseLine(const std::string& line, ScriptOp& op) {
     if (!it->is_boolean()) return "\"value\" must be true or false, got " + it->dump();
     op.value = it->get<bool>();
     allowed.insert("value");
+  } else if (op.kind == ScriptOp::Kind::Wheel) {
+    if (auto e = number("steps", op.steps); !e.empty()) return e;
+    if (!(std::abs(op.steps) <= 100)) return "\"steps\" must be between -100 and 100";
+    allowed.insert("steps");
   } else if (op.kind == ScriptOp::Kind::Away) {
     if (auto e = number("seconds", op.seconds); !e.empty()) return e;
     if (op.seconds < 0) return "\"seconds\" must not be negative";
@@ -183,6 +188,7 @@ std::string InputScript::ToLine(const ScriptOp& op) {
     case ScriptOp::Kind::Focus:
     case ScriptOp::Kind::Pause: j["value"] = op.value; break;
     case ScriptOp::Kind::Away: j["seconds"] = op.seconds; break;
+    case ScriptOp::Kind::Wheel: j["steps"] = op.steps; break;
     case ScriptOp::Kind::Quit: break;
   }
   return j.dump(-1, ' ', false, ojson::error_handler_t::replace);

@@ -18,7 +18,7 @@
 namespace pel {
 
 struct ScriptOp {
-  enum class Kind { Down, Move, Up, Press, Focus, Pause, Quit, Away, Key };
+  enum class Kind { Down, Move, Up, Press, Focus, Pause, Quit, Away, Key, Wheel };
   long long frame = 0;
   Kind kind = Kind::Quit;
   bool world = false;  // pointer ops: position in world units (wx, wy) instead of pixels
@@ -26,11 +26,12 @@ struct ScriptOp {
   std::string text;    // press: object path; key: key name
   bool value = false;  // focus, pause
   double seconds = 0;  // away
+  double steps = 0;    // wheel: notches, positive away from the user (zoom in)
   int line = 0;        // 1-based line in the script file; 0 when made in code
 
   bool operator==(const ScriptOp& o) const {
     return frame == o.frame && kind == o.kind && world == o.world && position == o.position && text == o.text &&
-           value == o.value && seconds == o.seconds;
+           value == o.value && seconds == o.seconds && steps == o.steps;
   }
 };
 

@@ -67,6 +67,11 @@ void WindowEvents::Handle(const SDL_Event& e) {
       break;
     }
     case SDL_TEXTINPUT: Input::TypeText(e.text.text); break;
+    case SDL_MOUSEWHEEL: {
+      const float steps = static_cast<float>(e.wheel.y);
+      Input::Scroll(e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -steps : steps);
+      break;
+    }
     case SDL_WINDOWEVENT: OnWindowEvent(e); break;
     case SDL_APP_WILLENTERBACKGROUND:
       if (!minimised_) {

@@ -17,6 +17,7 @@ struct InputState {
   PointerState state;
   std::set<std::string> keysQueued, keysThisFrame;
   std::string textQueued, textThisFrame;
+  float scrollQueued = 0, scrollThisFrame = 0;
   bool swallowed = false;
   PointerState hidden;  // what readers see while swallowed
 };
@@ -49,6 +50,8 @@ void Input::Sample() {
     }
   }
   s.queue.clear();
+  s.scrollThisFrame = s.scrollQueued;
+  s.scrollQueued = 0;
   s.keysThisFrame.swap(s.keysQueued);
   s.keysQueued.clear();
   s.textThisFrame.swap(s.textQueued);
@@ -69,6 +72,12 @@ bool Input::swallowed() { return S().swallowed; }
 const PointerState& Input::pointer() {
   const InputState& s = S();
   return s.swallowed ? s.hidden : s.state;
+}
+
+void Input::Scroll(float steps) { S().scrollQueued += steps; }
+float Input::scrollDelta() {
+  const InputState& s = S();
+  return s.swallowed ? 0.f : s.scrollThisFrame;
 }
 
 void Input::KeyDown(const char* name) { S().keysQueued.insert(name); }

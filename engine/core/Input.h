@@ -39,6 +39,11 @@ class Input {
   static bool GetMouseButtonDown(int button = 0) { return button == 0 && pointer().downThisFrame; }
   static bool GetMouseButtonUp(int button = 0) { return button == 0 && pointer().upThisFrame; }
 
+  // The mouse wheel (or a touchpad's two-finger scroll): notches turned since the last frame,
+  // positive away from the user. Read as this frame's sum; 0 while swallowed.
+  static void Scroll(float steps);
+  static float scrollDelta();
+
   // Keys a desktop player uses (Escape, R, Enter, N...), by SDL key name, lower case; a key
   // pressed with Ctrl held also comes as "ctrl+" and its name ("ctrl+z").
   static void KeyDown(const char* name);

@@ -63,6 +63,12 @@ void Globals::Awake() {
 
   pel::Runtime& rt = pel::Runtime::Current();
   const LaunchRequest& o = LaunchRequest::Current();
+  if (!o.userLevel.empty()) {
+    // Past the menu as --level N goes, to a level the player made.
+    if (!Vendor::IsPrivacy()) AdsManager::Init();
+    LevelStart::OpenUserLevel(LevelEntry::UserLevel, o.userLevel);
+    return;
+  }
   if (o.level <= 0 && !o.autoplay) return;
   if (levelsList.empty()) {
     pel::Debug::LogError("[Flow] Globals has no levels to open");

@@ -5,12 +5,15 @@
 // Copies that come with later loads of the menu scene destroy their object at once.
 // It also reads the launch requests of the command line (open a level, play by itself).
 // Main thread only.
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "engine/core/Component.h"
 #include "engine/core/Fields.h"
 #include "engine/core/Object.h"
 #include "engine/core/Template.h"
+#include "game/flow/LevelStart.h"
 
 class Globals : public pel::Component {
  public:
@@ -19,8 +22,15 @@ class Globals : public pel::Component {
 
   int levelIndex = 0;                   // 0-based; the player counts levelIndex + 1
   std::vector<pel::Prefab> levelsList;  // level templates in play order (authored)
-  bool IsInfinityInk = false;           // drawing spends no ink
-  bool IsCustomsDecision = false;       // finish zones never complete a level
+  // A level the player made, when one is played (LevelStart::BeginUserLevel); empty otherwise.
+  std::string userLevelName;
+  std::shared_ptr<const pel::Template> userLevel;
+  float userLevelInk = 10;                                           // each stroke's ink in it
+  std::vector<std::shared_ptr<const pel::Template>> userLevelHints;  // its hint shapes
+  LevelEntry userLevelEntry = LevelEntry::UserLevel;                 // the way it was opened (a retry keeps it)
+  bool IsUserLevel() const { return userLevel != nullptr; }
+  bool IsInfinityInk = false;      // drawing spends no ink
+  bool IsCustomsDecision = false;  // finish zones never complete a level
 
   static constexpr const char* kProgressKey = "game01";
 

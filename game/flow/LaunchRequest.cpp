@@ -38,6 +38,15 @@ bool LaunchRequest::TakeFlags(std::vector<std::string>& args, LaunchRequest& out
     } else {
       value = arg.substr(8);
     }
+    if (value.rfind("user:", 0) == 0) {
+      if (value.size() == 5) {
+        error = "--level user: needs the name of a level you made";
+        return false;
+      }
+      out.userLevel = value.substr(5);
+      out.level = 0;
+      continue;
+    }
     long long n = 0;
     const char* end = value.data() + value.size();
     auto [ptr, ec] = std::from_chars(value.data(), end, n);
@@ -46,6 +55,7 @@ bool LaunchRequest::TakeFlags(std::vector<std::string>& args, LaunchRequest& out
       return false;
     }
     out.level = static_cast<int>(n);
+    out.userLevel.clear();
   }
   args = std::move(rest);
   return true;
@@ -53,6 +63,7 @@ bool LaunchRequest::TakeFlags(std::vector<std::string>& args, LaunchRequest& out
 
 std::string LaunchRequest::Usage() {
   return "  --level N                open level N (from 1) once the game has started\n"
+         "  --level user:NAME        open the level NAME that you made (My levels)\n"
          "  --autoplay               the game plays its own levels with their solutions\n"
          "  --debug                  run as a debug build: the debug button and console\n";
 }

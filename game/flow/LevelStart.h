@@ -5,7 +5,23 @@
 // retry) start the home clock, a retry is the same level again and traces no "start_stage", and
 // only the ways out of a level reset the hints. A new way in (a level editor's test-play, say)
 // is a new LevelEntry with its row in EffectsOf. Main thread only; needs the live Globals.
+#include <memory>
+#include <string>
 #include <string_view>
+#include <vector>
+
+namespace pel {
+class Template;
+}
+
+// A level the player made, ready to play: its name, the template made from its parts and the
+// ink each stroke has in it.
+struct UserLevelPlay {
+  std::string name;
+  std::shared_ptr<const pel::Template> level;
+  float ink = 10;
+  std::vector<std::shared_ptr<const pel::Template>> hints;  // its solution's strokes, as hint shapes
+};
 
 enum class LevelEntry {
   MenuPlay,         // the menu's Play button: the first level not completed
@@ -13,6 +29,8 @@ enum class LevelEntry {
   NextLevel,        // Next on the level-complete card
   Retry,            // the play scene's retry: the same level again
   CommandLine,      // --level N: straight into a level, past the menu
+  UserLevel,        // a level the player made: My levels, or --level user:NAME
+  EditorTestPlay,   // the level editor's test-play of the level being made
 };
 
 // What a way in does beyond what every way does.
@@ -20,19 +38,26 @@ struct LevelEntryEffects {
   bool tracesStartStage;  // trace "start_stage" with the level number (levelIndex + 1)
   bool startsHomeClock;   // Vendor::StartDistanceLastNLTime (the home button's interstitial rule)
   bool resetsHints;       // HintManager::ResetHint once the load is requested
+  // A level the player made: traced apart from the worlds' funnel ("user_level_start" with its
+  // name, in place of "start_stage"), and it never raises the worlds' progress.
+  bool tracesUserLevelStart;
 };
 
 class LevelStart {
  public:
+  static constexpr int kEditorScene = 40;  // the level editor, where test-play returns
+
   static constexpr LevelEntryEffects EffectsOf(LevelEntry entry) {
     switch (entry) {
-      case LevelEntry::MenuPlay: return {true, false, false};
-      case LevelEntry::MenuLevelButton: return {true, false, false};
-      case LevelEntry::NextLevel: return {true, true, true};
-      case LevelEntry::Retry: return {false, true, true};
-      case LevelEntry::CommandLine: return {true, false, false};
+      case LevelEntry::MenuPlay: return {true, false, false, false};
+      case LevelEntry::MenuLevelButton: return {true, false, false, false};
+      case LevelEntry::NextLevel: return {true, true, true, false};
+      case LevelEntry::Retry: return {false, true, true, false};
+      case LevelEntry::CommandLine: return {true, false, false, false};
+      case LevelEntry::UserLevel: return {false, false, true, true};
+      case LevelEntry::EditorTestPlay: return {false, false, true, true};
     }
-    return {false, false, false};
+    return {false, false, false, false};
   }
   static std::string_view NameOf(LevelEntry entry);
 
@@ -42,6 +67,18 @@ class LevelStart {
   // levels, or no Globals, is logged and starts nothing. Interstitials shown on the way out of a
   // level are the caller's, asked before this.
   static void Begin(LevelEntry entry, int levelIndex);
+
+  // Begins a level the player made (play.level is its template, LevelFile's), by the
+  // way entry (UserLevel, EditorTestPlay, or Retry of one): as Begin does, with Globals keeping
+  // the template and name for the play scene in place of a level index. A retry of a user level
+  // is Retry here, and keeps its template. A null or empty template is logged and starts nothing.
+  static void BeginUserLevel(LevelEntry entry, UserLevelPlay play);
+
+  // Opens the player's level of that name (for --level user:NAME) through the loader the level
+  // editor module registers; a missing loader or a level it refuses is logged and starts nothing.
+  using UserLevelLoader = bool (*)(const std::string& name, UserLevelPlay& out, std::string& error);
+  static void SetUserLevelLoader(UserLevelLoader loader);
+  static bool OpenUserLevel(LevelEntry entry, const std::string& name);
 
   // "start_stage" with "stageid" = levelIndex + 1. Next on the last level traces it before
   // going back to the menu, where no level begins.

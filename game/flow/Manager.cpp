@@ -100,7 +100,8 @@ void Manager::Reflect(pel::Fields<Manager>& f) {
       .Method("LikeOnClick", &Manager::LikeOnClick)
       .Method("OpenScorePanel", &Manager::OpenScorePanel)
       .Method("OpenScore2Panel", &Manager::OpenScore2Panel)
-      .Method("OpenScoreURL", &Manager::OpenScoreURL);
+      .Method("OpenScoreURL", &Manager::OpenScoreURL)
+      .Method("BackToEditor", &Manager::BackToEditor);
 }
 
 void Manager::Awake() {
@@ -140,7 +141,8 @@ void Manager::Start() {
   SetActive(cardShield, false);
   SetActive(worldCompletePanel, false);
   levelCounter = globals->levelIndex;
-  levelNumberToken.SetValue(std::to_string(globals->levelIndex + 1));
+  // A level the player made is called by its name, not by a world level's number.
+  levelNumberToken.SetValue(globals->IsUserLevel() ? globals->userLevelName : std::to_string(globals->levelIndex + 1));
   SetHintCountDown(0);
   CreateALevel();
   FindALlFinalTriggers();
@@ -151,6 +153,11 @@ void Manager::Start() {
 
 void Manager::Update() {
   ReserveBannerRows();  // follows a resized window
+  // Test-play: Escape or E is the way back to the editor, with the level as it was left.
+  if (IsTestPlay() && (pel::Input::GetKeyDown("escape") || pel::Input::GetKeyDown("e"))) {
+    BackToEditor();
+    return;
+  }
   // Desktop keys for the play scene's buttons.
   if (pel::Input::GetKeyDown("escape")) Restart();
   else if (pel::Input::GetKeyDown("r")) Reset();
@@ -163,6 +170,10 @@ void Manager::Update() {
 void Manager::CreateALevel() {
   pel::Runtime& rt = pel::Runtime::Current();
   if (pel::GameObject* old = rt.FindWithTag("level")) pel::Destroy(old);
+  if (globals->IsUserLevel()) {
+    rt.Instantiate(*globals->userLevel);
+    return;
+  }
   const int count = static_cast<int>(globals->levelsList.size());
   if (levelCounter < 0 || levelCounter >= count) {
     pel::Debug::LogError("[Flow] level index " + std::to_string(levelCounter) + " is outside the " +
@@ -184,7 +195,7 @@ void Manager::FindALlFinalTriggers() {
 }
 
 void Manager::SetTheWorld() {
-  int worldIndex = globals->levelIndex / kLevelsPerWorld;
+  int worldIndex = globals->IsUserLevel() ? 0 : globals->levelIndex / kLevelsPerWorld;
   pel::Debug::Log("World index: " + std::to_string(worldIndex));
   const int count = static_cast<int>(worldList.size());
   if (count == 0) {
@@ -224,13 +235,19 @@ void Manager::LevelComplete() {
   const int levelIndex = globals ? globals->levelIndex : levelCounter;
   TimeManager* tm = TimeManager::instance();
   const long long seconds = tm ? tm->GetTimeStamp() - tm->Stage_Time() : 0;
-  Vendor::TraceEvent(TraceEvent::end_stage,
-                     {{"stageid", std::to_string(levelIndex + 1)}, {"time", std::to_string(seconds)}});
+  if (globals && globals->IsUserLevel())
+    Vendor::TraceEvent(TraceEvent::user_level_end,
+                       {{"level", globals->userLevelName}, {"time", std::to_string(seconds)}});
+  else
+    Vendor::TraceEvent(TraceEvent::end_stage,
+                       {{"stageid", std::to_string(levelIndex + 1)}, {"time", std::to_string(seconds)}});
   SetActive(hintItem, true);
   if (AdsManager* ads = AdsManager::instance()) ads->ShowFeedVideo();
 }
 
 void Manager::CheckIfNewProgressObtained() {
+  // The worlds' progress counts the worlds' levels only.
+  if (globals && globals->IsUserLevel()) return;
   const int reached = (globals ? globals->levelIndex : levelCounter) + 1;
   // At full width, as the menu reads it: a stored value too large for an int is beyond every
   // level already and stays.
@@ -296,8 +313,29 @@ void Manager::ShowANotificationMessage(const pel::LocalizationPhrase& message) {
   }
 }
 
+bool Manager::IsTestPlay() const {
+  return globals && globals->IsUserLevel() && globals->userLevelEntry == LevelEntry::EditorTestPlay;
+}
+
+void Manager::BackToEditor() {
+  if (!IsTestPlay() || leaving_) return;
+  leaving_ = true;
+  pel::Runtime::Current().LoadScene(LevelStart::kEditorScene);
+}
+
 void Manager::GoToNextLevel() {
   if (!globals || leaving_) return;
+  // A level the player made has no next: test-play goes back to the editor, the others to the
+  // menu, where My levels is.
+  if (globals->IsUserLevel()) {
+    if (IsTestPlay()) {
+      BackToEditor();
+      return;
+    }
+    leaving_ = true;
+    pel::Runtime::Current().LoadScene(0);
+    return;
+  }
   pel::Haptics::Impact(pel::HapticImpact::Light);
   const int level = globals->levelIndex;
   const int count = static_cast<int>(globals->levelsList.size());
@@ -360,7 +398,10 @@ void Manager::Reset() {
   pel::Haptics::Impact(pel::HapticImpact::Light);
   if (AdsManager* ads = AdsManager::instance())
     ads->ShowInterstitial([](bool) { Vendor::StartStageTime(); }, AdLocation::Reset, true);
-  if (globals) LevelStart::Begin(LevelEntry::Retry, globals->levelIndex);
+  if (globals && globals->IsUserLevel())
+    LevelStart::BeginUserLevel(LevelEntry::Retry, {globals->userLevelName, globals->userLevel, globals->userLevelInk,
+                                                   globals->userLevelHints});
+  else if (globals) LevelStart::Begin(LevelEntry::Retry, globals->levelIndex);
 }
 
 void Manager::Undo() {
@@ -400,7 +441,8 @@ void Manager::HintOnClick(bool isActive) {
       if (pel::Transform* t = panel->transform().Find(choice))
         if (auto* button = t->gameObject()->GetComponent<pel::Button>()) button->interactable = offered;
   }
-  if (globals) TraceStage(TraceEvent::generalhint_click, globals->levelIndex);
+  // A level the player made stays out of the worlds' funnel, its hints' clicks too.
+  if (globals && !globals->IsUserLevel()) TraceStage(TraceEvent::generalhint_click, globals->levelIndex);
 }
 
 void Manager::HintOnClick(int index) {
@@ -414,7 +456,8 @@ void Manager::HintOnClick(int index) {
     HintOnClick(false);
     return;
   }
-  if (globals) TraceStage(index == 1 ? TraceEvent::hint1_click : TraceEvent::hint2_click, globals->levelIndex);
+  if (globals && !globals->IsUserLevel())
+    TraceStage(index == 1 ? TraceEvent::hint1_click : TraceEvent::hint2_click, globals->levelIndex);
   HintOnClick(false);
 }
 
@@ -428,6 +471,17 @@ void Manager::HintBarGroup(bool isShow) {
 void Manager::HintItemIsShow(bool isShow) { SetActive(hintItem, !isShow); }
 
 void Manager::HintNoVideo() { ShowANotificationMessage(noVideoPhrase); }
+
+std::string Manager::HintStageKey() const {
+  const Globals* g = Globals::Instance();
+  if (g && g->IsUserLevel()) return "user:" + g->userLevelName;
+  return std::to_string(HintLevelIndex());
+}
+
+const std::vector<std::shared_ptr<const pel::Template>>* Manager::HintStageTemplates() const {
+  const Globals* g = Globals::Instance();
+  return g && g->IsUserLevel() ? &g->userLevelHints : nullptr;
+}
 
 int Manager::HintLevelIndex() const {
   const Globals* g = Globals::Instance();

@@ -88,6 +88,8 @@ class Manager : public pel::Component, public HintHost {
 
   // Hint displays, and the drawn shapes as the hint manager drives them.
   int HintLevelIndex() const override;
+  std::string HintStageKey() const override;  // "user:NAME" for a level the player made
+  const std::vector<std::shared_ptr<const pel::Template>>* HintStageTemplates() const override;
   bool HintLevelFinished() const override { return gamesHasFinished; }
   void HintBarGroup(bool isShow) override;
   void HintItemIsShow(bool isShow) override;
@@ -113,6 +115,9 @@ class Manager : public pel::Component, public HintHost {
   void OpenScorePanel(bool isActive);
   void OpenScore2Panel(bool isActive);
   void OpenScoreURL();
+  // Test-play of the level editor only: back to the editor scene (Escape and E do the same).
+  void BackToEditor();
+  bool IsTestPlay() const;
 
   void Awake() override;
   void Start() override;

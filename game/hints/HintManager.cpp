@@ -40,9 +40,14 @@ bool HintManager::LevelFinished() const {
   return host && host->HintLevelFinished();
 }
 
-std::string HintManager::StageKey() const { return std::to_string(LevelIndex()); }
+std::string HintManager::StageKey() const {
+  HintHost* host = Host();
+  return host ? host->HintStageKey() : std::to_string(LevelIndex());
+}
 
 HintConfig* HintManager::LevelHintConfig() const {
+  // A level with hints of its own has no settings among the worlds'.
+  if (HintHost* host = Host(); host && host->HintStageTemplates()) return nullptr;
   Pelmora::GameConfig* config = Pelmora::GameConfig::Inst();
   const int level = LevelIndex();
   if (!config || level < 0 || level >= static_cast<int>(config->hintConfigs.size())) return nullptr;
@@ -50,6 +55,8 @@ HintConfig* HintManager::LevelHintConfig() const {
 }
 
 bool HintManager::HasStageHint() const {
+  if (HintHost* host = Host())
+    if (const auto* own = host->HintStageTemplates()) return !own->empty();
   const auto& table = Setting().StageHint;
   const StageHintConfig* entry = table ? table->GetConfig(StageKey()) : nullptr;
   return entry && !entry->prefabPathList.empty();
@@ -115,28 +122,33 @@ void HintManager::Hint1Ended() {
     if (HintHost* m = Host()) m->HintItemIsShow(false);
 }
 
-bool HintManager::PrepareStage(std::string& key, std::vector<std::string>& paths) {
+bool HintManager::PrepareStage(std::string& key, std::vector<std::shared_ptr<const pel::Template>>& templates) {
   key = StageKey();
   if (!hintParent) hintParent = pel::Runtime::Current().CreateObject("Hints");
-  const auto& table = Setting().StageHint;
-  const StageHintConfig* entry = table ? table->GetConfig(key) : nullptr;
   // The stage has a list from now on, empty or not. Objects that died with an earlier visit of
   // the play scene are dropped, so positions count only the hints made now.
   auto& list = hintLinDictionary[key];
   std::erase_if(list, [](const pel::Handle<pel::GameObject>& h) { return !h; });
+  if (HintHost* host = Host())
+    if (const auto* own = host->HintStageTemplates()) {
+      templates = *own;
+      return true;
+    }
+  const auto& table = Setting().StageHint;
+  const StageHintConfig* entry = table ? table->GetConfig(key) : nullptr;
   if (!entry) return false;
-  paths = entry->prefabPathList;
+  templates.clear();
+  for (const std::string& path : entry->prefabPathList) templates.push_back(pel::Template::Load(path));
   return true;
 }
 
 void HintManager::CreatHintPrefab() {
   std::string key;
-  std::vector<std::string> paths;
-  if (!PrepareStage(key, paths)) return;
+  std::vector<std::shared_ptr<const pel::Template>> templates;
+  if (!PrepareStage(key, templates)) return;
   auto& list = hintLinDictionary[key];
   HintHost* entry = Host();
-  for (const std::string& path : paths) {
-    auto tpl = pel::Template::Load(path);
+  for (const auto& tpl : templates) {
     pel::GameObject* hint = tpl ? pel::Instantiate(*tpl, &hintParent->transform()) : nullptr;
     if (!hint) {
       pel::Debug::LogError("<color=red>Hint Create Error</color>");
@@ -152,11 +164,10 @@ void HintManager::CreatHintPrefab() {
 
 void HintManager::CreatHintDottedLine() {
   std::string key;
-  std::vector<std::string> paths;
-  if (!PrepareStage(key, paths)) return;
+  std::vector<std::shared_ptr<const pel::Template>> templates;
+  if (!PrepareStage(key, templates)) return;
   auto& list = hintLinDictionary[key];
-  for (const std::string& path : paths) {
-    auto tpl = pel::Template::Load(path);
+  for (const auto& tpl : templates) {
     pel::GameObject* hint = tpl ? pel::Instantiate(*tpl, &hintParent->transform()) : nullptr;
     if (!hint) {
       pel::Debug::LogError("<color=red>Hint Create Error</color>");

@@ -93,9 +93,9 @@ class HintManager : public Singleton<HintManager> {
   void EnterHint();
   void UpdateHint();
   void SetBoxCollider(pel::GameObject* hint, bool isTrigger);
-  // Stage key, "Hints" parent and the stage's (possibly new, empty) list; false when the stage
-  // has no entry in the stage hint table.
-  bool PrepareStage(std::string& key, std::vector<std::string>& paths);
+  // Stage key, "Hints" parent and the stage's (possibly new, empty) list, and its templates
+  // (the host's own, else the stage hint table's); false when it has neither.
+  bool PrepareStage(std::string& key, std::vector<std::shared_ptr<const pel::Template>>& templates);
   pel::GameObject* HintAt(int index);
 
   HintHost* Host() const;

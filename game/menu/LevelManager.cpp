@@ -42,6 +42,7 @@ void LevelManager::Reflect(pel::Fields<LevelManager>& f) {
       .Add("_healthPanel", &LevelManager::_healthPanel)
       .Add("_privacyPanel", &LevelManager::_privacyPanel)
       .Method("OpenLevelPanel", &LevelManager::OpenLevelPanel)
+      .Method("OpenLevelEditor", &LevelManager::OpenLevelEditor)
       .Method("CloseLevelPanel", &LevelManager::CloseLevelPanel)
       .Method("PlayCurrentLevelGame01", &LevelManager::PlayCurrentLevelGame01)
       .Method("OpenSettingPanel", &LevelManager::OpenSettingPanel)
@@ -204,3 +205,5 @@ pel::Routine LevelManager::DelayAction(float delay, std::function<void()> callba
   co_await pel::WaitSeconds(delay);
   if (callback) callback();
 }
+
+void LevelManager::OpenLevelEditor() { pel::Runtime::Current().LoadScene(LevelStart::kEditorScene); }

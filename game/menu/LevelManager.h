@@ -37,6 +37,8 @@ class LevelManager : public pel::Component {
 
   // Bound to the menu's buttons. Page indices outside levelPanelsList are logged and ignored.
   void OpenLevelPanel(int index);
+  // The level pages' button to the level editor (and My levels).
+  void OpenLevelEditor();
   void CloseLevelPanel(int index);
   // Starts the level whose button is levelButton (every position it holds in the list).
   void SelectALevel(pel::GameObject* levelButton);

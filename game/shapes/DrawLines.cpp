@@ -10,6 +10,8 @@
 #include "engine/render/LineRenderer.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/ui/EventSystem.h"
+#include "game/flow/Globals.h"
+#include "game/shapes/Line.h"
 
 void DrawLines::Reflect(pel::Fields<DrawLines>& f) {
   f.Add("linePrefab", &DrawLines::linePrefab)
@@ -33,6 +35,9 @@ void DrawLines::Update() {
   }
   // The previous shape stays; it stops following the pointer because it is no longer active.
   activeShape = pel::Instantiate(linePrefab);
+  // A level the player made says how much ink a stroke has.
+  if (Globals* globals = Globals::Instance(); globals && globals->IsUserLevel() && activeShape)
+    if (Line* line = activeShape->GetComponent<Line>()) line->drawingCounter = globals->userLevelInk;
   SetColorOfNewSHape();
   pel::Haptics::Impact(pel::HapticImpact::Light);
 }

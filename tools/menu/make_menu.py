@@ -191,6 +191,9 @@ def level_page(p, pages, count):
         button("NextPage", (210, -390), (96, 96), PURPLE, next_calls, icon="Sprites/Menu/ArrowRight",
                interactable=p + 1 < pages),
         button("Close", (282, 422), (84, 84), RED, [call("CloseLevelPanel", p)], icon="Sprites/Menu/Close"),
+        # The player's own levels: the level editor, with My levels beside it.
+        button("MakeLevel", (0, -452), (300, 52), GREEN, [call("OpenLevelEditor")], label="MenuEditor", label_size=28,
+               radius=26),
     ])
     return node("LevelPage%d" % (p + 1), [stretch(), image(BACKDROP)], [card], oid="page%d" % p)
 

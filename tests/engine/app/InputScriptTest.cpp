@@ -15,12 +15,13 @@ const char* kScript =
     "{\"frame\":7,\"op\":\"pause\",\"value\":true}\n"
     "{\"frame\":8,\"op\":\"away\",\"seconds\":30.5}\n"
     "{\"frame\":9,\"op\":\"key\",\"key\":\"escape\"}\n"
+    "{\"frame\":9,\"op\":\"wheel\",\"steps\":-1.5}\n"
     "{\"frame\":10,\"op\":\"quit\"}\n";
 
 TEST(InputScript, ReadsEveryKindOfOp) {
   auto r = InputScript::Parse(kScript);
   ASSERT_TRUE(r.ok()) << r.error;
-  ASSERT_EQ(r.ops.size(), 9u);
+  ASSERT_EQ(r.ops.size(), 10u);
   EXPECT_EQ(r.ops[0].kind, ScriptOp::Kind::Down);
   EXPECT_FALSE(r.ops[0].world);
   EXPECT_EQ(r.ops[0].position, (Vec2{100, 640.5f}));
@@ -36,8 +37,10 @@ TEST(InputScript, ReadsEveryKindOfOp) {
   EXPECT_TRUE(r.ops[5].value);
   EXPECT_DOUBLE_EQ(r.ops[6].seconds, 30.5);
   EXPECT_EQ(r.ops[7].text, "escape");
-  EXPECT_EQ(r.ops[8].kind, ScriptOp::Kind::Quit);
-  EXPECT_EQ(r.ops[8].frame, 10);
+  EXPECT_EQ(r.ops[8].kind, ScriptOp::Kind::Wheel);
+  EXPECT_DOUBLE_EQ(r.ops[8].steps, -1.5);
+  EXPECT_EQ(r.ops[9].kind, ScriptOp::Kind::Quit);
+  EXPECT_EQ(r.ops[9].frame, 10);
 }
 
 TEST(InputScript, RoundTripsThroughItsOwnLines) {
@@ -77,6 +80,8 @@ TEST(InputScript, AMalformedLineIsReportedWithItsLineNumber) {
       {"{\"frame\":1.5,\"op\":\"quit\"}", "\"frame\""},
       {"{\"frame\":1}", "missing \"op\""},
       {"{\"frame\":1,\"op\":\"jump\"}", "unknown op \"jump\""},
+      {"{\"frame\":1,\"op\":\"wheel\"}", "\"steps\""},
+      {"{\"frame\":1,\"op\":\"wheel\",\"steps\":1000}", "between -100 and 100"},
       {"{\"frame\":1,\"op\":\"down\"}", "needs x and y"},
       {"{\"frame\":1,\"op\":\"down\",\"x\":1}", "\"y\""},
       {"{\"frame\":1,\"op\":\"down\",\"x\":1,\"y\":\"2\"}", "\"y\" must be a number"},

@@ -25,14 +25,31 @@ TEST(LaunchRequestFlags, LevelAndAutoplayAreTakenAndEverythingElseStaysInOrder) 
   EXPECT_TRUE(inlineValue.empty());
 }
 
+TEST(LaunchRequestFlags, LevelUserNameAsksForALevelThePlayerMadeAndTheLastLevelFlagWins) {
+  std::vector<std::string> args{"--level", "user:My level 1", "--y"};
+  LaunchRequest r;
+  std::string error;
+  ASSERT_TRUE(LaunchRequest::TakeFlags(args, r, error)) << error;
+  EXPECT_EQ(r.userLevel, "My level 1");
+  EXPECT_EQ(r.level, 0);
+  EXPECT_EQ(args, (std::vector<std::string>{"--y"}));
+
+  std::vector<std::string> both{"--level=user:Mine", "--level", "3"};
+  LaunchRequest s;
+  ASSERT_TRUE(LaunchRequest::TakeFlags(both, s, error)) << error;
+  EXPECT_EQ(s.level, 3);
+  EXPECT_TRUE(s.userLevel.empty());
+}
+
 TEST(LaunchRequestFlags, BadLevelsAreRefusedWithAReasonNamingThem) {
   struct Case {
     std::vector<std::string> args;
     const char* mentions;
   };
   const Case cases[] = {
-      {{"--level"}, "--level"},  {{"--level", "0"}, "'0'"},           {{"--level", "two"}, "two"}, {{"--level="}, "''"},
-      {{"--level", "-3"}, "-3"}, {{"--level", "2000000"}, "2000000"}, {{"--level", "4x"}, "4x"},
+      {{"--level"}, "--level"},  {{"--level", "0"}, "'0'"},       {{"--level", "two"}, "two"},
+      {{"--level="}, "''"},      {{"--level", "-3"}, "-3"},       {{"--level", "2000000"}, "2000000"},
+      {{"--level", "4x"}, "4x"}, {{"--level", "user:"}, "user:"},
   };
   for (const Case& c : cases) {
     std::vector<std::string> args = c.args;

@@ -1,0 +1,81 @@
+#pragma once
+// Proves a level the player made the way the level check proves the shipped ones, with no
+// script runtime: each probe is a headless run of the game itself (--level user:NAME, an input
+// script of the probe's strokes and taps, a trace), in a data folder of its own, run as a child
+// process so the editor stays responsive; Poll, once a frame, reaps finished runs and starts
+// waiting ones. A run is won when its trace shows "user_level_end".
+//
+// Probes: "solution" (the recorded play, timed as the autoplay times it) and "jitter 1..3" (the
+// same with every step moved by up to 0.1 unit and 5 frames, seeded: a human's hand) must win;
+// "nothing" (a minute without input), "line high", "plank high", "plank low", "blob high",
+// "blob low" and, where a red zone covers a finish zone, "zone boxes" must not. The level is
+// proven only when every probe does as it must; the result names the first shortcut that won.
+// Main thread only; child processes need a platform that has them (desktop).
+#include <string>
+#include <vector>
+
+#include "game/editor/UserLevel.h"
+
+class LevelProver {
+ public:
+  // One input of a probe's run, at a frame of that run, in world units.
+  struct Op {
+    enum class Kind { Down, Move, Up };
+    int frame = 0;
+    Kind kind = Kind::Down;
+    float x = 0, y = 0;
+  };
+  struct Probe {
+    std::string name;
+    std::vector<Op> ops;
+    bool mustWin = false;
+    std::string script;  // JSON lines, world units
+    int frames = 0;
+    int seed = 1;
+  };
+  struct Result {
+    std::string name;
+    bool mustWin = false;
+    bool won = false;
+    bool ran = false;  // the run ended and left a trace
+    std::string error;
+  };
+
+  LevelProver() = default;
+  ~LevelProver();  // stops runs still going and removes the probes' folders
+  LevelProver(const LevelProver&) = delete;
+  LevelProver& operator=(const LevelProver&) = delete;
+
+  static std::vector<Probe> ProbesOf(const UserLevel& level);
+
+  // Starts proving level with the game program gameBinary, at most parallel runs at a time.
+  // False with the reason when nothing could start (no solution, no folder).
+  bool Start(const UserLevel& level, const std::string& gameBinary, int parallel, std::string& error);
+  void Poll();
+  // Polls until every run has ended (tests, the command line).
+  void Wait();
+
+  bool running() const { return started_ && done_ < static_cast<int>(results_.size()); }
+  bool finished() const { return started_ && !running(); }
+  int done() const { return done_; }
+  int total() const { return static_cast<int>(results_.size()); }
+  const std::vector<Result>& results() const { return results_; }
+  const std::vector<Probe>& probes() const { return probes_; }
+  // After the last run.
+  bool proven() const;
+  // The first probe that did not do as it must ("" when none): a shortcut that won, or a
+  // solution that did not.
+  std::string failedProbe() const;
+
+ private:
+  void Launch(std::size_t index);
+  void Reap(std::size_t index, int status);
+  std::vector<Probe> probes_;
+  std::vector<Result> results_;
+  std::vector<int> pids_;  // 0: waiting, -1: ended
+  std::string folder_, binary_, name_;
+  std::string levelFile_;
+  int parallel_ = 2;
+  int done_ = 0;
+  bool started_ = false;
+};

@@ -1,0 +1,491 @@
+// The editor scene through the frame loop with a scripted pointer: a level is built (a shelf,
+// spikes, a finish zone on the shelf), test-played to a win that becomes its solution, saved,
+// read back as the same level, opened by --level user:NAME and won again by its recorded play;
+// the worlds' progress and funnel never hear of it.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <chrono>
+#include <thread>
+#include "engine/core/Debug.h"
+#include "engine/core/Input.h"
+#include "engine/core/Runtime.h"
+#include "engine/core/Trace.h"
+#include "engine/platform/Prefs.h"
+#include "engine/render/Camera.h"
+#include "engine/render/LineRenderer.h"
+#include "engine/ui/EventSystem.h"
+#include "engine/ui/Localization.h"
+#include "engine/ui/LocalizedText.h"
+#include "game/editor/EditorSession.h"
+#include "game/editor/LevelEditor.h"
+#include "game/editor/LevelProver.h"
+#include "game/editor/UserLevels.h"
+#include "game/flow/Globals.h"
+#include "game/flow/LaunchRequest.h"
+#include "game/flow/Manager.h"
+#include "game/hints/HintManager.h"
+#include "game/shapes/Line.h"
+#include "kits/ads/AdNetwork.h"
+#include "monetization/AdsManager.h"
+#include "support/EngineTest.h"
+
+namespace pel::test {
+namespace {
+
+class EditorScene : public EngineTest {
+ protected:
+  void Started() override { LaunchRequest::Set(launch_); }
+
+  Vec2 Screen(Vec2 world) {
+    Camera* camera = Camera::main();
+    EXPECT_NE(camera, nullptr);
+    return camera ? camera->WorldToScreenPoint(world) : world;
+  }
+  // A finger down on the first point, one sample a frame, up on the last.
+  void Stroke(const std::vector<Vec2>& world) {
+    Input::Press(Screen(world.front()));
+    Frames(1);
+    for (std::size_t i = 1; i < world.size(); ++i) {
+      Input::Move(Screen(world[i]));
+      Frames(1);
+    }
+    Input::Release(Screen(world.back()));
+    Frames(1);
+  }
+  void Tap(Vec2 world) { Stroke({world}); }
+  void Press(const char* path) {
+    ASSERT_TRUE(EventSystem::current() && EventSystem::current()->PressPath(path)) << path;
+    Frames(2);
+  }
+  void OpenEditor() {
+    ASSERT_TRUE(rt().LoadSceneNow(40));
+    Frames(2);
+    ASSERT_NE(LevelEditor::Instance(), nullptr);
+    // The view opens on the play area, above the palette.
+    ASSERT_NE(Camera::main(), nullptr);
+    EXPECT_FLOAT_EQ(Camera::main()->orthographicSize, EditorSession::kHomeHalfHeight);
+    EXPECT_FLOAT_EQ(Camera::main()->transform().position().y, EditorSession::kHomeCentre.y);
+  }
+  bool FramesUntil(const std::function<bool()>& done, int limit) {
+    for (int i = 0; i < limit; ++i) {
+      if (done()) return true;
+      Frames(1);
+    }
+    return done();
+  }
+  // Plays a recorded solution as the author's finger did.
+  void Replay(const std::vector<SolutionStep>& steps) {
+    for (const SolutionStep& s : steps) {
+      if (s.kind == SolutionStep::Kind::Wait) {
+        Frames(static_cast<int>(std::ceil(s.seconds * 60)));
+      } else if (s.kind == SolutionStep::Kind::Tap) {
+        Tap({s.at.x, s.at.y});
+      } else {
+        std::vector<Vec2> pts;
+        for (const LevelPoint& p : s.outline) pts.push_back({p.x, p.y});
+        Stroke(pts);
+      }
+    }
+  }
+  static std::vector<Vec2> Square(Vec2 c, float side) {
+    std::vector<Vec2> pts;
+    const float h = side / 2;
+    const Vec2 corners[] = {{c.x - h, c.y + h}, {c.x + h, c.y + h}, {c.x + h, c.y - h}, {c.x - h, c.y - h}};
+    for (int k = 0; k < 4; ++k) {
+      const Vec2 a = corners[k], b = corners[(k + 1) % 4];
+      for (int i = 0; i < 10; ++i) {
+        const float t = static_cast<float>(i) / 10;
+        pts.push_back({a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t});
+      }
+    }
+    pts.push_back(corners[0]);
+    return pts;
+  }
+
+  LaunchRequest launch_;
+};
+
+TEST_F(EditorScene, ALevelBuiltWithThePointerIsTestPlayedToAWinSavedAndWonAgainFromTheCommandLine) {
+  OpenEditor();
+  EditorDocument& doc = EditorSession::Current().document;
+  const std::size_t starterParts = doc.level().parts.size();
+  ASSERT_EQ(doc.level().parts.back().kind, PartKind::FinishZone) << "a new level starts with a zone on the ground";
+
+  // The starter zone goes: a tap selects it, the delete button removes it.
+  Tap({0, -5.35f});
+  EXPECT_EQ(LevelEditor::Instance()->selected(), static_cast<int>(starterParts) - 1);
+  Press("Canvas/Delete");
+  ASSERT_EQ(doc.level().parts.size(), starterParts - 1);
+
+  // A shelf, dragged into place and snapped to the grid.
+  Press("Canvas/PartShelf");
+  Stroke({{0.4f, -2.6f}, {0.9f, -2.3f}, {1.33f, -2.08f}});
+  ASSERT_EQ(doc.level().parts.size(), starterParts);
+  const LevelPart shelf = doc.level().parts.back();
+  EXPECT_EQ(shelf.kind, PartKind::Shelf);
+  EXPECT_FLOAT_EQ(shelf.x, 1.25f);
+  EXPECT_FLOAT_EQ(shelf.y, -2.0f);
+
+  // The finish zone on the shelf, placed right where the selected shelf's round handle is,
+  // and spikes on the ground.
+  Press("Canvas/PartFinishZone");
+  Tap({1.25f, -1.0f});
+  Press("Canvas/PartSpikes");
+  Tap({-2.5f, -5.75f});
+  ASSERT_EQ(doc.level().parts.size(), starterParts + 2);
+  EXPECT_EQ(doc.level().parts.back().kind, PartKind::Spikes);
+  EXPECT_EQ(doc.level().parts[doc.level().parts.size() - 2].kind, PartKind::FinishZone);
+  EXPECT_EQ(doc.level().parts[doc.level().parts.size() - 3], shelf) << "the shelf was not turned";
+  // Three units less ink for each stroke.
+  for (int i = 0; i < 3; ++i) Press("Canvas/InkLess");
+  EXPECT_FLOAT_EQ(doc.level().ink, 7.0f);
+  const UserLevel built = doc.level();
+
+  // Test-play: the play scene, with the level made from the parts.
+  ScopedTraceCapture trace;
+  Press("Canvas/TestPlay");
+  ASSERT_TRUE(FramesUntil([&] { return rt().activeSceneIndex() == 1 && Manager::Instance(); }, 10));
+  Frames(2);
+  ASSERT_TRUE(Globals::Instance()->IsUserLevel());
+  Stroke(Square({1.25f, 1.5f}, 1.0f));
+  {
+    // The stroke spent from the level's ink, not the usual ten: 4.1 for its 41 points.
+    const auto lines = rt().FindObjectsOfType<Line>();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_GT(lines[0]->drawingCounter, 0.f);
+    EXPECT_LT(lines[0]->drawingCounter, 5.f);
+  }
+  ASSERT_TRUE(FramesUntil([] { return Manager::Instance() && Manager::Instance()->gamesHasFinished; }, 8 * 60))
+      << "the square falls into the zone on the shelf and holds it";
+  Frames(2);
+  Input::KeyDown("e");
+  ASSERT_TRUE(FramesUntil([&] { return rt().activeSceneIndex() == 40 && LevelEditor::Instance(); }, 10));
+  Frames(1);
+
+  // The winning play is now the level's solution; the parts are as they were.
+  ASSERT_TRUE(EditorSession::Current().solutionRecorded);
+  const UserLevel made = EditorSession::Current().document.level();
+  EXPECT_EQ(made.parts, built.parts);
+  ASSERT_EQ(made.solution.size(), 1u);
+  EXPECT_EQ(made.solution[0].kind, SolutionStep::Kind::Draw);
+  EXPECT_GE(made.solution[0].outline.size(), 20u);
+
+  Press("Canvas/Save");
+  UserLevel back;
+  std::string error;
+  ASSERT_TRUE(UserLevels::Load(rt().dataDir(), made.name, back, error)) << error;
+  EXPECT_EQ(back, made) << "saved and read back, the same level";
+
+  // Prove: the probes run in the background while the editor goes on drawing frames. A shelf
+  // with its zone is open to a shortcut, and the result names it.
+  LevelEditor::Instance()->proverProgram = PEL_GAME_BINARY;
+  Press("Canvas/Prove");
+  const LevelProver* prover = LevelEditor::Instance()->prover();
+  ASSERT_NE(prover, nullptr);
+  int framesWhileProving = 0;
+  while (prover->running() && framesWhileProving < 60 * 60) {
+    Frames(1);
+    ++framesWhileProving;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  ASSERT_TRUE(prover->finished());
+  EXPECT_GT(framesWhileProving, 10) << "the editor stayed responsive";
+  EXPECT_FALSE(prover->proven());
+  EXPECT_FALSE(EditorSession::Current().IsProven());
+  const std::string shortcut = prover->failedProbe();
+  ASSERT_FALSE(shortcut.empty());
+  for (const auto& r : prover->results()) {
+    if (r.name == "solution") {
+      EXPECT_TRUE(r.won) << "the recorded play wins in a run of its own";
+    }
+    if (r.name == shortcut) {
+      EXPECT_TRUE(r.won);
+      EXPECT_FALSE(r.mustWin) << "a shortcut won, not a solution that failed";
+    }
+  }
+  EXPECT_EQ(Localization::Get().GetToken("PROVEPROBE"), shortcut);
+  EXPECT_EQ(rt().FindByPath("Canvas/Status")->GetComponent<LocalizedText>()->phrase, "EditorShortcutWins");
+
+  // The shortcut, played again in the play scene by itself, wins there too; back in the editor
+  // the recorded solution is still the author's.
+  Press("Canvas/ReplayProbe");
+  ASSERT_TRUE(FramesUntil([&] { return rt().activeSceneIndex() == 1 && Manager::Instance(); }, 10));
+  ASSERT_TRUE(FramesUntil([] { return Manager::Instance() && Manager::Instance()->gamesHasFinished; }, 20 * 60))
+      << "the probe '" << shortcut << "' wins in the replay";
+  Input::KeyDown("e");
+  ASSERT_TRUE(FramesUntil([&] { return rt().activeSceneIndex() == 40 && LevelEditor::Instance(); }, 10));
+  EXPECT_EQ(EditorSession::Current().document.level(), made) << "a replayed shortcut is no solution";
+
+  std::vector<std::string> events;
+  for (auto& r : trace.OfKind("event")) events.push_back(r.Text("name"));
+  EXPECT_NE(std::find(events.begin(), events.end(), "user_level_start"), events.end());
+  EXPECT_NE(std::find(events.begin(), events.end(), "user_level_end"), events.end());
+  EXPECT_EQ(std::find(events.begin(), events.end(), "start_stage"), events.end()) << "not in the worlds' funnel";
+  EXPECT_EQ(std::find(events.begin(), events.end(), "end_stage"), events.end());
+
+  // A second run of the game: --level user:NAME opens it, and its solution wins it.
+  launch_.userLevel = made.name;
+  const std::vector<SolutionStep> solution = made.solution;
+  Restart();
+  ScopedTraceCapture second;
+  ASSERT_TRUE(rt().LoadSceneNow(0));
+  ASSERT_TRUE(FramesUntil([&] { return rt().activeSceneIndex() == 1 && Manager::Instance(); }, 10));
+  Frames(2);
+  ASSERT_TRUE(Globals::Instance()->IsUserLevel());
+  EXPECT_EQ(Globals::Instance()->userLevelName, made.name);
+  Replay(solution);
+  ASSERT_TRUE(FramesUntil([] { return Manager::Instance() && Manager::Instance()->gamesHasFinished; }, 8 * 60));
+  EXPECT_FALSE(Prefs::HasKey("game01") && Prefs::GetInt("game01", 0) != 0) << "the worlds' progress is untouched";
+  bool startTraced = false;
+  for (auto& r : second.OfKind("event")) {
+    EXPECT_NE(r.Text("name"), "start_stage");
+    EXPECT_NE(r.Text("name"), "end_stage");
+    if (r.Text("name") == "user_level_start") startTraced = r.Text("level") == made.name;
+  }
+  EXPECT_TRUE(startTraced);
+}
+
+}  // namespace
+}  // namespace pel::test
+
+namespace pel::test {
+namespace {
+
+// The handles and the keys, through the pointer: the round handle turns the selected part, the
+// square one sizes it, Z and Y take the edits back and put them again, and the level pages'
+// button of the menu is the way in.
+TEST_F(EditorScene, TheMenusLevelPageOpensTheEditorWhereHandlesTurnAndSizeAPartAndKeysUndoAndRedo) {
+  setenv("PELMORA_NO_BROWSER", "1", 1);
+  ASSERT_TRUE(rt().LoadSceneNow(0));
+  Frames(1);
+  ASSERT_TRUE(FramesUntil(
+      [&] {
+        return rt().FindByPath("Canvas/PrivacyPanel") && rt().FindByPath("Canvas/PrivacyPanel")->activeInHierarchy();
+      },
+      600));
+  Press("Canvas/PrivacyPanel/Card/Continue");
+  Press("Canvas/Menu/LevelsButton");
+  Frames(20);
+  Press("Canvas/LevelPage1/Card/MakeLevel");
+  ASSERT_TRUE(FramesUntil([&] { return rt().activeSceneIndex() == 40 && LevelEditor::Instance(); }, 10));
+  Frames(1);
+
+  EditorDocument& doc = EditorSession::Current().document;
+  Press("Canvas/PartShelf");
+  Tap({0, 0});
+  const int shelf = LevelEditor::Instance()->selected();
+  ASSERT_GE(shelf, 0);
+  const UserLevel placed = doc.level();
+  const LevelPart before = placed.parts[static_cast<std::size_t>(shelf)];
+  const float r = 9.5f * 0.035f;  // the handle's radius at the opening zoom
+
+  // The round handle sits above the centre; dragging it round to the upper left turns the
+  // shelf by 45 degrees (a ramp), in one step.
+  const Vec2 handle{before.x, before.y + before.height / 2 + r * 3};
+  Stroke({handle, {-0.5f, 1.2f}, {-1.0f, 1.0f}});
+  EXPECT_FLOAT_EQ(doc.level().parts[static_cast<std::size_t>(shelf)].angle, 45.f);
+  const UserLevel turned = doc.level();
+
+  // The square handle is the turned shelf's top-right corner: dragged outwards along the
+  // shelf's own axis it doubles the length.
+  const float a = 45 * 3.14159265f / 180;
+  auto along = [&](float lx, float ly) {
+    return Vec2{before.x + lx * std::cos(a) - ly * std::sin(a), before.y + lx * std::sin(a) + ly * std::cos(a)};
+  };
+  Stroke({along(before.width / 2, before.height / 2), along(before.width * 0.75f, before.height / 2),
+          along(before.width, before.height / 2)});
+  EXPECT_FLOAT_EQ(doc.level().parts[static_cast<std::size_t>(shelf)].width, before.width * 2);
+  EXPECT_FLOAT_EQ(doc.level().parts[static_cast<std::size_t>(shelf)].height, before.height);
+  EXPECT_FLOAT_EQ(doc.level().parts[static_cast<std::size_t>(shelf)].angle, 45.f);
+  const UserLevel sized = doc.level();
+
+  const std::vector<const UserLevel*> back = {&turned, &placed};
+  for (const UserLevel* state : back) {
+    Input::KeyDown("z");
+    Frames(1);
+    EXPECT_EQ(doc.level(), *state);
+  }
+  for (const UserLevel* state : {&turned, &sized}) {
+    Input::KeyDown("y");
+    Frames(1);
+    EXPECT_EQ(doc.level(), *state);
+  }
+  // The wheel zooms in about the pointer: the point under it stays where it is on the screen.
+  {
+    const Vec2 under{-2, 3};
+    const Vec2 at = Screen(under);
+    Input::Move(at);
+    Input::Scroll(2);
+    Frames(1);
+    EXPECT_LT(EditorSession::Current().viewHalfHeight, 9.5f * 0.75f);
+    const Vec2 now = Camera::main()->ScreenToWorldPoint(at);
+    EXPECT_NEAR(now.x, under.x, 1e-3f);
+    EXPECT_NEAR(now.y, under.y, 1e-3f);
+    Input::Scroll(-2);
+    Frames(1);
+    EXPECT_NEAR(EditorSession::Current().viewHalfHeight, 9.5f, 1e-3f);
+  }
+  // The name and the tip are typed with the keyboard; while typing, keys are text, not
+  // shortcuts (z and e here undo nothing and turn nothing); Return keeps, each an undoable edit.
+  auto typeKeys = [&](const std::vector<const char*>& keys) {
+    for (const char* k : keys) {
+      Input::KeyDown(k);
+      Frames(1);
+    }
+  };
+  Press("Canvas/EditName");
+  ASSERT_TRUE(LevelEditor::Instance()->typing());
+  typeKeys(std::vector<const char*>(doc.level().name.size(), "backspace"));
+  typeKeys({"z", "e", "r", "o", "space", "g", "2", "return"});
+  EXPECT_FALSE(LevelEditor::Instance()->typing());
+  EXPECT_EQ(doc.level().name, "Zero G2");
+  EXPECT_EQ(doc.level().parts, sized.parts) << "z and e were letters";
+  Press("Canvas/EditTip");
+  typeKeys({"t", "i", "l", "t", "space", "i", "t", "return"});
+  EXPECT_EQ(doc.level().tip, "Tilt it");
+  Input::KeyDown("z");
+  Frames(1);
+  EXPECT_EQ(doc.level().tip, "");
+  EXPECT_EQ(doc.level().name, "Zero G2");
+  // An empty name is refused and typing goes on; Escape leaves the name as it was.
+  Press("Canvas/EditName");
+  typeKeys(std::vector<const char*>(7, "backspace"));
+  typeKeys({"return"});
+  EXPECT_TRUE(LevelEditor::Instance()->typing());
+  EXPECT_EQ(rt().FindByPath("Canvas/Status")->GetComponent<LocalizedText>()->phrase, "EditorBadName");
+  typeKeys({"escape"});
+  EXPECT_FALSE(LevelEditor::Instance()->typing());
+  EXPECT_EQ(doc.level().name, "Zero G2");
+  Input::KeyDown("z");
+  Frames(1);
+  ASSERT_EQ(doc.level(), sized) << "back to before the typing";
+
+  // A ball set moving: the green handle below it, dragged one unit right and half a unit up,
+  // gives it a start speed of (4, 2) units a second.
+  Press("Canvas/PartBall");
+  Tap({-2.5f, 2});
+  const int ball = LevelEditor::Instance()->selected();
+  ASSERT_EQ(doc.level().parts[static_cast<std::size_t>(ball)].kind, PartKind::Ball);
+  const Vec2 anchor{-2.5f, 2 - 0.45f - r * 3};
+  Stroke({anchor, {anchor.x + 0.5f, anchor.y + 0.25f}, {anchor.x + 1, anchor.y + 0.5f}});
+  EXPECT_FLOAT_EQ(doc.level().parts[static_cast<std::size_t>(ball)].vx, 4);
+  EXPECT_FLOAT_EQ(doc.level().parts[static_cast<std::size_t>(ball)].vy, 2);
+  EXPECT_FLOAT_EQ(doc.level().parts[static_cast<std::size_t>(ball)].x, -2.5f) << "the ball stayed where it was";
+
+  // A drag on empty sky pans the view; the level stays as it is.
+  const Vec2 centre = EditorSession::Current().viewCentre;
+  const UserLevel beforePan = doc.level();
+  Stroke({{-3, 4}, {-2, 4}, {-1, 4}});
+  EXPECT_EQ(doc.level(), beforePan);
+  EXPECT_LT(EditorSession::Current().viewCentre.x, centre.x - 1.5f);
+}
+
+}  // namespace
+}  // namespace pel::test
+
+namespace pel::test {
+namespace {
+
+// Hint 2 on a level the player made, opened by --level user:NAME: the rewarded video, then the
+// level's own recorded stroke presented under the level's own key, traced, falls into the zone
+// and wins; the worlds' hint clicks and stages are not traced.
+TEST_F(EditorScene, HintTwoOfAUserLevelOffersItsRecordedStrokeUnderItsOwnNameAndWinsIt) {
+  UserLevel level;
+  level.name = "Hinted";
+  level.parts = {{PartKind::Wall, -5, 0, 1, 30, 0, 3},
+                 {PartKind::Wall, 5, 0, 1, 30, 0, 3},
+                 {PartKind::Ground, 0, -7.3f, 11, 2.6f, 0, 3},
+                 {PartKind::Shelf, 1.25f, -2, 3, 0.5f, 0, 3},
+                 {PartKind::FinishZone, 1.25f, -1, 2.6f, 1.3f, 0, 2}};
+  SolutionStep draw;
+  for (const Vec2& p : Square({1.25f, 1.5f}, 1.0f)) draw.outline.push_back({p.x, p.y});
+  level.solution = {draw};
+  std::string error;
+  ASSERT_TRUE(UserLevels::Save(rt().dataDir(), level, error)) << error;
+
+  launch_.userLevel = "Hinted";
+  Restart();
+  ScopedTraceCapture trace;
+  ASSERT_TRUE(rt().LoadSceneNow(0));
+  adnet::AdNetworkSettings& ads = adnet::AdNetwork::Settings();
+  ads.rewardVideoSeconds = 2;
+  ads.rewardVideoCloseAfter = 1;
+  ads.loadLatencyMin = ads.loadLatencyMax = 0.2f;
+  ads.fillRateRewardVideo = 1;
+  ads.loadFailRate = ads.playFailRate = ads.showFailRate = 0;
+  AdsManager::Init();  // as the hint tests start it: a player who has accepted the privacy terms
+  Frames(90);          // the level opens, and the first rewarded video loads
+  ASSERT_NE(Manager::Instance(), nullptr);
+  ASSERT_TRUE(Globals::Instance()->IsUserLevel());
+  EXPECT_TRUE(HintManager::instance().HasStageHint());
+
+  Press("Canvas/HintButton");
+  Press("Canvas/HintPanel/Hint2");
+  ASSERT_TRUE(adnet::AdNetwork::IsShowingFullScreen()) << "the rewarded video";
+  for (int i = 0; i < 60 * 30 && adnet::AdNetwork::FullScreenSeconds() < 2.1f; ++i) Frames(1);
+  ASSERT_TRUE(EventSystem::current()->PressPath(adnet::kCloseButtonPath));
+  Frames(60);
+  EXPECT_EQ(HintManager::instance().CurLevelIndex(), "user:Hinted") << "kept under the level's own name";
+
+  GameObject* outline = nullptr;
+  for (GameObject* o : rt().FindGameObjectsWithTag(HintManager::_hintTag))
+    if (o->activeInHierarchy()) outline = o;
+  ASSERT_NE(outline, nullptr) << "the recorded stroke is presented to trace";
+  std::vector<Vec2> pts;
+  for (const Vec3& p : outline->GetComponent<LineRenderer>()->positions()) pts.push_back({p.x, p.y});
+  ASSERT_EQ(pts.size(), draw.outline.size());
+  Stroke(pts);
+  ASSERT_TRUE(FramesUntil([] { return Manager::Instance() && Manager::Instance()->gamesHasFinished; }, 8 * 60))
+      << "the traced stroke, solid now, falls into the zone and holds it";
+  for (auto& r : trace.OfKind("event")) {
+    for (const char* worlds : {"start_stage", "end_stage", "generalhint_click", "hint2_click"})
+      EXPECT_NE(r.Text("name"), worlds);
+  }
+}
+
+}  // namespace
+}  // namespace pel::test
+
+namespace pel::test {
+namespace {
+
+// Export and Import through the editor's buttons: the level goes out as one file, and comes
+// back in through the Imports folder, where a broken file beside it is refused and named.
+TEST_F(EditorScene, ExportWritesTheLevelAsOneFileAndImportTakesGoodFilesAndRefusesBrokenOnes) {
+  namespace fs = std::filesystem;
+  OpenEditor();
+  Press("Canvas/PartCrate");
+  Tap({-2, 1});
+  const UserLevel level = EditorSession::Current().document.level();
+  Press("Canvas/Export");
+  const fs::path data(rt().dataDir());
+  const fs::path exported = data / "Exports" / (level.name + ".json");
+  ASSERT_TRUE(fs::exists(exported));
+  EXPECT_EQ(rt().FindByPath("Canvas/Status")->GetComponent<LocalizedText>()->phrase, "EditorExported");
+
+  // Into a game that does not have it yet, with a broken file beside it.
+  fs::remove(UserLevels::PathOf(data.string(), level.name));
+  fs::create_directories(data / "Imports");
+  fs::copy_file(exported, data / "Imports" / "from a friend.json");
+  std::ofstream(data / "Imports" / "broken.json") << "{\"format\": \"pelmora-level\", ";
+  ScopedLogCapture log;
+  Press("Canvas/Import");
+  EXPECT_EQ(UserLevels::List(data.string()), std::vector<std::string>{level.name});
+  UserLevel back;
+  std::string error;
+  ASSERT_TRUE(UserLevels::Load(data.string(), level.name, back, error)) << error;
+  EXPECT_EQ(back, level);
+  EXPECT_EQ(rt().FindByPath("Canvas/Status")->GetComponent<LocalizedText>()->phrase, "EditorImportRefused");
+  EXPECT_TRUE(log->Contains("broken.json: the file is not JSON"));
+}
+
+}  // namespace
+}  // namespace pel::test
