@@ -111,12 +111,12 @@ std::vector<Vec2> Run(Vec2 step, float back) {
 // perimeter is 0.11) would call it a line, though the box is plainly a shape.
 std::vector<Vec2> BoxWithTail() {
   std::vector<Vec2> pts;
-  for (int i = 0; i < 5; ++i) pts.push_back({-2.0f, -0.5f + 0.1f * static_cast<float>(i)});   // up the left
-  for (int i = 0; i < 5; ++i) pts.push_back({-2.0f + 0.1f * static_cast<float>(i), 0.0f});    // along the top
-  for (int i = 0; i < 4; ++i) pts.push_back({-1.5f, -0.1f * static_cast<float>(i)});          // down the right
+  for (int i = 0; i < 5; ++i) pts.push_back({-2.0f, -0.5f + 0.1f * static_cast<float>(i)});      // up the left
+  for (int i = 0; i < 5; ++i) pts.push_back({-2.0f + 0.1f * static_cast<float>(i), 0.0f});       // along the top
+  for (int i = 0; i < 4; ++i) pts.push_back({-1.5f, -0.1f * static_cast<float>(i)});             // down the right
   for (int i = 0; i <= 10; ++i) pts.push_back({-1.5f + 0.25f * static_cast<float>(i), -0.44f});  // out
   for (int i = 10; i >= 0; --i) pts.push_back({-1.5f + 0.25f * static_cast<float>(i), -0.5f});   // and back
-  for (int i = 1; i < 5; ++i) pts.push_back({-1.5f - 0.1f * static_cast<float>(i), -0.5f});   // along the bottom
+  for (int i = 1; i < 5; ++i) pts.push_back({-1.5f - 0.1f * static_cast<float>(i), -0.5f});      // along the bottom
   return pts;
 }
 
