@@ -71,6 +71,8 @@ def build_levels():
     l.zone(1.1, 4.4, GROUND_TOP, h=1.4, guarded=True)
     l.spikes(-4.5, 0.8)
     l.draw(circle_outline(-3.6, 0.9, 0.55))
+    l.must_fail_shapes("box off the end", box_outline(0.2, -0.3, 0.8, 0.6))
+    l.must_fail_shapes("box on the slope", box_outline(-2.0, 0.2, 0.8, 0.6))
     L.append(l)
 
     # 20 (3). A row of dominoes on a ledge: start the first one falling and the last pushes
@@ -85,6 +87,8 @@ def build_levels():
     l.zone(2.2, 4.4, GROUND_TOP, h=1.4, guarded=True)
     l.draw_box(1.55, -0.35, 0.5, 1.1)
     l.draw_box(-3.9, 3.4, 0.7, 0.7)
+    # The dominoes are the idea: one wheel rolled from the top must not do their job alone.
+    l.must_fail_shapes("one wheel from the top", circle_outline(-3.9, 3.4, 0.4))
     L.append(l)
 
     # 21 (2). No side walls: a tilted shelf runs down to a lip; off either side is the void.
@@ -112,6 +116,9 @@ def build_levels():
     l.wait(2.0)
     l.tap(0.0, -1.75)
     l.draw_box(0.0, 0.5, 0.7, 0.6)
+    # The ball must be stopped first: a tall box dropped into the pit before it arrives, with
+    # no plank, tap or wait, does not win.
+    l.must_fail_shapes("tall box first", box_outline(0.0, -1.0, 0.7, 1.6))
     L.append(l)
 
     # 23 (4). A lever rests with its long end down; a heavy shape on its high end tips it into
@@ -148,6 +155,8 @@ def build_levels():
     l.redzone(0.0, -3.6, 1.2, 6.2)
     l.zone(0.0, 1.2, -3.2, h=1.6, guarded=True)
     l.draw_box(-3.85, 1.6, 0.7, 0.6)
+    # The crate is the idea: a box laid across the pit's mouth, the crate left alone, does not win.
+    l.must_fail_shapes("box over the pit", box_outline(0.6, -1.25, 2.2, 0.5))
     L.append(l)
 
     # 25 (3). A crate corks the shaft; a shape sliding down the ramp knocks it away and drops in.
@@ -174,6 +183,8 @@ def build_levels():
     l.redzone(-1.2, GROUND_TOP, 1.2, 6.2)
     l.zone(-1.2, 1.2, GROUND_TOP, h=1.1, guarded=True)
     l.draw(circle_outline(-2.0, -3.2, 0.45))
+    # Dropped straight into the valley beside the boulders, a shape must not win.
+    l.must_fail_shapes("drop beside the boulder", box_outline(-1.0, -2.0, 0.7, 0.6))
     L.append(l)
 
     # 27 (4). Four zones at once: two on shelves fill in a second, two on the ground take five.
@@ -271,6 +282,9 @@ def build_levels():
     l.tap(-1.45, -1.4)
     # The same moves with the tap left until just before the ball: the restart comes too late.
     l.must_fail("late tap", l.steps[:3] + [("wait", 2.0)] + l.steps[3:])
+    # The bridge is to be burnt: a plank across the pit, left there, and nothing else, does not win.
+    l.must_fail("bridge alone", l.steps[:1])
+    l.must_fail_shapes("long plank across", box_outline(0.4, -1.2, 3.4, 0.3))
     L.append(l)
 
     # 32 (5). The finale: a plank over the pit stops the slow ball, is tapped away once the ball
@@ -296,6 +310,9 @@ def build_levels():
     l.tap(-2.5, -1.82)
     l.draw_box(-2.5, 0.5, 0.6, 0.6)
     l.draw_box(2.3, -2.45, 0.7, 0.6)
+    # No plank, tap or lever: a shape dropped into the pit ahead of the ball, and one into the
+    # red's column, do not win.
+    l.must_fail_shapes("no plank, no lever", box_outline(-2.5, -1.2, 0.6, 0.6), box_outline(0.8, -1.0, 0.7, 0.6))
     L.append(l)
     return L
 
