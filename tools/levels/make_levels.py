@@ -733,10 +733,15 @@ def build_levels():
     l.spikes(-0.9, 4.5)
     l.zone(0.2, 3.3, -1.8, h=1.3, guarded=True)
     l.crate(2.0, -1.35, 0.9)
-    l.draw_box(-3.7, 3.0, 1.1, 1.0)
+    # A grey block over the ramp's lower part leaves a shape room to slide under it and a pocket
+    # at the top to draw in: a shape dropped anywhere does not slide in by chance.
+    ceiling = [(-2.6, 2.6 - 1.19 * 2.0 + 2.3), (-0.85, -1.8 + 2.3), (-0.85, 5.4), (-2.6, 5.4)]
+    cx, cy = sum(p[0] for p in ceiling) / 4, sum(p[1] for p in ceiling) / 4
+    l.prop([(x - cx, y - cy) for x, y in ceiling], (cx, cy), loose=False, friction=0.5, tag="obstaculo", name="Ceiling")
+    l.draw_box(-3.6, 3.3, 1.0, 0.9)
     # A small shape let go low on the ramp reaches the crate too slowly to shove it off and stops
     # on it, the crate still in the zone.
-    l.must_fail_shapes("onto the crate", box_outline(-1.6, -1.05, 0.6, 0.4))
+    l.must_fail_shapes("onto the crate", box_outline(-1.4, -0.4, 0.6, 0.4))
     L.append(l)
 
     # 10. Two zones: one behind a red zone down a ramp on the right, one between spikes.
@@ -944,12 +949,10 @@ PALETTE = [[1.0, 0.66, 0.10, 1], [0.10, 0.72, 0.55, 1], [0.98, 0.88, 0.28, 1], [
 PENDING = {
     6: "45 of 80 random sky tries win: a shape dropped on the ramp slides in",
     7: "a careful hand wins 10 of 40: the bridge must fit the ledges' gap too exactly",
-    9: "37 of 80 random sky tries win: anything on the ramp shoves the crate",
     10: "20 of 80 random sky tries win",
     11: "30 of 80 random sky tries win: anything narrow above the shaft falls in",
     12: "a careful hand wins 14 of 40: the wedge must sit at the ledge's edge",
     13: "a careful hand wins 18 of 40",
-    19: "a careful hand wins 23 of 40",
     20: "a careful hand wins 5 of 40; 12 of 80 random sky tries win",
     21: "15 of 80 random sky tries win",
     22: "a careful hand wins 4 of 40; 10 of 80 random sky tries win; a tall box dropped in first wins",

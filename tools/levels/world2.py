@@ -61,18 +61,25 @@ def build_levels():
     l.draw(hook_outline(-1.0, 1.75, 1.65, 2.9, t=0.3, lip=0.75, step=0.1))
     L.append(l)
 
-    # 19 (3). A shallow slope holds a box by its friction; a roller rolls down it, off the end
-    # and into the red pit.
+    # 19 (3). A shallow slope holds a box by its friction; a wheel rolls down it, across the flat
+    # landing at its foot and off into the red pit. A grey block over the slope's lower part and
+    # the landing leaves room for a wheel to pass but none to draw a box that would tip off the
+    # end; the place to draw is the pocket at the top.
     l = Level(19, "Roll on", idea="draw a wheel: it rolls where a box sticks")
     standard(l)
-    l.ramp(-4.6, 0.2, 0.8, -0.9, friction=0.8)
-    l.obstacle(-1.2, 3.4, 6.6, 3.6)
-    l.redzone(0.9, GROUND_TOP, 4.5, 6.2)
-    l.zone(1.1, 4.4, GROUND_TOP, h=1.4, guarded=True)
-    l.spikes(-4.5, 0.8)
-    l.draw(circle_outline(-3.6, 0.9, 0.55))
-    l.must_fail_shapes("box off the end", box_outline(0.2, -0.3, 0.8, 0.6))
-    l.must_fail_shapes("box on the slope", box_outline(-2.0, 0.2, 0.8, 0.6))
+    l.ramp(-4.6, 0.2, 0.3, -0.8, friction=0.8)
+    l.shelf(0.75, -0.8, 0.9, h=0.4)
+    l.obstacle(-3.05, 4.1, 2.9, 2.6)
+    top, gap = 5.4, 1.5
+    ceiling = [(-1.6, 0.2 - 0.204 * 3.0 + gap), (0.3, -0.8 + gap), (1.2, -0.8 + gap), (1.2, top), (-1.6, top)]
+    cx, cy = sum(p[0] for p in ceiling) / 5, sum(p[1] for p in ceiling) / 5
+    l.prop([(x - cx, y - cy) for x, y in ceiling], (cx, cy), loose=False, friction=0.5, tag="obstaculo", name="Ceiling")
+    l.redzone(1.2, GROUND_TOP, 4.5, 6.2)
+    l.zone(1.4, 4.4, GROUND_TOP, h=1.4, guarded=True)
+    l.spikes(-4.5, 1.2)
+    l.draw(circle_outline(-3.6, 0.85, 0.5))
+    l.must_fail_shapes("box off the end", box_outline(0.1, 0.3, 0.6, 0.6))
+    l.must_fail_shapes("box on the slope", box_outline(-3.6, 0.7, 0.8, 0.6))
     L.append(l)
 
     # 20 (3). A row of dominoes on a ledge: start the first one falling and the last pushes
