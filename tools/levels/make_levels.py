@@ -957,7 +957,7 @@ PENDING = {
     21: "15 of 80 random sky tries win",
     22: "a careful hand wins 4 of 40; 10 of 80 random sky tries win; a tall box dropped in first wins",
     23: "a careful hand wins 18 of 40",
-    24: "11 of 80 random sky tries win",
+    24: "13 of 80 random sky tries win, nearly all dropped in the pocket at the ramp's top, where the answer is drawn",
     25: "a careful hand wins 18 of 40; 12 of 80 random sky tries win",
     26: "40 of 80 random sky tries win: any shape rolls off the boulders into the valley",
     28: "a careful hand wins 12 of 40: the wheel's size and place are exact",
