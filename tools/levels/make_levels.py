@@ -439,8 +439,10 @@ class Level:
         edge = rounded_rect(w - 0.05, h - 0.05, 0.2)
         fill = mesh_obj("Fill", rect_mesh(w - 0.16, h - 0.16, 0.16, C_ZONE_FILL), -6, id=fid)
         flag_pole = rect_mesh(0.06, 0.7, 0.03, [0.95, 0.95, 0.98, 1], offset=(w / 2 - 0.25, h / 2 + 0.2))
-        flag = fan_mesh([(w / 2 - 0.22, h / 2 + 0.52), (w / 2 + 0.2, h / 2 + 0.4), (w / 2 - 0.22, h / 2 + 0.28)],
-                        C_ZONE_EDGE)
+        # The flag flies off the pole to the right, or to the left where that would pass the
+        # right edge of the view.
+        tip = w / 2 + 0.2 if x1 + 0.25 <= WALL_X else w / 2 - 0.7
+        flag = fan_mesh([(w / 2 - 0.22, h / 2 + 0.52), (tip, h / 2 + 0.4), (w / 2 - 0.22, h / 2 + 0.28)], C_ZONE_EDGE)
         # The hold bar above the zone, left of the flag: its fill grows from the left edge as a
         # shape holds the zone.
         bid, hid = fid + "hold", fid + "holdfill"
@@ -655,6 +657,8 @@ def build_levels():
     l.draw_box(3.0, -2.0, 1.3, 1.0)
     # The tap-to-remove tutorial (its template belongs to the menu's content), out of the way.
     l.add({"template": "Prefabs/TutorialLine", "position": [0, 2.5, 0]})
+    # One shape over both zones fills neither: the tip says so before the first try.
+    l.add(tip_canvas("TutorialOneEach"))
     L.append(l)
 
     # 3. A zone up on a shelf.

@@ -6,7 +6,7 @@ from make_levels import (C_SHELF, C_SPIKE, C_SPIKE_TIP, GROUND_TOP, WALL_X, Leve
                          hook_outline, layers, merge, mesh_obj, polygon_outline, standard, wedge_outline)
 
 
-def peg(level, cx, cy, r=0.22):
+def peg(level, cx, cy, r=0.28):
     n = 20
     pts = [(r * math.cos(2 * math.pi * i / n), r * math.sin(2 * math.pi * i / n)) for i in range(n)]
     return level.prop(pts, (cx, cy), loose=False, friction=0.6, name="Peg")
@@ -56,9 +56,9 @@ def build_levels():
     l = Level(18, "Hang on", idea="draw a hook that hangs on the peg")
     standard(l)
     l.spikes(-4.5, 4.5)
-    peg(l, 0.0, 1.0)
-    l.zone(-1.6, 1.4, -1.6, h=2.3)
-    l.draw(hook_outline(-1.0, 1.75, 1.65, 2.9, t=0.3, lip=0.75, step=0.1))
+    peg(l, 0.0, 1.6)
+    l.zone(-1.6, 1.4, -1.0, h=2.3)
+    l.draw(hook_outline(-1.0, 2.41, 1.65, 2.9, t=0.3, lip=0.75, step=0.1))
     L.append(l)
 
     # 19 (3). A shallow slope holds a box by its friction; a wheel rolls down it, across the flat
