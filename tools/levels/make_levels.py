@@ -785,11 +785,12 @@ def build_levels():
     l = Level(13, "Low ceiling", idea="a flat shape that fits the slot and stops short of the spikes")
     standard(l)
     l.shelf(2.5, -1.0, 4.0)
-    l.obstacle(2.5, 0.5, 4.0, 0.6)
+    # The slot is tall enough for a hand's copy of the answer drawn a little high or low.
+    l.obstacle(2.5, 0.85, 4.0, 0.6)
     l.obstacle(-2.0, -0.6, 5.0, 2.4)
     l.spikes(3.5, 4.5, base=-1.0)
     l.zone(0.5, 3.4, -1.0, h=1.0)
-    l.draw_box(1.8, -0.55, 1.3, 0.6)
+    l.draw_box(1.8, -0.4, 1.3, 0.6)
     L.append(l)
 
     # 14. Two pillars over a field of spikes, a grey beam between them.
@@ -956,7 +957,6 @@ PENDING = {
     10: "20 of 80 random sky tries win",
     11: "30 of 80 random sky tries win: anything narrow above the shaft falls in",
     12: "a careful hand wins 14 of 40: the wedge must sit at the ledge's edge",
-    13: "a careful hand wins 18 of 40",
     20: "a careful hand wins 5 of 40; 12 of 80 random sky tries win",
     21: "15 of 80 random sky tries win",
     22: "a careful hand wins 4 of 40; 10 of 80 random sky tries win; a tall box dropped in first wins",
