@@ -613,13 +613,14 @@ class Level:
         return out
 
 
-def tip_canvas(phrase):
-    """A one-line tip at the top of the screen, on a canvas of its own that takes no presses."""
+def tip_canvas(phrase, top=170):
+    """A one-line tip `top` pixels below the top of the screen, on a canvas of its own that takes
+    no presses."""
     return {"name": "Tip", "components": [
         {"type": "Canvas", "referenceResolution": [720, 1280], "screenMatchMode": "Expand", "sortingOrder": 5}],
         "children": [{"name": "Hint", "components": [
             {"type": "RectTransform", "anchorMin": [0.5, 1], "anchorMax": [0.5, 1], "pivot": [0.5, 1],
-             "anchoredPosition": [0, -170], "sizeDelta": [620, 100]},
+             "anchoredPosition": [0, -top], "sizeDelta": [620, 100]},
             {"type": "Image", "color": [1, 1, 1, 0.88], "cornerRadius": 30, "raycastTarget": False}],
             "children": [{"name": "Text", "components": [
                 {"type": "RectTransform", "anchorMin": [0, 0], "anchorMax": [1, 1], "pivot": [0.5, 0.5],
@@ -658,7 +659,8 @@ def build_levels():
     # The tap-to-remove tutorial (its template belongs to the menu's content), out of the way.
     l.add({"template": "Prefabs/TutorialLine", "position": [0, 2.5, 0]})
     # One shape over both zones fills neither: the tip says so before the first try.
-    l.add(tip_canvas("TutorialOneEach"))
+    # Below the tap-to-remove tip, above its purple line.
+    l.add(tip_canvas("TutorialOneEach", top=290))
     L.append(l)
 
     # 3. A zone up on a shelf.

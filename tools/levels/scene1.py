@@ -186,7 +186,7 @@ def write_scene(write, palette, world_objects=()):
         "TooShort": "Too short! Draw bigger",
         "FlatLine": "Just a line! Draw a shape",
         "TutorialDrawAbove": "Draw a shape above the box!",
-        "TutorialOneEach": "Each box needs a shape of its own!",
+        "TutorialOneEach": "One shape in each box!",
         "OutOfInk": "Out of ink! Let go to drop it",
         "LevelComplete": "Level complete!",
         "Next": "Next", "Home": "Home", "Retry": "Retry", "Skip": "Skip", "Hint": "Hint",
