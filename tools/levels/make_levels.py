@@ -779,8 +779,9 @@ def build_levels():
     l.ground(-0.6, 5.0)
     l.redzone(-0.6, GROUND_TOP, 4.5, 6.2)
     l.zone(0.4, 4.3, GROUND_TOP, h=1.6, guarded=True)
-    l.draw(wedge_outline(-3.7, -0.82, 2.8, 2.0, high="left"))
-    l.draw_box(-3.2, 2.2, 0.9, 0.8)
+    # Drawn clear of the ledge, so a hand that draws a little low does not draw into it.
+    l.draw(wedge_outline(-3.7, -0.4, 2.8, 2.0, high="left"))
+    l.draw_box(-3.2, 2.6, 0.9, 0.8)
     L.append(l)
 
     # 13. A tight space under an obstacle ceiling, spikes at its far end.
@@ -958,7 +959,6 @@ PENDING = {
     7: "a careful hand wins 10 of 40: the bridge must fit the ledges' gap too exactly",
     10: "20 of 80 random sky tries win",
     11: "30 of 80 random sky tries win: anything narrow above the shaft falls in",
-    12: "a careful hand wins 14 of 40: the wedge must sit at the ledge's edge",
     20: "a careful hand wins 5 of 40; 12 of 80 random sky tries win",
     21: "15 of 80 random sky tries win",
     22: "a careful hand wins 4 of 40; 10 of 80 random sky tries win; a tall box dropped in first wins",
@@ -966,7 +966,6 @@ PENDING = {
     24: "13 of 80 random sky tries win, nearly all dropped in the pocket at the ramp's top, where the answer is drawn",
     25: "a careful hand wins 18 of 40; 12 of 80 random sky tries win",
     26: "40 of 80 random sky tries win: any shape rolls off the boulders into the valley",
-    28: "a careful hand wins 12 of 40: the wheel's size and place are exact",
     29: "19 of 80 random sky tries win",
     31: "a careful hand wins 1 of 40: the bridge's place is exact",
 }

@@ -231,9 +231,11 @@ def build_levels():
     l.ground(2.8, 5.0, top=-2.3)
     l.redzone(-0.4, -2.3, 4.5, 6.2)
     l.zone(2.8, 4.5, -2.3, h=1.0, guarded=True)
-    l.obstacle(-1.6, 3.9, 5.8, 4.6)
-    l.draw(wedge_outline(-4.4, -0.85, 2.9, 1.5, high="left"))
-    l.draw(circle_outline(-3.7, 0.45 + 0.35, 0.38))
+    # The grey block leaves room above the wedge for a wheel drawn a little high.
+    l.obstacle(-1.6, 4.3, 5.8, 3.8)
+    # Drawn clear of the ledge, so a hand that draws a little low does not draw into it.
+    l.draw(wedge_outline(-4.4, -0.4, 2.9, 1.5, high="left"))
+    l.draw(circle_outline(-3.7, 1.3, 0.38))
     L.append(l)
     # 29 (3). A ball rolls down the slide ahead of you and plugs the spiked gap at its foot;
     # the shape that follows stops against it, in the zone. Too early, and the shape pushes
