@@ -959,19 +959,19 @@ PENDING = {
     7: "a careful hand wins 10 of 40: the bridge must fit the ledges' gap too exactly",
     10: "20 of 80 random sky tries win",
     11: "30 of 80 random sky tries win: anything narrow above the shaft falls in",
-    20: "a careful hand wins 5 of 40; 12 of 80 random sky tries win",
+    20: "a careful hand wins 14 of 40; 12 of 80 random sky tries win: a shape dropped over the ledge's end falls in",
     21: "15 of 80 random sky tries win",
-    22: "a careful hand wins 4 of 40; 10 of 80 random sky tries win; a tall box dropped in first wins",
-    23: "a careful hand wins 18 of 40",
+    22: "10 of 80 random sky tries win; a tall box dropped in first wins (the ball rolls over it)",
     24: "13 of 80 random sky tries win, nearly all dropped in the pocket at the ramp's top, where the answer is drawn",
     25: "a careful hand wins 18 of 40; 12 of 80 random sky tries win",
     26: "40 of 80 random sky tries win: any shape rolls off the boulders into the valley",
     29: "19 of 80 random sky tries win",
-    31: "a careful hand wins 1 of 40: the bridge's place is exact",
+    31: "a careful hand wins 4 of 40: the bridge's place and the tap's moment are exact",
 }
-# The difficulty order of each world's levels, measured, is not yet reworked either: every level
-# it faults is in PENDING or marked below.
-BREATHERS = set()
+# Levels easier than the one before them on purpose (the check's difficulty order lets them fall).
+BREATHERS = {
+    18,  # one hook on one peg, after three shapes held at once
+}
 
 
 def all_levels():

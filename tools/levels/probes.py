@@ -147,6 +147,7 @@ HAND_SCALE = (0.85, 1.15)  # its size against the hint's
 HAND_TURN = 10.0           # degrees it is turned by, at most
 HAND_LATE = 30             # frames each step comes early or late by, at most (0.5 s)
 TAP_MISS = 0.1             # units a tap lands from where it aims
+TAP_REACH = 0.8            # a tap this close to a shape drawn before is aimed at that shape
 
 
 class Copy:
@@ -182,11 +183,26 @@ class Copy:
         return p[0] + w[0] + w[1], p[1] + w[2] + w[3]
 
 
+def distance_to(poly, x, y):
+    """How far the point is from the polygon: 0 inside, else to its nearest edge."""
+    if inside(poly, x, y):
+        return 0.0
+    best = float("inf")
+    n = len(poly)
+    for i in range(n):
+        (ax, ay), (bx, by) = poly[i], poly[(i + 1) % n]
+        dx, dy = bx - ax, by - ay
+        t = max(0.0, min(1.0, ((x - ax) * dx + (y - ay) * dy) / ((dx * dx + dy * dy) or 1.0)))
+        best = min(best, math.hypot(ax + t * dx - x, ay + t * dy - y))
+    return best
+
+
 def careful_hand(actions, rng):
     """The solution's actions ((kind, data): draw an outline, tap a point, wait seconds) as a
     careful person plays them, timed as the autoplay times them but each step up to HAND_LATE
-    frames early or late, never before the last one ended. A tap that aims at a shape drawn
-    before follows where that shape was drawn. Returns (ops, last frame with input)."""
+    frames early or late, never before the last one ended. A tap aimed at a shape drawn before
+    (inside its outline or within TAP_REACH of it, as where the shape came to rest after falling)
+    follows that shape sideways, as far as it was drawn aside. Returns (ops, last frame with input)."""
     ops = []
     planned = FIRST_STEP   # where the autoplay would start the next step
     free = 2               # the first frame after the last step's input
@@ -198,10 +214,12 @@ def careful_hand(actions, rng):
         start = max(free + 1, planned + rng.randint(-HAND_LATE, HAND_LATE))
         if kind == "tap":
             x, y = data
-            for outline, copy in reversed(drawn):
-                if inside(outline, x, y):
-                    x, y = copy.place((x, y))
-                    break
+            near = [(distance_to(outline, x, y), -i, copy) for i, (outline, copy) in enumerate(drawn)]
+            near = [n for n in near if n[0] <= TAP_REACH]
+            if near:
+                # The shape fell to where it rests: it lies aside as it was drawn aside, but at
+                # the height it came to rest at, the one the solution taps at.
+                x = min(near, key=lambda n: n[:2])[2].place((x, y))[0]
             miss = TAP_MISS * math.sqrt(rng.random())
             a = rng.uniform(0, 2 * math.pi)
             more, end = tap_ops(x + miss * math.cos(a), y + miss * math.sin(a), start)

@@ -92,7 +92,7 @@ def build_levels():
         l.domino(x, -1.0, w=0.26, h=1.6, friction=0.4, density=0.5)
     l.redzone(2.0, GROUND_TOP, 4.5, 6.2)
     l.zone(2.2, 4.4, GROUND_TOP, h=1.4, guarded=True)
-    l.draw_box(1.55, -0.35, 0.5, 1.1)
+    l.draw_box(1.55, 0.1, 0.5, 1.1)
     l.draw_box(-3.9, 3.4, 0.7, 0.7)
     # The dominoes are the idea: one wheel rolled from the top must not do their job alone.
     l.must_fail_shapes("one wheel from the top", circle_outline(-3.9, 3.4, 0.4))
@@ -119,7 +119,7 @@ def build_levels():
     l.ball(-4.0, -1.53, 0.46, velocity=(1.8, 0), angular_drag=0.02)
     l.redzone(-0.5, -4.0, 0.5, -2.0)
     l.zone(-0.5, 0.5, -4.0, h=0.6, guarded=True)
-    l.draw_box(0.0, -1.7, 2.0, 0.3)
+    l.draw_box(0.0, -1.2, 2.0, 0.3)
     l.wait(2.0)
     l.tap(0.0, -1.75)
     l.draw_box(0.0, 0.5, 0.7, 0.6)
@@ -136,10 +136,11 @@ def build_levels():
     l.shelf(-2.6, -3.95, 0.9, h=2.05)
     l.shelf(2.2, -4.2, 0.5, h=1.8)
     l.lever(-0.086, -3.1, 5.0, (0.3, -3.0), rot=15, friction=0.25)
-    l.obstacle(0.45, 2.65, 2.9, 7.1)
+    # The slot under the roof is tall enough for a hand's box drawn a little high.
+    l.obstacle(0.45, 2.95, 2.9, 6.5)
     l.redzone(1.9, GROUND_TOP, 4.5, 6.2)
     l.zone(2.0, 4.4, GROUND_TOP, h=1.4, guarded=True)
-    l.draw_box(1.35, -1.85, 0.8, 0.8)
+    l.draw_box(1.0, -1.6, 0.8, 0.8)
     L.append(l)
 
     # 24 (2). A breather after the lever: a spiked pit with the zone in it, a crate at its edge: a shape sliding down the
@@ -292,7 +293,7 @@ def build_levels():
     spiked_ball(l, 4.0, 0.2 + 0.32, 0.32, velocity=(-0.099, 0))
     l.redzone(1.1, -1.6, 2.6, 6.2)
     l.zone(-0.4, 2.6, -1.6, h=1.1, time=8, guarded=True)
-    l.draw_box(-0.36, -1.25, 2.58, 0.3)
+    l.draw_box(-0.36, -0.9, 2.58, 0.3)
     l.draw(circle_outline(-3.9, 1.55, 0.35))
     # Time for the wheel to get across before the bridge goes.
     l.wait(1.8)
@@ -322,7 +323,7 @@ def build_levels():
     l.obstacle(2.6, 1.9, 3.8, 7.6)
     l.redzone(0.0, GROUND_TOP, 1.6, 6.2)
     l.zone(0.05, 1.55, GROUND_TOP, h=1.3, guarded=True)
-    l.draw_box(-2.5, -1.6, 1.6, 0.3)
+    l.draw_box(-2.5, -1.2, 1.6, 0.3)
     l.wait(2.0)
     l.tap(-2.5, -1.82)
     l.draw_box(-2.5, 0.5, 0.6, 0.6)
