@@ -959,7 +959,7 @@ PENDING = {
     7: "a careful hand wins 10 of 40: the bridge must fit the ledges' gap too exactly",
     10: "20 of 80 random sky tries win",
     11: "30 of 80 random sky tries win: anything narrow above the shaft falls in",
-    20: "a careful hand wins 14 of 40; 12 of 80 random sky tries win: a shape dropped over the ledge's end falls in",
+    20: "a careful hand wins 16 of 40; 12 of 80 random sky tries win: a shape dropped over the ledge's end falls in",
     21: "15 of 80 random sky tries win",
     22: "10 of 80 random sky tries win; a tall box dropped in first wins (the ball rolls over it)",
     24: "13 of 80 random sky tries win, nearly all dropped in the pocket at the ramp's top, where the answer is drawn",

@@ -92,7 +92,7 @@ def build_levels():
         l.domino(x, -1.0, w=0.26, h=1.6, friction=0.4, density=0.5)
     l.redzone(2.0, GROUND_TOP, 4.5, 6.2)
     l.zone(2.2, 4.4, GROUND_TOP, h=1.4, guarded=True)
-    l.draw_box(1.55, 0.1, 0.5, 1.1)
+    l.draw_box(1.35, 0.1, 0.5, 1.1)
     l.draw_box(-3.9, 3.4, 0.7, 0.7)
     # The dominoes are the idea: one wheel rolled from the top must not do their job alone.
     l.must_fail_shapes("one wheel from the top", circle_outline(-3.9, 3.4, 0.4))
