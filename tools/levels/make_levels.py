@@ -765,10 +765,11 @@ def build_levels():
     # 11. A narrow shaft between obstacles.
     l = Level(11, "Shaft", idea="a shape narrow enough for the shaft")
     standard(l)
-    l.obstacle(-2.6, -2.5, 3.8, 7.0)
-    l.obstacle(2.6, -2.5, 3.8, 7.0)
-    l.zone(-0.7, 0.7, GROUND_TOP)
-    l.draw_box(0, 2.8, 0.9, 0.9)
+    # Narrow enough that few shapes dropped at random fit; a small one drawn over it does.
+    l.obstacle(-2.45, -2.5, 4.1, 7.0)
+    l.obstacle(2.45, -2.5, 4.1, 7.0)
+    l.zone(-0.4, 0.4, GROUND_TOP)
+    l.draw_box(0, 2.8, 0.5, 0.5)
     L.append(l)
 
     # 12. Nothing rolls off a flat ledge by itself: draw a wedge at its edge, then a shape that
@@ -958,7 +959,6 @@ PENDING = {
     6: "45 of 80 random sky tries win: a shape dropped on the ramp slides in",
     7: "a careful hand wins 10 of 40: the bridge must fit the ledges' gap too exactly",
     10: "20 of 80 random sky tries win",
-    11: "30 of 80 random sky tries win: anything narrow above the shaft falls in",
     20: "a careful hand wins 16 of 40; 12 of 80 random sky tries win: a shape dropped over the ledge's end falls in",
     21: "15 of 80 random sky tries win",
     22: "10 of 80 random sky tries win; a tall box dropped in first wins (the ball rolls over it)",
