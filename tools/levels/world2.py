@@ -323,7 +323,7 @@ def build_levels():
     l.obstacle(2.6, 1.9, 3.8, 7.6)
     l.redzone(0.0, GROUND_TOP, 1.6, 6.2)
     l.zone(0.05, 1.55, GROUND_TOP, h=1.3, guarded=True)
-    l.draw_box(-2.5, -1.2, 1.6, 0.3)
+    l.draw_box(-2.5, -1.6, 1.6, 0.3)
     l.wait(2.0)
     l.tap(-2.5, -1.82)
     l.draw_box(-2.5, 0.5, 0.6, 0.6)
