@@ -965,7 +965,6 @@ PENDING = {
     24: "13 of 80 random sky tries win, nearly all dropped in the pocket at the ramp's top, where the answer is drawn",
     25: "a careful hand wins 18 of 40; 12 of 80 random sky tries win",
     26: "40 of 80 random sky tries win: any shape rolls off the boulders into the valley",
-    29: "19 of 80 random sky tries win",
     31: "a careful hand wins 4 of 40: the bridge's place and the tap's moment are exact",
 }
 # Levels easier than the one before them on purpose (the check's difficulty order lets them fall).

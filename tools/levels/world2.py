@@ -249,6 +249,13 @@ def build_levels():
     l.shelf(3.8, -2.4, 1.4, h=3.6)
     l.ball(-3.8, 1.45, 0.45, velocity=(0.6, 0), angular_drag=0.0)
     l.obstacle(0.3, 3.75, 5.6, 4.9)
+    # Over the slide's middle a grey wedge leaves the ball and the shape room to roll under it
+    # and none to drop a shape onto the slide there.
+    wedge = [(-2.5, 1.3), (-0.2, 1.3), (-0.2, -1.24 + 1.2)]
+    cx, cy = sum(p[0] for p in wedge) / 3, sum(p[1] for p in wedge) / 3
+    l.prop([(x - cx, y - cy) for x, y in wedge], (cx, cy), loose=False, friction=0.5, tag="obstaculo", name="Ceiling")
+    # And a lid over the slide's top leaves a pocket to draw in, not a column of sky.
+    l.obstacle(-3.5, 4.6, 2.0, 3.2)
     l.redzone(-0.2, GROUND_TOP, 4.5, 1.0)
     l.zone(0.2, 2.4, -2.8, h=1.4, guarded=True)
     l.wait(2.5)
