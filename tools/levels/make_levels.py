@@ -754,12 +754,18 @@ def build_levels():
     l = Level(10, "Both ways", idea="a slide into one zone, a drop into the other")
     standard(l)
     l.ramp(4.6, 1.6, -0.2, -3.2)
+    # A grey block over the ramp leaves a sliding shape room beneath and a pocket at its top to
+    # draw in: a shape dropped anywhere does not slide under the red by chance.
+    roof = [(-0.5, -1.9), (2.6, 1.2), (2.6, 5.4), (-0.5, 5.4)]
+    cx, cy = sum(p[0] for p in roof) / 4, sum(p[1] for p in roof) / 4
+    l.prop([(x - cx, y - cy) for x, y in roof], (cx, cy), loose=False, friction=0.5, tag="obstaculo", name="Roof")
+    l.obstacle(3.55, 4.4, 1.9, 2.0)
     l.redzone(-4.5, GROUND_TOP, -0.5, 6.2)
     l.zone(-4.5, -0.6, GROUND_TOP, h=1.5, guarded=True)
     l.spikes(-0.4, 0.6)
     l.zone(0.8, 2.2, GROUND_TOP)
     l.draw_box(1.5, -4.0, 1.0, 0.8)
-    l.draw_box(3.4, 2.0, 1.0, 0.8)
+    l.draw_box(3.6, 2.2, 1.0, 0.8)
     L.append(l)
 
     # 11. A narrow shaft between obstacles.
@@ -958,7 +964,6 @@ PALETTE = [[1.0, 0.66, 0.10, 1], [0.10, 0.72, 0.55, 1], [0.98, 0.88, 0.28, 1], [
 PENDING = {
     6: "45 of 80 random sky tries win: a shape dropped on the ramp slides in",
     7: "a careful hand wins 10 of 40: the bridge must fit the ledges' gap too exactly",
-    10: "20 of 80 random sky tries win",
     20: "a careful hand wins 16 of 40; 12 of 80 random sky tries win: a shape dropped over the ledge's end falls in",
     21: "15 of 80 random sky tries win",
     22: "10 of 80 random sky tries win; a tall box dropped in first wins (the ball rolls over it)",
@@ -969,6 +974,7 @@ PENDING = {
 }
 # Levels easier than the one before them on purpose (the check's difficulty order lets them fall).
 BREATHERS = {
+    11,  # one small shape down a shaft, after two zones at once
     18,  # one hook on one peg, after three shapes held at once
     29,  # one shape and a wait, before the hooks and the world's last two levels
 }
