@@ -9,7 +9,6 @@
 #include "engine/core/Transform.h"
 #include "engine/physics/Physics2D.h"
 #include "engine/physics/PolygonCollider2D.h"
-#include "engine/physics/PolygonGuard.h"
 #include "engine/physics/Rigidbody2D.h"
 #include "engine/platform/Haptics.h"
 #include "engine/render/Camera.h"
@@ -25,6 +24,7 @@
 #include "game/shapes/DrawLines.h"
 #include "game/shapes/FillPolygon.h"
 #include "game/shapes/KeepPosition.h"
+#include "game/shapes/OutlineWidth.h"
 #include "services/SoundManager.h"
 
 namespace {
@@ -32,17 +32,11 @@ constexpr float kMinSampleDistance = 0.05f;  // world units between two stored p
 constexpr float kInkPerPoint = 0.1f;
 constexpr std::size_t kMinPoints = 6;  // fewer make no shape
 constexpr float kDrawDepth = -3;       // the body's z; its dressing sits behind at 0
+// An outline thinner than this everywhere reads as a stroke: its body would be a near-invisible
+// sliver, light enough to slip into any gap. A plank a player means to draw is twice as thick.
+constexpr float kLineWidth = 0.12f;
 
 pel::Rigidbody2D* BodyOf(const pel::Component& c) { return c.GetComponent<pel::Rigidbody2D>(); }
-
-// Whether the physics can make a solid piece of the outline (as it will once it is enabled).
-bool EnclosesArea(const pel::PolygonCollider2D& outline) {
-  for (const auto& piece : outline.LocalShapes()) {
-    std::vector<pel::Vec2> corners = piece.polygon;
-    if (pel::PolygonGuard::Prepare(corners)) return true;
-  }
-  return false;
-}
 
 void Unregister(pel::GameObject* shape) {
   if (auto* entry = Pelmora::GameEntry::Instance()) entry->RemoveLineObject(shape);
@@ -238,10 +232,9 @@ void Line::UpdateDrawCounter() {
 
 void Line::CheckIfShapeHasLittlePointsAndRemove() {
   if (points && points->size() >= kMinPoints) {
-    // An outline along one line encloses nothing: its body would be invisible and would fall
-    // through everything, so it goes like a short one, with a word on why.
-    auto* outline = GetComponent<pel::PolygonCollider2D>();
-    if (!outline || EnclosesArea(*outline)) return;
+    // A stroke, straight or wobbling by a pixel, encloses next to nothing: it goes like a short
+    // one, with a word on why.
+    if (!Pelmora::IsThinnerThan(*points, kLineWidth)) return;
     if (manager) manager->ShowANotificationMessage(manager->flatLinePhrase);
     pel::Destroy(gameObject());
     return;

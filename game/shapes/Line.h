@@ -5,7 +5,8 @@
 // filled, dressed dynamic body with a face. The object stays at x = 0, y = 0, unrotated and
 // unscaled while drawn, because the outline's world points are used as local coordinates.
 //
-// Rejected when it has 5 points or fewer, when it overlaps an "obstaculo" or "spike" body or
+// Rejected when it has 5 points or fewer, when no part of it is 0.12 units thick (a stroke, however
+// it wobbles), when it overlaps an "obstaculo" or "spike" body or
 // lies in a "redzone" one frame after it is finished; destroyed when it touches a spike or
 // when the player taps it.
 //

@@ -6,7 +6,7 @@ from make_levels import (C_SHELF, C_SPIKE, C_SPIKE_TIP, GROUND_TOP, WALL_X, Leve
                          hook_outline, layers, merge, mesh_obj, polygon_outline, standard, wedge_outline)
 
 
-def peg(level, cx, cy, r=0.22):
+def peg(level, cx, cy, r=0.28):
     n = 20
     pts = [(r * math.cos(2 * math.pi * i / n), r * math.sin(2 * math.pi * i / n)) for i in range(n)]
     return level.prop(pts, (cx, cy), loose=False, friction=0.6, name="Peg")
@@ -56,21 +56,30 @@ def build_levels():
     l = Level(18, "Hang on", idea="draw a hook that hangs on the peg")
     standard(l)
     l.spikes(-4.5, 4.5)
-    peg(l, 0.0, 1.0)
-    l.zone(-1.6, 1.4, -1.6, h=2.3)
-    l.draw(hook_outline(-1.0, 1.75, 1.65, 2.9, t=0.3, lip=0.75, step=0.1))
+    peg(l, 0.0, 1.6)
+    l.zone(-1.6, 1.4, -1.0, h=2.3)
+    l.draw(hook_outline(-1.0, 2.41, 1.65, 2.9, t=0.3, lip=0.75, step=0.1))
     L.append(l)
 
-    # 19 (3). A shallow slope holds a box by its friction; a roller rolls down it, off the end
-    # and into the red pit.
+    # 19 (3). A shallow slope holds a box by its friction; a wheel rolls down it, across the flat
+    # landing at its foot and off into the red pit. A grey block over the slope's lower part and
+    # the landing leaves room for a wheel to pass but none to draw a box that would tip off the
+    # end; the place to draw is the pocket at the top.
     l = Level(19, "Roll on", idea="draw a wheel: it rolls where a box sticks")
     standard(l)
-    l.ramp(-4.6, 0.2, 0.8, -0.9, friction=0.8)
-    l.obstacle(-1.2, 3.4, 6.6, 3.6)
-    l.redzone(0.9, GROUND_TOP, 4.5, 6.2)
-    l.zone(1.1, 4.4, GROUND_TOP, h=1.4, guarded=True)
-    l.spikes(-4.5, 0.8)
-    l.draw(circle_outline(-3.6, 0.9, 0.55))
+    l.ramp(-4.6, 0.2, 0.3, -0.8, friction=0.8)
+    l.shelf(0.75, -0.8, 0.9, h=0.4)
+    l.obstacle(-3.05, 4.1, 2.9, 2.6)
+    top, gap = 5.4, 1.5
+    ceiling = [(-1.6, 0.2 - 0.204 * 3.0 + gap), (0.3, -0.8 + gap), (1.2, -0.8 + gap), (1.2, top), (-1.6, top)]
+    cx, cy = sum(p[0] for p in ceiling) / 5, sum(p[1] for p in ceiling) / 5
+    l.prop([(x - cx, y - cy) for x, y in ceiling], (cx, cy), loose=False, friction=0.5, tag="obstaculo", name="Ceiling")
+    l.redzone(1.2, GROUND_TOP, 4.5, 6.2)
+    l.zone(1.4, 4.4, GROUND_TOP, h=1.4, guarded=True)
+    l.spikes(-4.5, 1.2)
+    l.draw(circle_outline(-3.6, 0.85, 0.5))
+    l.must_fail_shapes("box off the end", box_outline(0.1, 0.3, 0.6, 0.6))
+    l.must_fail_shapes("box on the slope", box_outline(-3.6, 0.7, 0.8, 0.6))
     L.append(l)
 
     # 20 (3). A row of dominoes on a ledge: start the first one falling and the last pushes
@@ -83,8 +92,10 @@ def build_levels():
         l.domino(x, -1.0, w=0.26, h=1.6, friction=0.4, density=0.5)
     l.redzone(2.0, GROUND_TOP, 4.5, 6.2)
     l.zone(2.2, 4.4, GROUND_TOP, h=1.4, guarded=True)
-    l.draw_box(1.55, -0.35, 0.5, 1.1)
+    l.draw_box(1.35, 0.1, 0.5, 1.1)
     l.draw_box(-3.9, 3.4, 0.7, 0.7)
+    # The dominoes are the idea: one wheel rolled from the top must not do their job alone.
+    l.must_fail_shapes("one wheel from the top", circle_outline(-3.9, 3.4, 0.4))
     L.append(l)
 
     # 21 (2). No side walls: a tilted shelf runs down to a lip; off either side is the void.
@@ -108,10 +119,13 @@ def build_levels():
     l.ball(-4.0, -1.53, 0.46, velocity=(1.8, 0), angular_drag=0.02)
     l.redzone(-0.5, -4.0, 0.5, -2.0)
     l.zone(-0.5, 0.5, -4.0, h=0.6, guarded=True)
-    l.draw_box(0.0, -1.7, 2.0, 0.3)
+    l.draw_box(0.0, -1.2, 2.0, 0.3)
     l.wait(2.0)
     l.tap(0.0, -1.75)
     l.draw_box(0.0, 0.5, 0.7, 0.6)
+    # The ball must be stopped first: a tall box dropped into the pit before it arrives, with
+    # no plank, tap or wait, does not win.
+    l.must_fail_shapes("tall box first", box_outline(0.0, -1.0, 0.7, 1.6))
     L.append(l)
 
     # 23 (4). A lever rests with its long end down; a heavy shape on its high end tips it into
@@ -122,10 +136,11 @@ def build_levels():
     l.shelf(-2.6, -3.95, 0.9, h=2.05)
     l.shelf(2.2, -4.2, 0.5, h=1.8)
     l.lever(-0.086, -3.1, 5.0, (0.3, -3.0), rot=15, friction=0.25)
-    l.obstacle(0.45, 2.65, 2.9, 7.1)
+    # The slot under the roof is tall enough for a hand's box drawn a little high.
+    l.obstacle(0.45, 2.95, 2.9, 6.5)
     l.redzone(1.9, GROUND_TOP, 4.5, 6.2)
     l.zone(2.0, 4.4, GROUND_TOP, h=1.4, guarded=True)
-    l.draw_box(1.35, -1.85, 0.8, 0.8)
+    l.draw_box(1.0, -1.6, 0.8, 0.8)
     L.append(l)
 
     # 24 (2). A breather after the lever: a spiked pit with the zone in it, a crate at its edge: a shape sliding down the
@@ -143,11 +158,21 @@ def build_levels():
     l.ground(1.2, 5.0, top=-1.6)
     l.ramp(-4.6, 1.2, -0.8, -1.6, friction=0.02)
     l.crate(-0.35, -1.6 + 0.4, 0.8)
-    l.obstacle(-0.6, 2.65, 4.0, 3.5)
+    # One grey roof: flat over the pocket at the ramp's top, where the shape is drawn, then
+    # following the ramp down with room for a sliding shape beneath, so nothing is drawn low on
+    # the ramp or beside the crate.
     l.obstacle(-3.55, 3.45, 1.9, 1.9)
+    roof = [(-2.6, 1.2 - 0.737 * 2.0 + 1.4), (-0.8, -1.6 + 1.4), (0.0, -1.6 + 1.4), (0.0, 4.4), (-2.6, 4.4)]
+    cx, cy = sum(p[0] for p in roof) / 5, sum(p[1] for p in roof) / 5
+    l.prop([(x - cx, y - cy) for x, y in roof], (cx, cy), loose=False, friction=0.5, tag="obstaculo", name="Roof")
+    # A grey wall at the pit's far side: a wide shape dropped beside the pit would tip in and
+    # wedge across it, clear of the spikes.
+    l.obstacle(2.0, 1.4, 1.6, 6.0)
     l.redzone(0.0, -3.6, 1.2, 6.2)
     l.zone(0.0, 1.2, -3.2, h=1.6, guarded=True)
     l.draw_box(-3.85, 1.6, 0.7, 0.6)
+    # The crate is the idea: a box laid across the pit's mouth, the crate left alone, does not win.
+    l.must_fail_shapes("box over the pit", box_outline(0.6, -1.25, 2.2, 0.5))
     L.append(l)
 
     # 25 (3). A crate corks the shaft; a shape sliding down the ramp knocks it away and drops in.
@@ -174,6 +199,8 @@ def build_levels():
     l.redzone(-1.2, GROUND_TOP, 1.2, 6.2)
     l.zone(-1.2, 1.2, GROUND_TOP, h=1.1, guarded=True)
     l.draw(circle_outline(-2.0, -3.2, 0.45))
+    # Dropped straight into the valley beside the boulders, a shape must not win.
+    l.must_fail_shapes("drop beside the boulder", box_outline(-1.0, -2.0, 0.7, 0.6))
     L.append(l)
 
     # 27 (4). Four zones at once: two on shelves fill in a second, two on the ground take five.
@@ -205,9 +232,11 @@ def build_levels():
     l.ground(2.8, 5.0, top=-2.3)
     l.redzone(-0.4, -2.3, 4.5, 6.2)
     l.zone(2.8, 4.5, -2.3, h=1.0, guarded=True)
-    l.obstacle(-1.6, 3.9, 5.8, 4.6)
-    l.draw(wedge_outline(-4.4, -0.85, 2.9, 1.5, high="left"))
-    l.draw(circle_outline(-3.7, 0.45 + 0.35, 0.38))
+    # The grey block leaves room above the wedge for a wheel drawn a little high.
+    l.obstacle(-1.6, 4.3, 5.8, 3.8)
+    # Drawn clear of the ledge, so a hand that draws a little low does not draw into it.
+    l.draw(wedge_outline(-4.4, -0.4, 2.9, 1.5, high="left"))
+    l.draw(circle_outline(-3.7, 1.3, 0.38))
     L.append(l)
     # 29 (3). A ball rolls down the slide ahead of you and plugs the spiked gap at its foot;
     # the shape that follows stops against it, in the zone. Too early, and the shape pushes
@@ -220,6 +249,13 @@ def build_levels():
     l.shelf(3.8, -2.4, 1.4, h=3.6)
     l.ball(-3.8, 1.45, 0.45, velocity=(0.6, 0), angular_drag=0.0)
     l.obstacle(0.3, 3.75, 5.6, 4.9)
+    # Over the slide's middle a grey wedge leaves the ball and the shape room to roll under it
+    # and none to drop a shape onto the slide there.
+    wedge = [(-2.5, 1.3), (-0.2, 1.3), (-0.2, -1.24 + 1.2)]
+    cx, cy = sum(p[0] for p in wedge) / 3, sum(p[1] for p in wedge) / 3
+    l.prop([(x - cx, y - cy) for x, y in wedge], (cx, cy), loose=False, friction=0.5, tag="obstaculo", name="Ceiling")
+    # And a lid over the slide's top leaves a pocket to draw in, not a column of sky.
+    l.obstacle(-3.5, 4.6, 2.0, 3.2)
     l.redzone(-0.2, GROUND_TOP, 4.5, 1.0)
     l.zone(0.2, 2.4, -2.8, h=1.4, guarded=True)
     l.wait(2.5)
@@ -264,13 +300,16 @@ def build_levels():
     spiked_ball(l, 4.0, 0.2 + 0.32, 0.32, velocity=(-0.099, 0))
     l.redzone(1.1, -1.6, 2.6, 6.2)
     l.zone(-0.4, 2.6, -1.6, h=1.1, time=8, guarded=True)
-    l.draw_box(-0.36, -1.25, 2.58, 0.3)
+    l.draw_box(-0.36, -0.9, 2.58, 0.3)
     l.draw(circle_outline(-3.9, 1.55, 0.35))
     # Time for the wheel to get across before the bridge goes.
     l.wait(1.8)
     l.tap(-1.45, -1.4)
     # The same moves with the tap left until just before the ball: the restart comes too late.
     l.must_fail("late tap", l.steps[:3] + [("wait", 2.0)] + l.steps[3:])
+    # The bridge is to be burnt: a plank across the pit, left there, and nothing else, does not win.
+    l.must_fail("bridge alone", l.steps[:1])
+    l.must_fail_shapes("long plank across", box_outline(0.4, -1.2, 3.4, 0.3))
     L.append(l)
 
     # 32 (5). The finale: a plank over the pit stops the slow ball, is tapped away once the ball
@@ -296,6 +335,9 @@ def build_levels():
     l.tap(-2.5, -1.82)
     l.draw_box(-2.5, 0.5, 0.6, 0.6)
     l.draw_box(2.3, -2.45, 0.7, 0.6)
+    # No plank, tap or lever: a shape dropped into the pit ahead of the ball, and one into the
+    # red's column, do not win.
+    l.must_fail_shapes("no plank, no lever", box_outline(-2.5, -1.2, 0.6, 0.6), box_outline(0.8, -1.0, 0.7, 0.6))
     L.append(l)
     return L
 

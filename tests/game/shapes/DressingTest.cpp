@@ -326,12 +326,13 @@ TEST_P(FaceWithoutRoom, IsHiddenAfterFiveHundredAttempts) {
   EXPECT_TRUE(shape->activeInHierarchy()) << "the shape stays, without a face";
 }
 
-std::vector<Vec2> Sliver() {
-  // Upright and 0.06 wide: the two eyes, at least 0.36 apart side by side, never both fit.
-  return {{0, -1.5f}, {0, -0.5f}, {0, 0.5f}, {0, 1.5f}, {0.06f, 1.5f}, {0.06f, 0.5f}, {0.06f, -0.5f}, {0.06f, -1.5f}};
+std::vector<Vec2> Strip() {
+  // Upright and 0.2 wide (thick enough to be kept, not a line): the two eyes, at least 0.36
+  // apart side by side, never both fit.
+  return {{0, -1.5f}, {0, -0.5f}, {0, 0.5f}, {0, 1.5f}, {0.2f, 1.5f}, {0.2f, 0.5f}, {0.2f, -0.5f}, {0.2f, -1.5f}};
 }
 
-INSTANTIATE_TEST_SUITE_P(Shapes, FaceWithoutRoom, ::testing::Values(NoRoomCase{"sliver", Sliver()}),
+INSTANTIATE_TEST_SUITE_P(Shapes, FaceWithoutRoom, ::testing::Values(NoRoomCase{"strip", Strip()}),
                          [](const ::testing::TestParamInfo<NoRoomCase>& p) { return std::string(p.param.what); });
 
 // ---- level sprite shadows ----

@@ -96,16 +96,17 @@ INSTANTIATE_TEST_SUITE_P(Shapes, OutlineLength, ::testing::Values(LengthCase{5, 
                            return std::to_string(p.param.points) + "Points";
                          });
 
-// ---- outlines along one line ----
+// ---- outlines that are only a line ----
 
 struct FlatCase {
   const char* name;
   std::vector<Vec2> outline;
+  bool pixels;  // the outline goes through whole screen pixels, as a mouse or a finger gives it
   bool stays;
 };
 
 // 30 points from (-2, 0), `step` apart; `back` > 0 returns the second half that far above the
-// first, so the outline encloses a thin strip.
+// first, so the outline encloses a strip `back` wide.
 std::vector<Vec2> Run(Vec2 step, float back) {
   std::vector<Vec2> pts;
   for (int i = 0; i < 30; ++i) {
@@ -116,14 +117,34 @@ std::vector<Vec2> Run(Vec2 step, float back) {
   return pts;
 }
 
+// A 0.5 box with a tail 2.5 long and 0.06 thin: area against length (twice the area over the
+// perimeter is 0.11) would call it a line, though the box is plainly a shape.
+std::vector<Vec2> BoxWithTail() {
+  std::vector<Vec2> pts;
+  for (int i = 0; i < 5; ++i) pts.push_back({-2.0f, -0.5f + 0.1f * static_cast<float>(i)});      // up the left
+  for (int i = 0; i < 5; ++i) pts.push_back({-2.0f + 0.1f * static_cast<float>(i), 0.0f});       // along the top
+  for (int i = 0; i < 4; ++i) pts.push_back({-1.5f, -0.1f * static_cast<float>(i)});             // down the right
+  for (int i = 0; i <= 10; ++i) pts.push_back({-1.5f + 0.25f * static_cast<float>(i), -0.44f});  // out
+  for (int i = 10; i >= 0; --i) pts.push_back({-1.5f + 0.25f * static_cast<float>(i), -0.5f});   // and back
+  for (int i = 1; i < 5; ++i) pts.push_back({-1.5f - 0.1f * static_cast<float>(i), -0.5f});      // along the bottom
+  return pts;
+}
+
 class FlatOutline : public LineLifecycle, public ::testing::WithParamInterface<FlatCase> {};
 
-TEST_P(FlatOutline, AStrokeThatEnclosesNoAreaGoesWithTheLineCueAndAThinOneStays) {
+TEST_P(FlatOutline, AStrokeNoPartOfWhichIsThickGoesWithTheLineCueAndAPlankStays) {
   const FlatCase& c = GetParam();
-  Handle<GameObject> shape = Stroke(c.outline);
+  std::vector<Vec2> outline = c.outline;
+  if (c.pixels) {
+    for (Vec2& p : outline) {
+      const Vec2 px = Screen(p);
+      p = pel::Camera::main()->ScreenToWorldPoint(Vec2{std::round(px.x), std::round(px.y)});
+    }
+  }
+  Handle<GameObject> shape = Stroke(outline);
   ASSERT_TRUE(shape);
-  ASSERT_EQ(LineOf(shape.get())->points->size(), c.outline.size());
-  Release(c.outline.back());
+  ASSERT_EQ(LineOf(shape.get())->points->size(), outline.size());
+  Release(outline.back());
   Frames(3);
   if (c.stays) {
     ASSERT_TRUE(shape);
@@ -140,9 +161,11 @@ TEST_P(FlatOutline, AStrokeThatEnclosesNoAreaGoesWithTheLineCueAndAThinOneStays)
 }
 
 INSTANTIATE_TEST_SUITE_P(Shapes, FlatOutline,
-                         ::testing::Values(FlatCase{"Level", Run({0.12f, 0}, 0), false},
-                                           FlatCase{"Slanted", Run({0.1f, 0.07f}, 0), false},
-                                           FlatCase{"ThinStrip", Run({0.2f, 0}, 0.1f), true}),
+                         ::testing::Values(FlatCase{"Straight", Run({0.1f, 0.07f}, 0), false, false},
+                                           FlatCase{"StraightInWholePixels", Run({0.1f, 0.07f}, 0), true, false},
+                                           FlatCase{"Sliver006", Run({0.2f, 0}, 0.06f), false, false},
+                                           FlatCase{"Plank025", Run({0.2f, 0}, 0.25f), false, true},
+                                           FlatCase{"BoxWithAThinTail", BoxWithTail(), false, true}),
                          [](const ::testing::TestParamInfo<FlatCase>& p) { return std::string(p.param.name); });
 
 // ---- sampling and ink ----
