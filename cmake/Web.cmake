@@ -52,6 +52,12 @@ endif()
 target_compile_definitions(pel_web_sqlite PRIVATE SQLITE_OMIT_LOAD_EXTENSION SQLITE_DEFAULT_FOREIGN_KEYS=0)
 add_library(SQLite::SQLite3 ALIAS pel_web_sqlite)
 
+# The polygon clipper from its one source file (Debian's libpolyclipping source).
+add_library(pel_web_polyclipping STATIC "${PEL_WEB_DEPS}/src/clipper.cpp")
+target_include_directories(pel_web_polyclipping SYSTEM PUBLIC "${PEL_WEB_DEPS}/include"
+  "${PEL_WEB_DEPS}/include/polyclipping")
+add_library(PkgConfig::POLYCLIPPING ALIAS pel_web_polyclipping)
+
 add_library(pel_web_crypto STATIC "${PROJECT_SOURCE_DIR}/web/compat/openssl/MbedCrypto.cpp")
 target_include_directories(pel_web_crypto SYSTEM PUBLIC "${PROJECT_SOURCE_DIR}/web/compat" "${PEL_WEB_DEPS}/include")
 target_link_libraries(pel_web_crypto PUBLIC "${PEL_WEB_DEPS}/lib/libmbedcrypto.a")
