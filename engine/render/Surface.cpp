@@ -464,8 +464,7 @@ struct SpanKernels {
                            const float* g) {                                                                 \
     PlaneRunBody<SCALAR>(row, cov, lo, hi, xs, originX, g);                                                  \
   }                                                                                                          \
-  constexpr SpanKernels k##NAME##Kernels = {BlendConstant##NAME, BlendGradient##NAME, BlendMask##NAME,       \
-                                            PlaneRun##NAME};
+  constexpr SpanKernels k##NAME##Kernels = {BlendConstant##NAME, BlendGradient##NAME, BlendMask##NAME, PlaneRun##NAME};
 
 PEL_SPAN_KERNELS(Scalar, , true)
 PEL_SPAN_KERNELS(Vector, , false)
@@ -980,8 +979,7 @@ void FillSolidPlanes(Surface& surface, const CoverageRows& rows, const std::vect
       // The run of pixels this plane owns, drawn in one loop without a call or branch per pixel.
       int end = i + 1;
       while (end < span.hi && ownerAt(xs + end, y) == current) ++end;
-      const float g[12] = {base[0], base[1], base[2], base[3], step[0], step[1],
-                           step[2], step[3], k.r,     k.g,     k.b,     k.a};
+      const float g[12] = {base[0], base[1], base[2], base[3], step[0], step[1], step[2], step[3], k.r, k.g, k.b, k.a};
       Kernels().planeRun(row, cov, i, end, xs, planes[current].origin.x, g);
       i = end - 1;
     }
