@@ -965,10 +965,10 @@ void FillSolidPlanes(Surface& surface, const CoverageRows& rows, const std::vect
           flatSolid = PackPremultiplied(fr, fg, fb, 1);
         }
       }
-      if (flat) {
+      if (flat && onePlane) {
         if (c >= 0.9995f && fa >= 0.9995f) {
           // One plane for the whole mesh: the run needs no owner look-ups either.
-          const int n = onePlane ? FullRun(cov + i, span.hi - i) : 1;
+          const int n = FullRun(cov + i, span.hi - i);
           std::fill(row + i, row + i + n, flatSolid);
           i += n - 1;
         } else if (c > kMinCoverage) {
@@ -976,7 +976,8 @@ void FillSolidPlanes(Surface& surface, const CoverageRows& rows, const std::vect
         }
         continue;
       }
-      // The run of pixels this plane owns, drawn in one loop without a call or branch per pixel.
+      // The run of pixels this plane owns, drawn in one loop without a call or branch per pixel
+      // (a plane constant along the row gives each pixel the colour the flat case above does).
       int end = i + 1;
       while (end < span.hi && ownerAt(xs + end, y) == current) ++end;
       const float g[12] = {base[0], base[1], base[2], base[3], step[0], step[1], step[2], step[3], k.r, k.g, k.b, k.a};
