@@ -28,8 +28,11 @@ void Compact(std::vector<Handle<T>>& list) {
 }  // namespace
 
 // Fewer changed pixels than this many full rows per thread are not worth waking another
-// thread for: the line being drawn damages only its new end, which one thread draws sooner.
-constexpr int kMinRowsPerThread = 32;
+// thread for: the line being drawn damages only its new end, which one thread draws sooner,
+// and shapes moving on a menu or a level damage a few tiles each, which one thread draws in
+// well under a frame while waking and putting others back to sleep costs more processor time
+// than it saves (a share of a core of a game in a window, measured by bench/window-cpu).
+constexpr int kMinRowsPerThread = 64;
 constexpr int kMaxRasterThreads = 4;
 
 RenderSystem::RenderSystem() = default;
