@@ -284,7 +284,7 @@ void RenderSystem::DrawChangedRects() {
       std::min<long long>(rasterThreads(), std::max<long long>(1, pixels / minPixels)));
   // Strokes and meshes are worked out once for all the rectangles and bands that draw them.
   if (threads > 1 && !workers_) workers_ = std::make_unique<RasterWorkers>(rasterThreads() - 1);
-  list.PrepareForReplay(rects_, workers_.get(), threads);
+  list.PrepareForReplay(rects_, workers_.get(), threads, previousValid_ ? &lists_[1 - current_] : nullptr);
   if (threads <= 1) {
     for (const RectI& r : rects_) {
       Surface tile = frame_.TileView(r);
