@@ -369,8 +369,20 @@ void DamageGrid::Mark(const RectI& rect) {
               dirty.begin() + static_cast<std::ptrdiff_t>(r) * columns + c1 + 1, std::uint8_t{1});
 }
 
-void DrawList::PrepareForReplay(const std::vector<RectI>& rects, RasterWorkers* workers, int threads) {
+void DrawList::PrepareForReplay(const std::vector<RectI>& rects, RasterWorkers* workers, int threads,
+                                const DrawList* previous) {
   PrepareTextures();
+  // The strokes and meshes the picture before worked out, by hash: one that stood still (the
+  // hills behind a moving shape) keeps its outline from frame to frame.
+  thread_local std::unordered_map<std::uint64_t, const DrawListEntry*> before;
+  before.clear();
+  if (previous && previous != this)
+    for (std::size_t i = 0; i < previous->count_; ++i)
+      if (const DrawListEntry& p = previous->commands_[i]; p.outline) before.emplace(p.hash, &p);
+  auto sameGeometry = [](const DrawListEntry& a, const DrawListEntry& b) {
+    return a.op == b.op && a.hash == b.hash && a.points.size() == b.points.size() && a.ints == b.ints &&
+           (a.points.empty() || std::memcmp(a.points.data(), b.points.data(), a.points.size() * sizeof(Vec2)) == 0);
+  };
   std::vector<DrawListEntry*> todo;
   for (std::size_t i = 0; i < count_; ++i) {
     DrawListEntry& c = commands_[i];
@@ -378,7 +390,13 @@ void DrawList::PrepareForReplay(const std::vector<RectI>& rects, RasterWorkers* 
     if (!(stroke || mesh) || c.outline) continue;
     bool reached = false;
     for (const RectI& r : rects) reached = reached || !RectI::Intersection(c.reach, r).IsEmpty();
-    if (reached) todo.push_back(&c);
+    if (!reached) continue;
+    if (auto it = before.find(c.hash); it != before.end() && sameGeometry(*it->second, c)) {
+      c.outline = it->second->outline;
+      c.strokeGeometry = it->second->strokeGeometry;
+      continue;
+    }
+    todo.push_back(&c);
   }
   auto prepare = [&](int i) {
     DrawListEntry& c = *todo[static_cast<std::size_t>(i)];

@@ -92,7 +92,10 @@ class DrawList {
   // PrepareTextures, and the strokes and meshes that reach any of rects worked out once (their
   // triangles and outlines) for all the views that will replay them, from one thread or several.
   // With workers, the primitives are worked out on up to threads of them at once.
-  void PrepareForReplay(const std::vector<RectI>& rects, RasterWorkers* workers = nullptr, int threads = 1);
+  // With previous (the list of the picture before), a stroke or mesh drawn there with the very
+  // same points, indexes and hash takes the geometry worked out for it then.
+  void PrepareForReplay(const std::vector<RectI>& rects, RasterWorkers* workers = nullptr, int threads = 1,
+                        const DrawList* previous = nullptr);
 
   // Flags in grid (already sized for the surface) each tile whose pixels can differ between a
   // surface drawn from before and one drawn from after.

@@ -28,8 +28,11 @@ void Compact(std::vector<Handle<T>>& list) {
 }  // namespace
 
 // Fewer changed pixels than this many full rows per thread are not worth waking another
-// thread for: the line being drawn damages only its new end, which one thread draws sooner.
-constexpr int kMinRowsPerThread = 32;
+// thread for: the line being drawn damages only its new end, which one thread draws sooner,
+// and shapes moving on a menu or a level damage a few tiles each, which one thread draws in
+// well under a frame while waking and putting others back to sleep costs more processor time
+// than it saves (a share of a core of a game in a window, measured by bench/window-cpu).
+constexpr int kMinRowsPerThread = 64;
 constexpr int kMaxRasterThreads = 4;
 
 RenderSystem::RenderSystem() = default;
@@ -281,7 +284,7 @@ void RenderSystem::DrawChangedRects() {
       std::min<long long>(rasterThreads(), std::max<long long>(1, pixels / minPixels)));
   // Strokes and meshes are worked out once for all the rectangles and bands that draw them.
   if (threads > 1 && !workers_) workers_ = std::make_unique<RasterWorkers>(rasterThreads() - 1);
-  list.PrepareForReplay(rects_, workers_.get(), threads);
+  list.PrepareForReplay(rects_, workers_.get(), threads, previousValid_ ? &lists_[1 - current_] : nullptr);
   if (threads <= 1) {
     for (const RectI& r : rects_) {
       Surface tile = frame_.TileView(r);

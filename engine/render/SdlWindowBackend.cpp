@@ -137,14 +137,22 @@ bool SdlWindowBackend::EnsureTexture(const Surface& frame) {
 void SdlWindowBackend::Show() {
   // Letterboxed into the drawable with the picture's shape kept.
   int ow = width(), oh = height();
-  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-  SDL_RenderClear(renderer_);
   if (ow > 0 && oh > 0) {
     double k = std::min(static_cast<double>(ow) / textureWidth_, static_cast<double>(oh) / textureHeight_);
     int dw = std::max(1, static_cast<int>(textureWidth_ * k + 0.5)),
         dh = std::max(1, static_cast<int>(textureHeight_ * k + 0.5));
     SDL_Rect dst{(ow - dw) / 2, (oh - dh) / 2, dw, dh};
+    // The picture copied over the whole drawable (no blending) leaves nothing of a clear to see:
+    // only bars around a picture of another shape need one, and a clear of the whole window is
+    // a fill of every pixel each frame.
+    if (dw != ow || dh != oh) {
+      SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+      SDL_RenderClear(renderer_);
+    }
     SDL_RenderCopy(renderer_, texture_, nullptr, &dst);
+  } else {
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    SDL_RenderClear(renderer_);
   }
   SDL_RenderPresent(renderer_);
   repaint_ = false;

@@ -411,10 +411,42 @@ template <bool kScalar>
   }
 }
 
+// Pixels lo..hi of a row under one plane of a vertex-coloured mesh whose colour changes along
+// the row (the row's pixel i is column xs + i, its centre dx from the plane's origin column): g
+// holds the plane's colour in this row at that column, its change per pixel along x and the
+// tint. Opaque fully covered pixels take the colour, the rest are blended by coverage, a pixel
+// with no coverage is kept: what the pixel-by-pixel form does, each pixel worked out alone.
+template <bool kScalar>
+[[gnu::always_inline]] inline void PlaneRunBody(std::uint32_t* __restrict row, const float* __restrict cov, int lo,
+                                                int hi, int xs, float originX, const float* g) {
+  const float b0 = g[0], b1 = g[1], b2 = g[2], b3 = g[3];
+  const float s0 = g[4], s1 = g[5], s2 = g[6], s3 = g[7];
+  const float kr = g[8], kg = g[9], kb = g[10], ka = g[11];
+  for (int i = lo; i < hi; ++i) {
+    const float c = cov[i];
+    const std::uint32_t d = row[i];
+    const float dx = static_cast<float>(xs + i) + 0.5f - originX;
+    const float a = Sat(Sat(b3 + s3 * dx) * ka);
+    const float cr = Sat(Sat(b0 + s0 * dx) * kr) * a, cg = Sat(Sat(b1 + s1 * dx) * kg) * a;
+    const float cb = Sat(Sat(b2 + s2 * dx) * kb) * a;
+    // An opaque, fully covered pixel takes the colour itself, the others the colour times the
+    // coverage over what is there. The choice is arithmetic, not a select on a comparison of c,
+    // which the compiler does not vectorise: with op one, c and a * c lie within a thousandth
+    // of one, where 1 - x is exact and x + (1 - x) is exactly one; with op zero, x + 0 is x.
+    const float o = c >= 0.9995f ? 1.0f : 0.0f;
+    const float op = a >= 0.9995f ? o : 0.0f;
+    const float f = c + op * (1.0f - c), ac = a * c;
+    const std::uint32_t v = BlendValue(d, cr * f, cg * f, cb * f, ac + op * (1.0f - ac));
+    row[i] = c > kMinCoverage ? v : d;
+    OnePixelAtATime<kScalar>();
+  }
+}
+
 struct SpanKernels {
   void (*blendConstant)(std::uint32_t*, const float*, int, int, const float*);
   void (*blendGradient)(std::uint32_t*, const float*, int, int, float, float, const float*);
   void (*blendMask)(std::uint32_t*, const std::uint8_t*, int, const float*);
+  void (*planeRun)(std::uint32_t*, const float*, int, int, int, float, const float*);
 };
 
 #define PEL_SPAN_KERNELS(NAME, ATTR, SCALAR)                                                                 \
@@ -428,7 +460,11 @@ struct SpanKernels {
   ATTR void BlendMask##NAME(std::uint32_t* row, const std::uint8_t* m, int n, const float* k) {              \
     BlendMaskBody<SCALAR>(row, m, n, k);                                                                     \
   }                                                                                                          \
-  constexpr SpanKernels k##NAME##Kernels = {BlendConstant##NAME, BlendGradient##NAME, BlendMask##NAME};
+  ATTR void PlaneRun##NAME(std::uint32_t* row, const float* cov, int lo, int hi, int xs, float originX,      \
+                           const float* g) {                                                                 \
+    PlaneRunBody<SCALAR>(row, cov, lo, hi, xs, originX, g);                                                  \
+  }                                                                                                          \
+  constexpr SpanKernels k##NAME##Kernels = {BlendConstant##NAME, BlendGradient##NAME, BlendMask##NAME, PlaneRun##NAME};
 
 PEL_SPAN_KERNELS(Scalar, , true)
 PEL_SPAN_KERNELS(Vector, , false)
@@ -929,10 +965,10 @@ void FillSolidPlanes(Surface& surface, const CoverageRows& rows, const std::vect
           flatSolid = PackPremultiplied(fr, fg, fb, 1);
         }
       }
-      if (flat) {
+      if (flat && onePlane) {
         if (c >= 0.9995f && fa >= 0.9995f) {
           // One plane for the whole mesh: the run needs no owner look-ups either.
-          const int n = onePlane ? FullRun(cov + i, span.hi - i) : 1;
+          const int n = FullRun(cov + i, span.hi - i);
           std::fill(row + i, row + i + n, flatSolid);
           i += n - 1;
         } else if (c > kMinCoverage) {
@@ -940,16 +976,13 @@ void FillSolidPlanes(Surface& surface, const CoverageRows& rows, const std::vect
         }
         continue;
       }
-      if (c > kMinCoverage) {
-        const float dx = static_cast<float>(xs + i) + 0.5f - planes[current].origin.x;
-        float f[4];
-        for (int q = 0; q < 4; ++q) f[q] = base[q] + step[q] * dx;
-        const float a = Sat(Sat(f[3]) * k.a);
-        const float cr = Sat(Sat(f[0]) * k.r) * a, cg = Sat(Sat(f[1]) * k.g) * a;
-        const float cb = Sat(Sat(f[2]) * k.b) * a;
-        if (c >= 0.9995f && a >= 0.9995f) row[i] = PackPremultiplied(cr, cg, cb, 1);
-        else Blend(row[i], cr * c, cg * c, cb * c, a * c);
-      }
+      // The run of pixels this plane owns, drawn in one loop without a call or branch per pixel
+      // (a plane constant along the row gives each pixel the colour the flat case above does).
+      int end = i + 1;
+      while (end < span.hi && ownerAt(xs + end, y) == current) ++end;
+      const float g[12] = {base[0], base[1], base[2], base[3], step[0], step[1], step[2], step[3], k.r, k.g, k.b, k.a};
+      Kernels().planeRun(row, cov, i, end, xs, planes[current].origin.x, g);
+      i = end - 1;
     }
   });
 }

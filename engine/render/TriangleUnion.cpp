@@ -98,6 +98,11 @@ void OwnerMap::Build(const std::vector<AttributePlane>& planes, const RectI& reg
     const Vec2* v = planes[id].corners;
     const Vec2 a = v[0], b = v[1], c = v[2];
     float ylo = std::min({a.y, b.y, c.y}), yhi = std::max({a.y, b.y, c.y});
+    // A triangle whose columns lie more than a pixel off the region's owns none of its pixels
+    // (the edges' crossings of a row stay within the corners' columns); a wide mesh seen through
+    // a narrow view skips all but the few triangles there.
+    const float xlo = std::min({a.x, b.x, c.x}), xhi = std::max({a.x, b.x, c.x});
+    if (!(xhi + 1.0f >= static_cast<float>(region.x)) || !(xlo - 1.0f <= static_cast<float>(region.xMax()))) continue;
     int rowFrom = std::max(region.y, static_cast<int>(std::ceil(ylo - 0.5f)));
     int rowTo = std::min(region.yMax() - 1, static_cast<int>(std::floor(yhi - 0.5f)));
     for (int y = rowFrom; y <= rowTo; ++y) {
@@ -121,12 +126,10 @@ void OwnerMap::Build(const std::vector<AttributePlane>& planes, const RectI& reg
   }
 }
 
-int OwnerMap::At(int x, int y) const {
+int OwnerMap::Nearest(int x, int y) const {
   const int rw = region_.width, rh = region_.height;
   const int lx = x - region_.x, ly = y - region_.y;
   if (lx < 0 || ly < 0 || lx >= rw || ly >= rh) return 0;
-  int o = owner_[static_cast<std::size_t>(ly) * rw + lx];
-  if (o >= 0) return o;
   for (int d = 1; d <= kReach; ++d) {
     const int cand[4][2] = {{lx - d, ly}, {lx + d, ly}, {lx, ly - d}, {lx, ly + d}};
     for (auto& q : cand) {

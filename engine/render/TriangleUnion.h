@@ -79,10 +79,19 @@ class OwnerMap {
  public:
   static constexpr int kReach = 3;
   void Build(const std::vector<AttributePlane>& planes, const RectI& region);
-  int At(int x, int y) const;
+  int At(int x, int y) const {
+    const unsigned lx = static_cast<unsigned>(x - region_.x), ly = static_cast<unsigned>(y - region_.y);
+    if (lx < static_cast<unsigned>(region_.width) && ly < static_cast<unsigned>(region_.height)) {
+      const int o = owner_[static_cast<std::size_t>(ly) * static_cast<unsigned>(region_.width) + lx];
+      if (o >= 0) return o;
+    }
+    return Nearest(x, y);
+  }
   const RectI& region() const { return region_; }
 
  private:
+  // At for a pixel no triangle's centre test gave (an edge pixel, or one outside the region).
+  int Nearest(int x, int y) const;
   RectI region_;
   std::vector<int> owner_;
 };
