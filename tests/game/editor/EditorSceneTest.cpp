@@ -190,8 +190,11 @@ TEST_F(EditorScene, ALevelBuiltWithThePointerIsTestPlayedToAWinSavedAndWonAgainF
   Press("Canvas/Prove");
   const LevelProver* prover = LevelEditor::Instance()->prover();
   ASSERT_NE(prover, nullptr);
+  // The probes are whole runs of the game: under a sanitizer on a busy two-core machine they
+  // take minutes, so the wait is bounded by the clock, generously, not by a frame count.
   int framesWhileProving = 0;
-  while (prover->running() && framesWhileProving < 60 * 60) {
+  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(10);
+  while (prover->running() && std::chrono::steady_clock::now() < giveUp) {
     Frames(1);
     ++framesWhileProving;
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
