@@ -405,7 +405,7 @@ void LevelEditor::Prove() {
   }
   prover_ = std::make_shared<LevelProver>();
   std::string error;
-  if (!prover_->Start(level, program, 2, error)) {
+  if (!prover_->Start(level, program, 4, error)) {
     pel::Debug::LogError("[Editor] the level cannot be proven: " + error);
     prover_.reset();
     return Status(needsSolutionPhrase);

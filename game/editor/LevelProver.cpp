@@ -7,11 +7,13 @@
 
 #include <fcntl.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <random>
 #include <thread>
 
@@ -124,6 +126,275 @@ bool Overlaps(const LevelPart& a, const LevelPart& b) {
   return std::abs(a.x - b.x) < aw + bw && std::abs(a.y - b.y) < ah + bh;
 }
 
+// ---- the play area and plane geometry, as the level check has them ----
+
+constexpr float kAreaX = 4.5f, kAreaBottom = -6.6f, kAreaTop = 6.4f;
+constexpr float kPi = 3.14159265f;
+
+using Poly = std::vector<LevelPoint>;
+
+// The samples the game keeps of a stroke: each more than 0.05 from the last (0.06, for
+// rounding), at most limit of them.
+Stroke Finger(const Stroke& pts, std::size_t limit = 100) {
+  Stroke out;
+  if (pts.empty()) return out;
+  out.push_back(pts[0]);
+  for (std::size_t i = 1; i < pts.size() && out.size() < limit; ++i)
+    if (std::hypot(pts[i].x - out.back().x, pts[i].y - out.back().y) > 0.06f) out.push_back(pts[i]);
+  return out;
+}
+
+// A finger stays on the screen.
+Stroke Clip(Stroke pts, float margin = 0.2f) {
+  for (LevelPoint& p : pts) {
+    p.x = std::clamp(p.x, -kAreaX + margin, kAreaX - margin);
+    p.y = std::clamp(p.y, kAreaBottom + margin + 0.1f, kAreaTop - margin - 0.1f);
+  }
+  return pts;
+}
+
+LevelPoint Centroid(const Poly& pts) {
+  LevelPoint c;
+  for (const LevelPoint& p : pts) c.x += p.x, c.y += p.y;
+  const float n = static_cast<float>(std::max<std::size_t>(1, pts.size()));
+  return {c.x / n, c.y / n};
+}
+
+bool Inside(const Poly& poly, float x, float y) {
+  bool hit = false;
+  for (std::size_t i = 0, n = poly.size(); i < n; ++i) {
+    const LevelPoint a = poly[i], b = poly[(i + 1) % n];
+    if ((a.y > y) != (b.y > y) && x < a.x + (y - a.y) * (b.x - a.x) / (b.y - a.y)) hit = !hit;
+  }
+  return hit;
+}
+
+bool Crosses(LevelPoint a, LevelPoint b, LevelPoint c, LevelPoint d) {
+  const auto side = [](LevelPoint p, LevelPoint q, LevelPoint r) {
+    return (q.x - p.x) * (r.y - p.y) - (q.y - p.y) * (r.x - p.x);
+  };
+  return side(a, b, c) * side(a, b, d) < 0 && side(c, d, a) * side(c, d, b) < 0;
+}
+
+// Whether two closed polygons share area or touch through an edge.
+bool Overlap(const Poly& p, const Poly& q) {
+  for (const LevelPoint& v : p)
+    if (Inside(q, v.x, v.y)) return true;
+  for (const LevelPoint& v : q)
+    if (Inside(p, v.x, v.y)) return true;
+  for (std::size_t i = 0; i < p.size(); ++i)
+    for (std::size_t j = 0; j < q.size(); ++j)
+      if (Crosses(p[i], p[(i + 1) % p.size()], q[j], q[(j + 1) % q.size()])) return true;
+  return false;
+}
+
+// Pushed out from its centre by by: exact for convex polygons, a fair margin for others.
+Poly Grown(const Poly& poly, float by) {
+  const LevelPoint c = Centroid(poly);
+  Poly out;
+  for (const LevelPoint& p : poly) {
+    float d = std::hypot(p.x - c.x, p.y - c.y);
+    if (d == 0) d = 1;
+    out.push_back({p.x + (p.x - c.x) / d * by, p.y + (p.y - c.y) / d * by});
+  }
+  return out;
+}
+
+float DistanceTo(const Poly& poly, float x, float y) {
+  if (Inside(poly, x, y)) return 0;
+  float best = std::numeric_limits<float>::infinity();
+  for (std::size_t i = 0, n = poly.size(); i < n; ++i) {
+    const LevelPoint a = poly[i], b = poly[(i + 1) % n];
+    const float dx = b.x - a.x, dy = b.y - a.y, len = dx * dx + dy * dy;
+    const float t = std::clamp(((x - a.x) * dx + (y - a.y) * dy) / (len > 0 ? len : 1), 0.f, 1.f);
+    best = std::min(best, std::hypot(a.x + t * dx - x, a.y + t * dy - y));
+  }
+  return best;
+}
+
+// What a drawn shape may not be finished over, nor a random one start in: every solid part and
+// every red zone, as world polygons. Finish zones are free sky; walls stand outside the area.
+std::vector<Poly> Occupied(const UserLevel& level) {
+  std::vector<Poly> out;
+  for (const LevelPart& p : level.parts) {
+    if (p.kind == PartKind::FinishZone) continue;
+    Poly local;
+    if (p.kind == PartKind::Ball) {
+      for (int i = 0; i < 16; ++i)
+        local.push_back({p.width / 2 * std::cos(2 * kPi * static_cast<float>(i) / 16),
+                         p.width / 2 * std::sin(2 * kPi * static_cast<float>(i) / 16)});
+    } else {
+      const float w = p.width / 2, h = p.height / 2;
+      local = {{-w, -h}, {w, -h}, {w, h}, {-w, h}};
+    }
+    const float a = p.angle * kPi / 180, c = std::cos(a), s = std::sin(a);
+    Poly world;
+    float lo = std::numeric_limits<float>::infinity(), hi = -lo;
+    for (const LevelPoint& v : local) {
+      world.push_back({p.x + v.x * c - v.y * s, p.y + v.x * s + v.y * c});
+      lo = std::min(lo, world.back().x), hi = std::max(hi, world.back().x);
+    }
+    // By its extent, not its corners: ground wider than the area has every corner outside it.
+    if (lo < kAreaX + 0.2f && hi > -kAreaX - 0.2f) out.push_back(std::move(world));
+  }
+  return out;
+}
+
+float Uniform(std::mt19937& rng, float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(rng); }
+int Between(std::mt19937& rng, int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); }
+
+// ---- a careful hand ----
+
+constexpr float kHandWobble = 0.3f;  // units an outline bends by, at most, as it goes along
+constexpr float kHandShift = 0.5f;   // units it lies from where the solution drew it, at most
+constexpr float kHandScaleLo = 0.85f, kHandScaleHi = 1.15f;
+constexpr float kHandTurn = 10;  // degrees, at most
+constexpr int kHandLate = 30;    // frames each step comes early or late by, at most (0.5 s)
+constexpr float kTapMiss = 0.1f;
+constexpr float kTapReach = 0.8f;  // a tap this close to a shape drawn before is aimed at it
+
+// One outline as a careful person copies it: moved, resized and turned as a whole, and bent by a
+// smooth wobble of two long waves each way (1.5 to 4 units long), so a plank's two sides bend
+// together. Place moves a point with the outline, without the wobble (where they tap it).
+struct Copy {
+  LevelPoint centre, shift;
+  float scale = 1, turn = 0;
+  struct Wave {
+    float kx, ky, phase, amp;
+  };
+  Wave waves[4];
+  Stroke points;
+
+  Copy(const Stroke& outline, std::mt19937& rng) : centre(Centroid(outline)) {
+    const float r = kHandShift * std::sqrt(Uniform(rng, 0, 1)), a = Uniform(rng, 0, 2 * kPi);
+    shift = {r * std::cos(a), r * std::sin(a)};
+    scale = Uniform(rng, kHandScaleLo, kHandScaleHi);
+    turn = Uniform(rng, -kHandTurn, kHandTurn) * kPi / 180;
+    const float amp = Uniform(rng, 0, kHandWobble) / std::sqrt(2.f);
+    for (Wave& w : waves) {  // x, x, y, y: each half the amplitude, so the bend stays within amp
+      const float length = Uniform(rng, 1.5f, 4), heading = Uniform(rng, 0, 2 * kPi), k = 2 * kPi / length;
+      w = {k * std::cos(heading), k * std::sin(heading), Uniform(rng, 0, 2 * kPi), amp / 2};
+    }
+    Stroke moved;
+    for (const LevelPoint& p : outline) moved.push_back(Bend(Place(p)));
+    points = Finger(Clip(moved));
+  }
+  LevelPoint Place(LevelPoint p) const {
+    const float x = (p.x - centre.x) * scale, y = (p.y - centre.y) * scale, c = std::cos(turn), s = std::sin(turn);
+    return {centre.x + shift.x + x * c - y * s, centre.y + shift.y + x * s + y * c};
+  }
+  LevelPoint Bend(LevelPoint p) const {
+    float w[4];
+    for (int i = 0; i < 4; ++i) w[i] = waves[i].amp * std::sin(waves[i].kx * p.x + waves[i].ky * p.y + waves[i].phase);
+    return {p.x + w[0] + w[1], p.y + w[2] + w[3]};
+  }
+};
+
+// A press at the first point, one move a frame, a release at the last; the release's frame.
+int StrokeOps(std::string& out, Ops& ops, const Stroke& pts, int start) {
+  out += Op(ops, start, "down", pts[0].x, pts[0].y);
+  for (std::size_t i = 1; i < pts.size(); ++i) out += Op(ops, start + static_cast<int>(i), "move", pts[i].x, pts[i].y);
+  const int up = start + static_cast<int>(pts.size());
+  out += Op(ops, up, "up", pts.back().x, pts.back().y);
+  return up;
+}
+
+// The solution as a careful person plays it, timed as the autoplay times it but each step up to
+// kHandLate frames early or late, never before the last one ended. A tap aimed at a shape drawn
+// before follows that shape sideways as far as it was drawn aside (it rests at the height the
+// solution taps at).
+std::pair<std::string, int> CarefulHand(const std::vector<Action>& actions, std::mt19937& rng, Ops& ops) {
+  std::string out;
+  int planned = kFirstStep, free = 2;
+  std::vector<std::pair<const Stroke*, Copy>> drawn;
+  for (const Action& a : actions) {
+    if (a.kind == SolutionStep::Kind::Wait) {
+      planned += static_cast<int>(std::lround(a.seconds * 60));
+      continue;
+    }
+    const int start = std::max(free + 1, planned + Between(rng, -kHandLate, kHandLate));
+    int end = start;
+    if (a.kind == SolutionStep::Kind::Tap) {
+      float x = a.points[0].x;
+      const float y = a.points[0].y;
+      float nearest = kTapReach;
+      const Copy* aimed = nullptr;
+      for (std::size_t i = drawn.size(); i-- > 0;) {  // the newest of equally near shapes
+        const float d = DistanceTo(*drawn[i].first, x, y);
+        if (d < nearest || (d == nearest && !aimed)) nearest = d, aimed = &drawn[i].second;
+      }
+      if (aimed) x = aimed->Place({x, y}).x;
+      const float miss = kTapMiss * std::sqrt(Uniform(rng, 0, 1)), m = Uniform(rng, 0, 2 * kPi);
+      out += Op(ops, start, "down", x + miss * std::cos(m), y + miss * std::sin(m));
+      out += Op(ops, start + 1, "up", x + miss * std::cos(m), y + miss * std::sin(m));
+      end = start + 1;
+      planned += 1 + kAfterTap;
+    } else {
+      drawn.emplace_back(&a.points, Copy(a.points, rng));
+      end = StrokeOps(out, ops, drawn.back().second.points, start);
+      planned += static_cast<int>(a.points.size()) + kAfterDraw;
+    }
+    free = end + 1;
+  }
+  return {out, free - 1};
+}
+
+// ---- random convex shapes in free sky ----
+
+// A convex polygon of 3 to 8 corners on an ellipse 0.3 to 1.2 units across each way, turned at
+// random; the corners spread round it, as bunched ones make a sliver the game drops as a line.
+Poly ConvexShape(std::mt19937& rng, float cx, float cy) {
+  const int k = Between(rng, 3, 8);
+  std::vector<float> angles;
+  for (int i = 0; i < k; ++i) angles.push_back(Uniform(rng, 0, 2 * kPi));
+  std::sort(angles.begin(), angles.end());
+  for (int i = 0; i < k; ++i)
+    angles[static_cast<std::size_t>(i)] = std::fmod(angles[static_cast<std::size_t>(i)] +
+                                                        2 * kPi * static_cast<float>(i) / static_cast<float>(k),
+                                                    2 * kPi);
+  std::sort(angles.begin(), angles.end());
+  const float rx = Uniform(rng, 0.3f, 1.2f), ry = Uniform(rng, 0.3f, 1.2f), turn = Uniform(rng, 0, kPi);
+  const float c = std::cos(turn), s = std::sin(turn);
+  Poly out;
+  for (float a : angles)
+    out.push_back({cx + rx * std::cos(a) * c - ry * std::sin(a) * s, cy + rx * std::cos(a) * s + ry * std::sin(a) * c});
+  return out;
+}
+
+bool InArea(const Poly& poly, float margin = 0.2f) {
+  for (const LevelPoint& p : poly)
+    if (!(std::abs(p.x) < kAreaX - margin && kAreaBottom + margin < p.y && p.y < kAreaTop - margin)) return false;
+  return true;
+}
+
+// One try: 1 to 3 random shapes, each in the play area clear (by 0.15) of everything taken and of
+// each other, drawn one after another as the autoplay draws.
+std::pair<std::string, int> SkyPlay(std::mt19937& rng, const std::vector<Poly>& occupied, Ops& ops) {
+  std::vector<Poly> taken;
+  for (const Poly& t : occupied) taken.push_back(Grown(t, 0.15f));
+  const int count = Between(rng, 1, 3);
+  std::string out;
+  int frame = kFirstStep, last = kFirstStep;
+  for (int n = 0; n < count; ++n) {
+    for (int attempt = 0; attempt < 400; ++attempt) {
+      const float cx = Uniform(rng, -kAreaX + 0.5f, kAreaX - 0.5f);
+      const float cy = Uniform(rng, kAreaBottom + 0.5f, kAreaTop - 0.5f);
+      const Poly corners = ConvexShape(rng, cx, cy);
+      if (!InArea(corners)) continue;
+      bool clear = true;
+      for (const Poly& t : taken) clear = clear && !Overlap(corners, t);
+      if (!clear) continue;
+      const Stroke pts = Finger(Sampled(corners, 0.1f));
+      if (pts.size() < 8) continue;
+      taken.push_back(Grown(corners, 0.15f));
+      last = StrokeOps(out, ops, pts, frame);
+      frame = last + kAfterDraw;
+      break;
+    }
+  }
+  return {out, last};
+}
+
 }  // namespace
 
 std::vector<LevelProver::Probe> LevelProver::ProbesOf(const UserLevel& level) {
@@ -164,6 +435,32 @@ std::vector<LevelProver::Probe> LevelProver::ProbesOf(const UserLevel& level) {
       if (r.kind == PartKind::RedZone && Overlaps(r, z)) guarded = true;
   }
   if (guarded) add("zone boxes", false, boxes, 0);
+  // Each step must matter: left out, the rest does not win.
+  std::vector<std::size_t> real;
+  for (std::size_t i = 0; i < solution.size(); ++i)
+    if (solution[i].kind != SolutionStep::Kind::Wait) real.push_back(i);
+  if (real.size() > 1)
+    for (std::size_t i : real) {
+      std::vector<Action> without = solution;
+      without.erase(without.begin() + static_cast<std::ptrdiff_t>(i));
+      add("without " + std::to_string(i + 1), false, without, 0);
+    }
+  // The shares: a careful hand's copies must mostly win, random shapes in free sky mostly not.
+  for (int k = 0; k < kHandTries; ++k) {
+    std::mt19937 rng(static_cast<unsigned>(1000 + k));
+    Ops ops;
+    auto [script, last] = CarefulHand(solution, rng, ops);
+    probes.push_back({"careful hand " + std::to_string(k + 1), std::move(ops), true, std::move(script), last + after,
+                      k + 1, Share::Hand});
+  }
+  const std::vector<Poly> occupied = Occupied(level);
+  for (int k = 0; k < kSkyTries; ++k) {
+    std::mt19937 rng(static_cast<unsigned>(5000 + k));
+    Ops ops;
+    auto [script, last] = SkyPlay(rng, occupied, ops);
+    probes.push_back(
+        {"sky " + std::to_string(k + 1), std::move(ops), false, std::move(script), last + after, k + 1, Share::Sky});
+  }
   return probes;
 }
 
@@ -198,7 +495,7 @@ bool LevelProver::Start(const UserLevel& level, const std::string& gameBinary, i
   parallel_ = std::max(1, parallel);
   probes_ = ProbesOf(level);
   results_.clear();
-  for (const Probe& p : probes_) results_.push_back({p.name, p.mustWin, false, false, {}});
+  for (const Probe& p : probes_) results_.push_back({p.name, p.mustWin, false, false, {}, p.share});
   pids_.assign(probes_.size(), 0);
   done_ = 0;
   started_ = true;
@@ -282,18 +579,35 @@ void LevelProver::Wait() {
   }
 }
 
+float LevelProver::ShareWon(Share share) const {
+  int tries = 0, won = 0;
+  for (const Result& r : results_) {
+    if (r.share != share) continue;
+    ++tries;
+    won += r.won ? 1 : 0;
+  }
+  return tries ? static_cast<float>(won) / static_cast<float>(tries) : 0;
+}
+
 bool LevelProver::proven() const {
   if (!finished()) return false;
   for (const Result& r : results_)
-    if (!r.ran || r.won != r.mustWin) return false;
-  return true;
+    if (!r.ran || (r.share == Share::None && r.won != r.mustWin)) return false;
+  return ShareWon(Share::Hand) >= kHandShare && ShareWon(Share::Sky) <= kSkyLimit;
 }
 
 std::string LevelProver::failedProbe() const {
-  // A shortcut that won says most about the level; a solution that lost, next.
+  // A shortcut that won says most about the level; too many winning sky tries, the first of them;
+  // a solution that lost, next; a careful hand that lost too often, its first lost try.
   for (const Result& r : results_)
-    if (r.ran && r.won && !r.mustWin) return r.name;
+    if (r.share == Share::None && r.ran && r.won && !r.mustWin) return r.name;
+  if (ShareWon(Share::Sky) > kSkyLimit)
+    for (const Result& r : results_)
+      if (r.share == Share::Sky && r.won) return r.name;
   for (const Result& r : results_)
-    if (!r.ran || r.won != r.mustWin) return r.name;
+    if (!r.ran || (r.share == Share::None && r.won != r.mustWin)) return r.name;
+  if (ShareWon(Share::Hand) < kHandShare)
+    for (const Result& r : results_)
+      if (r.share == Share::Hand && !r.won) return r.name;
   return {};
 }

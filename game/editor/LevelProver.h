@@ -8,8 +8,9 @@
 // Probes: "solution" (the recorded play, timed as the autoplay times it) and "jitter 1..3" (the
 // same with every step moved by up to 0.1 unit and 5 frames, seeded: a human's hand) must win;
 // "nothing" (a minute without input), "line high", "plank high", "plank low", "blob high",
-// "blob low" and, where a red zone covers a finish zone, "zone boxes" must not. The level is
-// proven only when every probe does as it must; the result names the first shortcut that won.
+// "blob low", "without N" (the solution with its step N left out, for solutions of more than
+// one step) and, where a red zone covers a finish zone, "zone boxes" must not; then the shares
+// below. The level is proven only when all pass; the result names the first shortcut that won.
 // Main thread only; child processes need a platform that has them (desktop).
 #include <string>
 #include <vector>
@@ -18,6 +19,17 @@
 
 class LevelProver {
  public:
+  // Tries counted as a share rather than one by one: a careful hand's copies of the solution
+  // (each outline bent by up to 0.3 units, moved by up to 0.5, sized 0.85 to 1.15, turned by up
+  // to 10 degrees, each step up to 0.5 s early or late; seeded) must win at least kHandShare of
+  // theirs; 1 to 3 random convex shapes dropped in the level's free sky may win at most
+  // kSkyLimit of theirs. Few tries each, so a proof stays well under a minute.
+  enum class Share { None, Hand, Sky };
+  static constexpr int kHandTries = 10;
+  static constexpr int kSkyTries = 20;
+  static constexpr float kHandShare = 0.6f;
+  static constexpr float kSkyLimit = 0.15f;
+
   // One input of a probe's run, at a frame of that run, in world units.
   struct Op {
     enum class Kind { Down, Move, Up };
@@ -32,6 +44,7 @@ class LevelProver {
     std::string script;  // JSON lines, world units
     int frames = 0;
     int seed = 1;
+    Share share = Share::None;
   };
   struct Result {
     std::string name;
@@ -39,6 +52,7 @@ class LevelProver {
     bool won = false;
     bool ran = false;  // the run ended and left a trace
     std::string error;
+    Share share = Share::None;
   };
 
   LevelProver() = default;
@@ -61,7 +75,9 @@ class LevelProver {
   int total() const { return static_cast<int>(results_.size()); }
   const std::vector<Result>& results() const { return results_; }
   const std::vector<Probe>& probes() const { return probes_; }
-  // After the last run.
+  // The share of the tries of share that won (0 with none).
+  float ShareWon(Share share) const;
+  // After the last run: every single probe did as it must, and both shares are within bounds.
   bool proven() const;
   // The first probe that did not do as it must ("" when none): a shortcut that won, or a
   // solution that did not.

@@ -16,4 +16,5 @@ void RegisterGameEditorTypes(pel::ComponentRegistry& registry) {
   // The level run opens the player's levels (--level user:NAME) through this module, which sits
   // above it; the same function every time, so registering again changes nothing.
   LevelStart::SetUserLevelLoader(&UserLevels::LoadPlay);
+  LevelStart::SetUserLevelLister(&UserLevels::ListOfRunningGame);
 }

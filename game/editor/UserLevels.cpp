@@ -141,6 +141,8 @@ UserLevelPlay UserLevels::PlayOf(const UserLevel& level) {
   return play;
 }
 
+std::vector<std::string> UserLevels::ListOfRunningGame() { return List(pel::Runtime::Current().dataDir()); }
+
 bool UserLevels::LoadPlay(const std::string& name, UserLevelPlay& out, std::string& error) {
   UserLevel level;
   if (!Load(pel::Runtime::Current().dataDir(), name, level, error)) return false;

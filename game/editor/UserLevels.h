@@ -38,6 +38,8 @@ class UserLevels {
   // LevelStart's loader for --level user:NAME: the level of that name in the running game's
   // data folder, its template as TemplateOf makes it; false with the reason.
   static bool LoadPlay(const std::string& name, UserLevelPlay& out, std::string& error);
+  // LevelStart's lister for the menu's My levels page: List of the running game's data folder.
+  static std::vector<std::string> ListOfRunningGame();
   // What the play scene needs of level.
   static UserLevelPlay PlayOf(const UserLevel& level);
   // The folders a player moves level files through: Export writes NAME.json into Exports,

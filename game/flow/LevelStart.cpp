@@ -13,6 +13,7 @@
 namespace {
 constexpr int kPlayScene = 1;
 LevelStart::UserLevelLoader g_loader = nullptr;
+LevelStart::UserLevelLister g_lister = nullptr;
 
 // What every way in does, once the level to play is set in Globals.
 void Enter(LevelEntry entry, int levelIndex, const std::string& userLevelName) {
@@ -91,6 +92,10 @@ void LevelStart::BeginUserLevel(LevelEntry entry, UserLevelPlay play) {
 }
 
 void LevelStart::SetUserLevelLoader(UserLevelLoader loader) { g_loader = loader; }
+
+void LevelStart::SetUserLevelLister(UserLevelLister lister) { g_lister = lister; }
+
+std::vector<std::string> LevelStart::ListUserLevels() { return g_lister ? g_lister() : std::vector<std::string>{}; }
 
 bool LevelStart::OpenUserLevel(LevelEntry entry, const std::string& name) {
   if (!g_loader) {

@@ -79,6 +79,11 @@ class LevelStart {
   using UserLevelLoader = bool (*)(const std::string& name, UserLevelPlay& out, std::string& error);
   static void SetUserLevelLoader(UserLevelLoader loader);
   static bool OpenUserLevel(LevelEntry entry, const std::string& name);
+  // The names of the player's levels, sorted, through the lister the same module registers
+  // (the menu's My levels page); none without it.
+  using UserLevelLister = std::vector<std::string> (*)();
+  static void SetUserLevelLister(UserLevelLister lister);
+  static std::vector<std::string> ListUserLevels();
 
   // "start_stage" with "stageid" = levelIndex + 1. Next on the last level traces it before
   // going back to the menu, where no level begins.

@@ -179,7 +179,8 @@ def level_page(p, pages, count):
     first, last = p * PER_PAGE, min(count, (p + 1) * PER_PAGE)
     buttons = [level_button(i) for i in range(first, last)]
     prev_calls = [call("CloseLevelPanel", p), call("OpenLevelPanel", p - 1)] if p > 0 else []
-    next_calls = [call("CloseLevelPanel", p), call("OpenLevelPanel", p + 1)] if p + 1 < pages else []
+    # The last world's arrow goes on to My levels, the page after the worlds.
+    next_calls = [call("CloseLevelPanel", p), call("OpenLevelPanel", p + 1)]
     card = node("Card", [rect((0, -10), (660, 940), fit=(660, 960)), image(CARD, 44), pop_in()], [
         node("Header", [rect((0, 390), (520, 90))] + text(size=56, colour=INK, bold=True, phrase="MenuWorld%d" % (p + 1))),
         node("Subheader", [rect((0, 335), (520, 44))] + text(size=28, colour=INK_SOFT,
@@ -187,9 +188,8 @@ def level_page(p, pages, count):
         node("Grid", [rect((0, -20), (600, 600))], buttons),
         button("PrevPage", (-210, -390), (96, 96), PURPLE, prev_calls, icon="Sprites/Menu/ArrowLeft",
                interactable=p > 0),
-        node("PageNumber", [rect((0, -390), (200, 60))] + text("%d / %d" % (p + 1, pages), 34, INK_SOFT, True)),
-        button("NextPage", (210, -390), (96, 96), PURPLE, next_calls, icon="Sprites/Menu/ArrowRight",
-               interactable=p + 1 < pages),
+        node("PageNumber", [rect((0, -390), (200, 60))] + text("%d / %d" % (p + 1, pages + 1), 34, INK_SOFT, True)),
+        button("NextPage", (210, -390), (96, 96), PURPLE, next_calls, icon="Sprites/Menu/ArrowRight"),
         button("Close", (282, 422), (84, 84), RED, [call("CloseLevelPanel", p)], icon="Sprites/Menu/Close"),
         # The player's own levels: the level editor, with My levels beside it.
         button("MakeLevel", (0, -452), (300, 52), GREEN, [call("OpenLevelEditor")], label="MenuEditor", label_size=28,
@@ -276,9 +276,49 @@ def menu_root():
     ])
 
 
+MY_ROWS = 6
+
+
+def my_levels_page(pages):
+    """The player's own levels, after the worlds' pages: MyLevelsPage fills the rows."""
+    rows = []
+    for i in range(MY_ROWS):
+        rows.append(button("Row%d" % (i + 1), (0, 250 - i * 88), (560, 76), PURPLE,
+                           [call("Play", i, target="#mylevels", component="MyLevelsPage")], radius=24,
+                           oid="myrow%d" % i, children=[
+                               node("Label", [rect((-20, 0), (470, 70))] + text(size=34, colour=WHITE, bold=True,
+                                                                                align="MiddleLeft")),
+                               node("Play", [rect((240, 0), (60, 60))] + text("▶", 36, WHITE, True)),
+                           ]))
+    prev_calls = [call("CloseLevelPanel", pages), call("OpenLevelPanel", pages - 1)]
+    card = node("Card", [rect((0, -10), (660, 940), fit=(660, 960)), image(CARD, 44), pop_in()], [
+        node("Header", [rect((0, 390), (520, 90))] + text(size=56, colour=INK, bold=True, phrase="MenuMyLevels")),
+        node("Subheader", [rect((0, 335), (520, 44))] + text(size=28, colour=INK_SOFT, phrase="MenuMyLevelsSub")),
+        node("Rows", [rect((0, 0), (600, 600))], rows),
+        node("Empty", [rect((0, 60), (520, 360))] + text(size=34, colour=INK_SOFT, phrase="MenuMyLevelsEmpty"),
+             oid="myempty"),
+        button("Earlier", (-140, -296), (240, 60), ORANGE,
+               [call("ShowEarlier", target="#mylevels", component="MyLevelsPage")], label="MenuMyLevelsEarlier",
+               label_size=28, oid="myearlier"),
+        button("Later", (140, -296), (240, 60), ORANGE,
+               [call("ShowLater", target="#mylevels", component="MyLevelsPage")], label="MenuMyLevelsLater",
+               label_size=28, oid="mylater"),
+        button("PrevPage", (-210, -390), (96, 96), PURPLE, prev_calls, icon="Sprites/Menu/ArrowLeft"),
+        node("PageNumber", [rect((0, -390), (200, 60))] + text("%d / %d" % (pages + 1, pages + 1), 34, INK_SOFT,
+                                                               True)),
+        button("NextPage", (210, -390), (96, 96), PURPLE, [], icon="Sprites/Menu/ArrowRight", interactable=False),
+        button("Close", (282, 422), (84, 84), RED, [call("CloseLevelPanel", pages)], icon="Sprites/Menu/Close"),
+        button("MakeLevel", (0, -452), (300, 52), GREEN, [call("OpenLevelEditor")], label="MenuEditor", label_size=28,
+               radius=26),
+    ])
+    page = {"type": "MyLevelsPage", "rows": ["#myrow%d" % i for i in range(MY_ROWS)], "emptyNote": "#myempty",
+            "earlierButton": "#myearlier", "laterButton": "#mylater"}
+    return node("MyLevelsPage", [stretch(), image(BACKDROP), page], [card], oid="mylevels")
+
+
 def scene(count):
     pages = max(1, math.ceil(count / PER_PAGE))
-    page_nodes = [level_page(p, pages, count) for p in range(pages)]
+    page_nodes = [level_page(p, pages, count) for p in range(pages)] + [my_levels_page(pages)]
     # Expand: every panel authored for 720x1280 fits whole on any window, the corner buttons
     # go out to its corners.
     canvas = node("Canvas", [{"type": "Canvas", "referenceResolution": [720, 1280], "screenMatchMode": "Expand",
@@ -286,7 +326,7 @@ def scene(count):
                   [menu_root()] + page_nodes + [setting_panel(), privacy_panel(), health_panel()])
     manager = node("LevelManager", [{
         "type": "LevelManager",
-        "levelPanelsList": ["#page%d" % p for p in range(pages)],
+        "levelPanelsList": ["#page%d" % p for p in range(pages)] + ["#mylevels"],
         "levelsButtons01List": ["#lvl%d" % i for i in range(count)],
         # The desktop build sells nothing: no remove-ads or restore-purchases button exists.
         "removeAdsButton": None, "restrePurchasesButton": None,
@@ -481,6 +521,13 @@ PHRASES = {
                        "合理安排时间，享受健康生活。"),
     "MenuHealthFooter": ("Take a break every hour.", "每游戏一小时，请休息一下。"),
     "TutorialTapToRemove": ("Tap the purple line to remove it!", "点击紫色的线条，把它移除！"),
+    "MenuMyLevels": ("My levels", "我的关卡"),
+    "MenuMyLevelsSub": ("Levels you made", "你制作的关卡"),
+    "MenuMyLevelsEmpty": ("No levels of your own yet.\nTap \u201cMake a level\u201d below, build one, win it "
+                          "in test-play and save it: it will wait for you here.",
+                          "你还没有自己的关卡。\n点击下方的\u201c制作关卡\u201d，搭好一关，试玩过关后保存，它就会出现在这里。"),
+    "MenuMyLevelsEarlier": ("\u25b2 Earlier", "\u25b2 上一组"),
+    "MenuMyLevelsLater": ("Later \u25bc", "下一组 \u25bc"),
     "PageNotOpened": ("This page could not be opened (no browser was found). Open it in a browser yourself:\n"
                       "{[PAGEURL]}",
                       "无法打开该网页（未找到浏览器）。请自行在浏览器中打开：\n{[PAGEURL]}"),

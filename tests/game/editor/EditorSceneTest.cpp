@@ -24,6 +24,7 @@
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/Localization.h"
 #include "engine/ui/LocalizedText.h"
+#include "engine/ui/Text.h"
 #include "game/editor/EditorSession.h"
 #include "game/editor/LevelEditor.h"
 #include "game/editor/LevelProver.h"
@@ -61,7 +62,7 @@ class EditorScene : public EngineTest {
     Frames(1);
   }
   void Tap(Vec2 world) { Stroke({world}); }
-  void Press(const char* path) {
+  void Press(const std::string& path) {
     ASSERT_TRUE(EventSystem::current() && EventSystem::current()->PressPath(path)) << path;
     Frames(2);
   }
@@ -400,6 +401,84 @@ namespace {
 // Hint 2 on a level the player made, opened by --level user:NAME: the rewarded video, then the
 // level's own recorded stroke presented under the level's own key, traced, falls into the zone
 // and wins; the worlds' hint clicks and stages are not traced.
+// My levels is the page after the worlds' pages: empty it says how to make a level; a level
+// saved in the editor shows on it the next time it opens, six rows at a time, and its row plays it.
+TEST_F(EditorScene, TheMenusMyLevelsPageAfterTheWorldsListsTheSavedLevelsAndPlaysOne) {
+  setenv("PELMORA_NO_BROWSER", "1", 1);
+  const auto shown = [&](const std::string& path) {
+    GameObject* o = rt().FindByPath(path);
+    return o && o->activeInHierarchy();
+  };
+  const std::string page = "Canvas/MyLevelsPage/Card/";
+  const auto label = [&](int row) {
+    GameObject* o = rt().FindByPath(page + "Rows/Row" + std::to_string(row) + "/Label");
+    return o ? o->GetComponent<Text>()->text : std::string("(none)");
+  };
+  const auto openMyLevels = [&] {
+    Press("Canvas/Menu/LevelsButton");
+    Frames(20);
+    Press("Canvas/LevelPage1/Card/NextPage");
+    Press("Canvas/LevelPage2/Card/NextPage");
+    ASSERT_TRUE(shown("Canvas/MyLevelsPage"));
+    EXPECT_FALSE(shown("Canvas/LevelPage2")) << "the arrow turns the page, it does not stack them";
+  };
+  ASSERT_TRUE(rt().LoadSceneNow(0));
+  ASSERT_TRUE(FramesUntil([&] { return shown("Canvas/PrivacyPanel"); }, 600));
+  Press("Canvas/PrivacyPanel/Card/Continue");
+  openMyLevels();
+  EXPECT_TRUE(shown(page + "Empty"));
+  for (const char* hidden : {"Rows/Row1", "Earlier", "Later"}) EXPECT_FALSE(shown(page + hidden)) << hidden;
+  EXPECT_NE(rt().FindByPath(page + "Empty")->GetComponent<Text>()->text.find("Make a level"), std::string::npos)
+      << "the empty page names the button that makes one";
+
+  // Made and saved in the editor, reached from this page's own button; home again.
+  Press("Canvas/MyLevelsPage/Card/MakeLevel");
+  ASSERT_TRUE(FramesUntil([&] { return rt().activeSceneIndex() == 40 && LevelEditor::Instance(); }, 10));
+  Frames(1);
+  const std::string made = EditorSession::Current().document.level().name;
+  Press("Canvas/Save");
+  Press("Canvas/Home");
+  ASSERT_TRUE(FramesUntil([&] { return rt().activeSceneIndex() == 0 && shown("Canvas/Menu/LevelsButton"); }, 120));
+  Frames(10);
+  openMyLevels();
+  EXPECT_FALSE(shown(page + "Empty"));
+  EXPECT_TRUE(shown(page + "Rows/Row1"));
+  EXPECT_EQ(label(1), made);
+  EXPECT_FALSE(shown(page + "Rows/Row2"));
+
+  // More levels than rows: the page reads the folder again when it opens, Later and Earlier move.
+  UserLevel other = EditorSession::Current().document.level();
+  std::string error;
+  for (int i = 1; i <= 7; ++i) {
+    other.name = "Zed " + std::to_string(i);
+    ASSERT_TRUE(UserLevels::Save(rt().dataDir(), other, error)) << error;
+  }
+  Press("Canvas/MyLevelsPage/Card/PrevPage");
+  ASSERT_TRUE(shown("Canvas/LevelPage2"));
+  Press("Canvas/LevelPage2/Card/NextPage");
+  EXPECT_EQ(label(1), made);
+  EXPECT_EQ(label(6), "Zed 5");
+  EXPECT_TRUE(shown(page + "Later"));
+  EXPECT_FALSE(shown(page + "Earlier"));
+  Press(page + "Later");
+  EXPECT_EQ(label(1), "Zed 2");
+  EXPECT_EQ(label(6), "Zed 7");
+  EXPECT_FALSE(shown(page + "Later"));
+  Press(page + "Earlier");
+  EXPECT_EQ(label(1), made);
+
+  ScopedTraceCapture trace;
+  Press(page + "Rows/Row1");
+  ASSERT_TRUE(FramesUntil([&] { return rt().activeSceneIndex() == 1 && Manager::Instance(); }, 10));
+  Frames(2);
+  ASSERT_TRUE(Globals::Instance()->IsUserLevel());
+  EXPECT_EQ(Globals::Instance()->userLevelName, made);
+  bool started = false;
+  for (auto& r : trace.OfKind("event"))
+    if (r.Text("name") == "user_level_start") started = r.Text("level") == made;
+  EXPECT_TRUE(started);
+}
+
 TEST_F(EditorScene, HintTwoOfAUserLevelOffersItsRecordedStrokeUnderItsOwnNameAndWinsIt) {
   UserLevel level;
   level.name = "Hinted";

@@ -328,16 +328,21 @@ TEST_F(MenuTest, APageIndexOutsideTheListIsLoggedAndIgnored) {
 TEST_F(MenuTest, PageArrowsAndCloseMoveBetweenPages) {
   BootToReadyMenu();
   const int pages = static_cast<int>(Manager()->levelPanelsList.size());
+  // The worlds' pages, then My levels.
+  const auto page = [&](int p) {
+    return "Canvas/" + Manager()->levelPanelsList[static_cast<std::size_t>(p - 1)]->name();
+  };
+  EXPECT_EQ(page(pages), "Canvas/MyLevelsPage");
   Press("Canvas/Menu/LevelsButton");
   ASSERT_TRUE(Shown("Canvas/LevelPage1"));
   Press("Canvas/LevelPage1/Card/PrevPage");
   EXPECT_TRUE(Shown("Canvas/LevelPage1")) << "there is no page before the first";
   for (int p = 1; p < pages; ++p) {
-    Press("Canvas/LevelPage" + std::to_string(p) + "/Card/NextPage");
-    EXPECT_FALSE(Shown("Canvas/LevelPage" + std::to_string(p)));
-    EXPECT_TRUE(Shown("Canvas/LevelPage" + std::to_string(p + 1)));
+    Press(page(p) + "/Card/NextPage");
+    EXPECT_FALSE(Shown(page(p)));
+    EXPECT_TRUE(Shown(page(p + 1)));
   }
-  const std::string last = "Canvas/LevelPage" + std::to_string(pages);
+  const std::string last = page(pages);
   Press(last + "/Card/NextPage");
   EXPECT_TRUE(Shown(last)) << "there is no page after the last";
   Press(last + "/Card/Close");
@@ -359,7 +364,7 @@ TEST_F(MenuTest, PageArrowsLookDisabledWhereThereIsNoPageToGoTo) {
   };
   for (int p = 1; p <= pages; ++p) {
     SCOPED_TRACE(p);
-    const std::string card = "Canvas/LevelPage" + std::to_string(p) + "/Card";
+    const std::string card = "Canvas/" + Manager()->levelPanelsList[static_cast<std::size_t>(p - 1)]->name() + "/Card";
     Frames(30);  // the card's pop-in is over
     pel::RenderSystem::Get().RequestCapture(dataDir_ + "/page.png");
     Frames(1);
