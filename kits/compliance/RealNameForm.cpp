@@ -36,12 +36,13 @@ void EraseLastCharacter(std::string& s) {
 
 }  // namespace
 
-RealNameForm* RealNameForm::Open(const std::string& token, Verify verify) {
+RealNameForm* RealNameForm::Open(const std::string& token, Verify verify, bool english) {
   pel::GameObject* root = pel::GameObject::Create("RealNameForm");
   pel::DontDestroyOnLoad(root);
   auto* form = root->AddComponent<RealNameForm>();
   form->token_ = token;
   form->verify_ = std::move(verify);
+  form->english_ = english;
   form->Build();
   pel::Debug::Log("[ComplianceKit] the real-name form is open in the game");
   return form;
@@ -51,15 +52,16 @@ void RealNameForm::Build() {
   using pel::ui::Element;
   using pel::ui::Fill;
   using pel::ui::Label;
+  const RealNamePage::Texts& words = RealNamePage::TextsIn(english_);
   pel::GameObject* root = gameObject();
   auto* canvas = root->AddComponent<pel::Canvas>();
   canvas->sortingOrder = 950;  // over the game's panels, under nothing but a full-screen ad
   Fill(Element(root, "Backdrop", {0, 0}, {1, 1}), pel::Color(0.06f, 0.05f, 0.12f, 0.72f), 0, true);
   pel::GameObject* card = Element(root, "Card", {0.5f, 0.5f}, {0.5f, 0.5f}, {620, 860});
   Fill(card, pel::Color(1.0f, 0.99f, 0.96f, 1), 32, true);
-  Label(Element(card, "Title", {0, 1}, {1, 1}, {-60, 70}, {0, -70}), "实名认证", 44, kInk, true);
-  Label(Element(card, "About", {0, 1}, {1, 1}, {-80, 90}, {0, -160}), "根据国家相关规定，游戏用户需要进行实名认证。",
-        26, kSoft);
+  // The English words are longer: they shrink to their boxes where they must.
+  Label(Element(card, "Title", {0, 1}, {1, 1}, {-60, 70}, {0, -70}), words.title, 44, kInk, true)->bestFit = true;
+  Label(Element(card, "About", {0, 1}, {1, 1}, {-80, 90}, {0, -160}), words.intro, 26, kSoft)->bestFit = true;
   pel::Handle<RealNameForm> self = this;
   auto field = [&](const char* name, const char* label, float y, int index) {
     Label(Element(card, (std::string(name) + "Label").c_str(), {0, 1}, {1, 1}, {-80, 40}, {0, y}), label, 26, kInk,
@@ -72,12 +74,14 @@ void RealNameForm::Build() {
     return Label(Element(box, "Value", {0, 0}, {1, 1}, {-40, -16}), "", 30, kInk, false,
                  pel::TextAlignment::MiddleLeft);
   };
-  nameText_ = field("Name", "姓名", -270, 0);
-  idText_ = field("IdNumber", "身份证号", -450, 1);
-  noteText_ = Label(Element(card, "Note", {0, 0}, {1, 0}, {-80, 70}, {0, 230}), "", 24, kWarn);
+  nameText_ = field("Name", words.name, -270, 0);
+  idText_ = field("IdNumber", words.number, -450, 1);
+  pel::Text* note = Label(Element(card, "Note", {0, 0}, {1, 0}, {-80, 70}, {0, 230}), "", 24, kWarn);
+  note->bestFit = true;
+  noteText_ = note;
   pel::GameObject* submit = Element(card, "Submit", {0.5f, 0}, {0.5f, 0}, {360, 100}, {0, 110});
   Fill(submit, pel::Color(0.30f, 0.75f, 0.42f, 1), 28, true);
-  Label(Element(submit, "Label", {0, 0}, {1, 1}), "提交", 36, pel::Color(1, 1, 1, 1), true);
+  Label(Element(submit, "Label", {0, 0}, {1, 1}), words.submit, 36, pel::Color(1, 1, 1, 1), true);
   submit->AddComponent<pel::Button>()->onClick.AddListener([self] {
     if (RealNameForm* f = self.get()) f->Submit();
   });
@@ -128,21 +132,22 @@ void RealNameForm::Update() {
 void RealNameForm::Submit() {
   if (verified_) return;
   BirthDate birth;
-  std::string why = RealNamePage::CheckForm(name_, id_, false, birth);
-  if (why.empty() && verify_ && verify_(token_, birth, false, why)) {
+  const RealNamePage::Texts& words = RealNamePage::TextsIn(english_);
+  std::string why = RealNamePage::CheckForm(name_, id_, english_, birth);
+  if (why.empty() && verify_ && verify_(token_, birth, english_, why)) {
     verified_ = true;
     focused_ = -1;
     closeAt_ = pel::Time::timeAsDouble() + kCloseAfterSeconds;
     pel::Debug::Log("[ComplianceKit] the real-name form was verified");
     if (pel::Text* t = noteText_.get()) {
-      t->text = "实名认证成功，请返回游戏。";
+      t->text = words.doneLine;
       t->color = pel::Color(0.18f, 0.55f, 0.30f, 1);
     }
     pel::WebKeyboard::Hide();
     Refresh();
     return;
   }
-  if (why.empty()) why = "认证信息未能保存，请稍后再试";
+  if (why.empty()) why = words.notSaved;
   pel::Debug::Log("[ComplianceKit] the real-name form was refused: " + why);
   if (pel::Text* t = noteText_.get()) t->text = why;
 }

@@ -20,11 +20,12 @@ namespace kits {
 
 class RealNameForm : public pel::Component {
  public:
-  // As the page's (RealNamePage::Verify); the card speaks Chinese, so english is false.
+  // As the page's (RealNamePage::Verify); english is the card's language.
   using Verify = std::function<bool(const std::string& token, const BirthDate& birth, bool english, std::string& why)>;
 
-  // Opens the card for token on an object of its own (kept across scene loads). Main thread.
-  static RealNameForm* Open(const std::string& token, Verify verify);
+  // Opens the card for token on an object of its own (kept across scene loads), in English or
+  // Chinese, as the game speaks. Main thread.
+  static RealNameForm* Open(const std::string& token, Verify verify, bool english);
 
   void Update() override;
   // What the fields hold and what the card says (for tests).
@@ -45,6 +46,7 @@ class RealNameForm : public pel::Component {
   Verify verify_;
   std::string name_, id_;
   int focused_ = -1;  // 0 the name, 1 the number
+  bool english_ = false;
   bool verified_ = false;
   double closeAt_ = -1;
   pel::Handle<pel::Text> nameText_, idText_, noteText_;

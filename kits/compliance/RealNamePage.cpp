@@ -27,18 +27,7 @@ std::string Escape(const std::string& text) {
   return out;
 }
 
-struct PageTexts {
-  const char* lang;
-  const char* title;
-  const char* intro;
-  const char* name;
-  const char* number;
-  const char* submit;
-  const char* done;
-  const char* back;
-  const char* badName;
-  const char* badNumber;
-};
+using PageTexts = RealNamePage::Texts;
 
 const PageTexts kChinese{"zh-Hans",
                          "实名认证",
@@ -48,6 +37,8 @@ const PageTexts kChinese{"zh-Hans",
                          "提交",
                          "实名认证成功",
                          "请返回游戏。",
+                         "实名认证成功，请返回游戏。",
+                         "认证信息未能保存，请稍后再试",
                          "请填写真实姓名",
                          "身份证号码无效，请检查后重新填写"};
 const PageTexts kEnglish{"en",
@@ -58,6 +49,8 @@ const PageTexts kEnglish{"en",
                          "Submit",
                          "Registration complete",
                          "Please go back to the game.",
+                         "Registration complete. Please go back to the game.",
+                         "The verification could not be saved. Please try again later.",
                          "Please enter your real name.",
                          "This resident ID number is not valid. Please check it and try again."};
 
@@ -93,6 +86,8 @@ bool NameLooksReal(const std::string& name) {
 
 }  // namespace
 
+const RealNamePage::Texts& RealNamePage::TextsIn(bool english) { return english ? kEnglish : kChinese; }
+
 std::string RealNamePage::CheckForm(const std::string& name, const std::string& idNumber, bool english,
                                     BirthDate& birth) {
   const PageTexts& t = english ? kEnglish : kChinese;
@@ -113,7 +108,7 @@ std::string RealNamePage::Masked(const std::string& url) {
 
 void RealNamePage::ShowForm(const std::string& token) {
 #ifdef __EMSCRIPTEN__
-  RealNameForm::Open(token, verify_);
+  RealNameForm::Open(token, verify_, english_);
 #else
   (void)token;
 #endif

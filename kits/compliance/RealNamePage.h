@@ -48,6 +48,24 @@ class RealNamePage {
 
   // "en" or "zh-Hans"; safe while the page serves.
   void SetLanguage(const std::string& language) { english_ = language != "zh-Hans"; }
+  bool english() const { return english_; }
+
+  // What the page, and the game's own form, say in one language.
+  struct Texts {
+    const char* lang;
+    const char* title;
+    const char* intro;
+    const char* name;
+    const char* number;
+    const char* submit;
+    const char* done;
+    const char* back;
+    const char* doneLine;  // done and back as one line, for the form's note
+    const char* notSaved;  // the kit refused without saying why
+    const char* badName;
+    const char* badNumber;
+  };
+  static const Texts& TextsIn(bool english);
   // An address with its token cut to its first characters, for logs.
   static std::string Masked(const std::string& url);
 

@@ -7,6 +7,7 @@
 
 #include "ComplianceTest.h"
 #include "engine/core/Input.h"
+#include "engine/ui/Text.h"
 #include "kits/compliance/RealNameForm.h"
 
 namespace pel::test {
@@ -17,16 +18,19 @@ class RealNameFormTest : public ComplianceTest {
   struct Call {
     std::string token;
     kits::BirthDate birth;
+    bool english;
   };
-  kits::RealNameForm* OpenForm(bool accept = true, std::string refusal = "") {
+  kits::RealNameForm* OpenForm(bool accept = true, std::string refusal = "", bool english = false) {
     Boot();
-    kits::RealNameForm* form = kits::RealNameForm::Open("t-1", [this, accept, refusal](const std::string& token,
-                                                                                       const kits::BirthDate& birth,
-                                                                                       bool, std::string& why) {
-      calls.push_back({token, birth});
-      if (!accept) why = refusal;
-      return accept;
-    });
+    kits::RealNameForm* form = kits::RealNameForm::Open(
+        "t-1",
+        [this, accept, refusal](const std::string& token, const kits::BirthDate& birth, bool inEnglish,
+                                std::string& why) {
+          calls.push_back({token, birth, inEnglish});
+          if (!accept) why = refusal;
+          return accept;
+        },
+        english);
     Frames(2);
     return form;
   }
@@ -34,6 +38,11 @@ class RealNameFormTest : public ComplianceTest {
     Press("RealNameForm/Card/" + field);
     Input::TypeText(text);
     Frames(1);
+  }
+  std::string Shown(const std::string& path) {
+    GameObject* o = rt().FindByPath("RealNameForm/Card/" + path);
+    const Text* t = o ? o->GetComponent<Text>() : nullptr;
+    return t ? t->text : "(no label at " + path + ")";
   }
   std::vector<Call> calls;
 };
@@ -87,6 +96,59 @@ TEST_F(RealNameFormTest, AFormThatCannotBeAcceptedSaysWhyAndStaysOpen) {
     EXPECT_EQ(calls.size(), c.kitAccepts ? 0u : 1u) << "the kit is asked only about a well-formed form";
     Frames(120);
     EXPECT_NE(rt().FindByPath("RealNameForm"), nullptr) << "the card stays until it is accepted";
+  }
+}
+
+// The card speaks the game's language: its labels, its own refusals and its success, and the kit is
+// asked for its reasons in that language too.
+TEST_F(RealNameFormTest, TheCardSpeaksTheGamesLanguage) {
+  struct Case {
+    bool english;
+    const char* title;
+    const char* nameLabel;
+    const char* numberLabel;
+    const char* submit;
+    const char* badName;
+    const char* badNumber;
+    const char* notSaved;
+    const char* done;
+  };
+  const Case cases[] = {
+      {false, "实名认证", "姓名", "身份证号", "提交", "请填写真实姓名", "身份证号码无效，请检查后重新填写",
+       "认证信息未能保存，请稍后再试", "实名认证成功，请返回游戏。"},
+      {true, "Real-name registration", "Full name", "Resident ID number", "Submit", "Please enter your real name.",
+       "This resident ID number is not valid. Please check it and try again.",
+       "The verification could not be saved. Please try again later.",
+       "Registration complete. Please go back to the game."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.english ? "English" : "Chinese");
+    for (bool accept : {false, true}) {
+      Restart();
+      calls.clear();
+      kits::RealNameForm* form = OpenForm(accept, "", c.english);  // a refusal without a reason of its own
+      EXPECT_EQ(Shown("Title"), c.title);
+      EXPECT_EQ(Shown("NameLabel"), c.nameLabel);
+      EXPECT_EQ(Shown("IdNumberLabel"), c.numberLabel);
+      EXPECT_EQ(Shown("Submit/Label"), c.submit);
+      Type("IdNumber", kAdultId);
+      Press("RealNameForm/Card/Submit");
+      EXPECT_EQ(form->note(), c.badName);
+      Type("Name", "Zhang San");
+      Press("RealNameForm/Card/IdNumber");
+      Input::KeyDown("backspace");  // 17 characters
+      Frames(1);
+      Press("RealNameForm/Card/Submit");
+      EXPECT_EQ(form->note(), c.badNumber);
+      EXPECT_EQ(form->idNumber(), "11010519900307123");
+      Type("IdNumber", "9");
+      EXPECT_EQ(form->idNumber(), kAdultId);
+      Press("RealNameForm/Card/Submit");
+      ASSERT_EQ(calls.size(), 1u);
+      EXPECT_EQ(calls[0].english, c.english);
+      EXPECT_EQ(form->note(), accept ? c.done : c.notSaved);
+      EXPECT_EQ(form->verified(), accept);
+    }
   }
 }
 
