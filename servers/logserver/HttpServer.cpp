@@ -270,10 +270,13 @@ class Session : public std::enable_shared_from_this<Session> {
     const bool keepAlive = msg.keep_alive();
     const unsigned version = msg.version();
     ++server_.answering;
-    // The answer goes back through this connection's strand, whichever thread has it.
-    exchange->done_ = [self = shared_from_this(), keepAlive, version](HttpExchange& ex) {
+    // The answer goes back through this connection's I/O context, whichever thread has it. The
+    // connection goes along with it, so the thread that answered (a store's writer, which may
+    // outlive this server) never holds the connection's last reference.
+    exchange->done_ = [self = shared_from_this(), keepAlive, version](HttpExchange& ex) mutable {
       auto res = std::make_shared<HttpResponse>(std::move(ex.response));
-      net::post(self->stream_.get_executor(), [self, res, keepAlive, version] {
+      const auto executor = self->stream_.get_executor();
+      net::post(executor, [self = std::move(self), res, keepAlive, version] {
         self->Write(*res, keepAlive && !self->server_.stopping, version, false);
       });
     };
