@@ -13,9 +13,9 @@ namespace pel::logserver {
 
 namespace {
 
-// As many reports as the server has workers for them may read at once (8 by default); a few
-// more wait a moment for a connection.
-constexpr int kReaders = 8;
+// Two reports read at once and the others wait their turn: eight at once took eight cores and
+// slowed the records beside them by up to a fifth, two never did.
+constexpr int kReaders = 2;
 
 // Each step brings the schema from the previous version to the next; a server that starts on
 // an older file applies the steps it lacks, in one transaction.

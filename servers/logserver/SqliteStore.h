@@ -60,8 +60,8 @@ class SqliteStore : public RecordStore {
   std::mutex writerMutex_;  // the writer connection: batches and the retention's deletes
   std::thread writeThread_;
   sqlite3* writer_ = nullptr;
-  // Reports and exports read through a few connections of their own: the write-ahead log lets
-  // them read at once, beside the writer, so one report never waits for another's turn.
+  // Reports and exports read through connections of their own: the write-ahead log lets them
+  // read at once, beside the writer.
   class ReadLease;
   std::mutex readMutex_;
   std::condition_variable readFree_;
