@@ -1,6 +1,7 @@
 #include "servers/logserver/HttpServer.h"
 
 #include <strings.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -135,14 +136,25 @@ struct HttpServer::Impl {
   bool running = false;
   bool stopRequested = false;
 
-  net::io_context ioc;
-  tcp::acceptor acceptor{ioc};
+  // One I/O context per thread, each run by that thread alone: a connection lives on one of them
+  // from accept to close, so its steps need no strand, and a request read, handed to the store
+  // and answered wakes no other I/O thread.
+  std::vector<std::unique_ptr<net::io_context>> contexts;
+  size_t nextContext = 0;
+  tcp::acceptor acceptor;
   std::unique_ptr<net::thread_pool> workers;
+
+  static std::vector<std::unique_ptr<net::io_context>> MakeContexts(int n) {
+    std::vector<std::unique_ptr<net::io_context>> out;
+    for (int i = 0; i < n; ++i) out.push_back(std::make_unique<net::io_context>(1));
+    return out;
+  }
 
   Impl(HttpSettings s, HttpHandler h)
       : settings(std::move(s)),
         handler(std::move(h)),
-        ioc(std::max(1, settings.ioThreads)),
+        contexts(MakeContexts(std::max(1, settings.ioThreads))),
+        acceptor(*contexts.front()),
         workers(std::make_unique<net::thread_pool>(static_cast<size_t>(std::max(1, settings.workers)))) {}
 
   bool Trusted(const std::string& address) const {
@@ -258,10 +270,13 @@ class Session : public std::enable_shared_from_this<Session> {
     const bool keepAlive = msg.keep_alive();
     const unsigned version = msg.version();
     ++server_.answering;
-    // The answer goes back through this connection's strand, whichever thread has it.
-    exchange->done_ = [self = shared_from_this(), keepAlive, version](HttpExchange& ex) {
+    // The answer goes back through this connection's I/O context, whichever thread has it. The
+    // connection goes along with it, so the thread that answered (a store's writer, which may
+    // outlive this server) never holds the connection's last reference.
+    exchange->done_ = [self = shared_from_this(), keepAlive, version](HttpExchange& ex) mutable {
       auto res = std::make_shared<HttpResponse>(std::move(ex.response));
-      net::post(self->stream_.get_executor(), [self, res, keepAlive, version] {
+      const auto executor = self->stream_.get_executor();
+      net::post(executor, [self = std::move(self), res, keepAlive, version] {
         self->Write(*res, keepAlive && !self->server_.stopping, version, false);
       });
     };
@@ -382,7 +397,8 @@ class Session : public std::enable_shared_from_this<Session> {
 }  // namespace
 
 void HttpServer::Impl::Accept() {
-  acceptor.async_accept(net::make_strand(ioc), [this](beast::error_code ec, tcp::socket socket) {
+  net::io_context& home = *contexts[nextContext++ % contexts.size()];
+  acceptor.async_accept(home, [this](beast::error_code ec, tcp::socket socket) {
     if (ec == net::error::operation_aborted || !acceptor.is_open()) return;
     if (!ec) {
       beast::error_code e2;
@@ -433,28 +449,29 @@ void HttpServer::Run() {
     if (m.stopRequested) return;
     m.running = true;
   }
-  auto guard = net::make_work_guard(m.ioc);
+  std::vector<net::executor_work_guard<net::io_context::executor_type>> guards;
+  for (auto& c : m.contexts) guards.push_back(net::make_work_guard(*c));
   m.Accept();
   std::vector<std::thread> threads;
   // An exception out of one connection's step ends that step only; the thread serves on.
-  auto serve = [&m] {
+  auto serve = [](net::io_context& ioc) {
     for (;;) {
       try {
-        m.ioc.run();
+        ioc.run();
         return;
       } catch (const std::exception& e) {
         std::fprintf(stderr, "pelmora-logserver: connection failed: %s\n", e.what());
       }
     }
   };
-  for (int i = 1; i < std::max(1, m.settings.ioThreads); ++i) threads.emplace_back(serve);
-  std::thread stopper([&m, &guard] {
+  for (size_t i = 1; i < m.contexts.size(); ++i) threads.emplace_back(serve, std::ref(*m.contexts[i]));
+  std::thread stopper([&m, &guards] {
     std::unique_lock lock(m.stopMutex);
     m.stopped.wait(lock, [&m] { return m.stopRequested; });
     lock.unlock();
     // No new connections and no new requests; what has been read is still answered.
     m.stopping = true;
-    net::post(m.ioc, [&m] {
+    net::post(*m.contexts.front(), [&m] {
       beast::error_code ec;
       m.acceptor.close(ec);
     });
@@ -462,10 +479,10 @@ void HttpServer::Run() {
     while (m.answering > 0 && std::chrono::steady_clock::now() < giveUp) {
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
-    guard.reset();
-    m.ioc.stop();
+    for (auto& g : guards) g.reset();
+    for (auto& c : m.contexts) c->stop();
   });
-  serve();
+  serve(*m.contexts.front());
   for (auto& t : threads) t.join();
   stopper.join();
 }
@@ -478,6 +495,20 @@ void HttpServer::Stop() {
 
 int64_t HttpServer::OpenConnections() const { return impl_->open; }
 
-void HttpServer::Offload(std::function<void()> work) { net::post(*impl_->workers, std::move(work)); }
+void YieldToIngestion() {
+  // Records are answered from the I/O and writer threads; a report or export is one person
+  // waiting a moment longer. Niced, the workers take the CPU only when those have had theirs.
+  thread_local bool lowered = false;
+  if (lowered) return;
+  lowered = true;
+  setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), 10);
+}
+
+void HttpServer::Offload(std::function<void()> work) {
+  net::post(*impl_->workers, [work = std::move(work)] {
+    YieldToIngestion();
+    work();
+  });
+}
 
 }  // namespace pel::logserver

@@ -98,6 +98,7 @@ class HttpServer {
   int64_t OpenConnections() const;
 
   // Runs work that may wait (a report, an export) on the server's pool of workers.
+  // Runs `work` on a worker; workers run at a lower priority than the threads records pass through.
   void Offload(std::function<void()> work);
 
   struct Impl;  // the sockets' side, shared with the connections
@@ -110,5 +111,8 @@ class HttpServer {
 std::string UrlDecode(std::string_view text, bool plusIsSpace);
 // "a=1&b=2" as name, value pairs, decoded.
 std::vector<std::pair<std::string, std::string>> ParseQuery(std::string_view text);
+
+// Lowers the calling thread's priority below that of the threads records pass through (once).
+void YieldToIngestion();
 
 }  // namespace pel::logserver

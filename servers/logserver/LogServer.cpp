@@ -171,6 +171,7 @@ bool LogServer::Run() {
   std::condition_variable wake;
   bool done = false;
   std::thread refresher([&] {
+    YieldToIngestion();
     std::unique_lock lock(mutex);
     while (!done) {
       lock.unlock();

@@ -246,6 +246,7 @@ void PostgresStore::InsertAsync(NewRecord record, InsertDone done) {
 void PostgresStore::WriteLoop(int slot) {
   // A writer has a connection of its own, so reports holding the pool never hold records back.
   PGconn* conn = nullptr;
+  bool prepared = false;
   std::vector<Pending> batch;
   for (;;) {
     {
@@ -269,7 +270,7 @@ void PostgresStore::WriteLoop(int slot) {
         for (Pending& p : batch) p.error = std::current_exception();
       }
     }
-    if (conn) CommitBatch(conn, batch, slot);
+    if (conn) CommitBatch(conn, batch, slot, prepared);
     for (Pending& p : batch) p.done(p.outcome, p.error);
     batch.clear();
   }
@@ -295,7 +296,7 @@ void AppendArrayElement(std::string& out, const std::string* text) {
 
 }  // namespace
 
-void PostgresStore::CommitBatch(PGconn* conn, std::vector<Pending>& batch, int slot) {
+void PostgresStore::CommitBatch(PGconn* conn, std::vector<Pending>& batch, int slot, bool& prepared) {
   // The whole batch is one statement and one commit: its records go in as arrays. An id goes
   // into its table first and its record is written only when that was new, in the same
   // statement, so the two never part; the ids that went in come back.
@@ -343,9 +344,13 @@ void PostgresStore::CommitBatch(PGconn* conn, std::vector<Pending>& batch, int s
   try {
     auto attempt = [&] {
       for (Pending* p : sent) EnsurePartition(conn, DayOfMillis(p->record.DatedAt()));
-      auto res = ExecParams(conn, sql,
-                            {columns[0].c_str(), columns[1].c_str(), columns[2].c_str(), columns[3].c_str(),
-                             columns[4].c_str(), columns[5].c_str(), columns[6].c_str(), slotText.c_str()});
+      if (!prepared) {
+        Check(conn, PQprepare(conn, "store_batch", sql, 0, nullptr), "prepare");
+        prepared = true;
+      }
+      const char* values[] = {columns[0].c_str(), columns[1].c_str(), columns[2].c_str(), columns[3].c_str(),
+                              columns[4].c_str(), columns[5].c_str(), columns[6].c_str(), slotText.c_str()};
+      auto res = Check(conn, PQexecPrepared(conn, "store_batch", 8, values, nullptr, nullptr, 0), "query");
       std::set<std::string> stored;
       for (int i = 0; i < PQntuples(res.get()); ++i) stored.insert(PQgetvalue(res.get(), i, 0));
       for (Pending* p : sent) {
@@ -360,6 +365,7 @@ void PostgresStore::CommitBatch(PGconn* conn, std::vector<Pending>& batch, int s
       // failed statement stored nothing, and record ids keep a repeat from doubling.
       if (PQstatus(conn) == CONNECTION_OK) throw;
       PQreset(conn);
+      prepared = false;  // a new session holds no statements
       attempt();
     }
   } catch (...) {

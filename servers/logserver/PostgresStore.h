@@ -57,7 +57,9 @@ class PostgresStore : public RecordStore {
   pg_conn* Connect();
   pg_conn* Acquire();
   void Release(pg_conn* conn);
-  void CommitBatch(pg_conn* conn, std::vector<Pending>& batch, int slot);
+  // `prepared` says whether the connection holds the batch statement already; it is made once per
+  // connection, so a batch costs no parsing and planning.
+  void CommitBatch(pg_conn* conn, std::vector<Pending>& batch, int slot, bool& prepared);
   void WriteLoop(int slot);
   void EnsurePartition(pg_conn* conn, int64_t day);
 

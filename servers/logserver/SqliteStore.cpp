@@ -13,6 +13,10 @@ namespace pel::logserver {
 
 namespace {
 
+// Two reports read at once and the others wait their turn: eight at once took eight cores and
+// slowed the records beside them by up to a fifth, two never did.
+constexpr int kReaders = 2;
+
 // Each step brings the schema from the previous version to the next; a server that starts on
 // an older file applies the steps it lacks, in one transaction.
 const std::array<const char*, 3> kMigrations = {
@@ -157,10 +161,11 @@ SqliteStore::SqliteStore(const std::string& path) : path_(path) {
       sqlite3_exec(writer_, "ROLLBACK;", nullptr, nullptr, nullptr);
       throw;
     }
-    reader_ = Open(path);
+    for (int i = 0; i < kReaders; ++i) allReaders_.push_back(Open(path));
+    readers_ = allReaders_;
     checkpointer_ = Open(path);
   } catch (...) {
-    sqlite3_close(reader_);
+    for (sqlite3* r : allReaders_) sqlite3_close(r);
     sqlite3_close(writer_);
     throw;
   }
@@ -192,7 +197,7 @@ SqliteStore::~SqliteStore() {
   checkpointWake_.notify_all();
   checkpointThread_.join();
   sqlite3_close(checkpointer_);
-  sqlite3_close(reader_);
+  for (sqlite3* r : allReaders_) sqlite3_close(r);
   sqlite3_close(writer_);
 }
 
@@ -272,10 +277,35 @@ void SqliteStore::CommitBatch(std::vector<Pending>& batch) {
   }
 }
 
+// A read connection for one call, given back when it returns.
+class SqliteStore::ReadLease {
+ public:
+  explicit ReadLease(SqliteStore& store) : store_(store) {
+    std::unique_lock lock(store_.readMutex_);
+    store_.readFree_.wait(lock, [&] { return !store_.readers_.empty(); });
+    conn_ = store_.readers_.back();
+    store_.readers_.pop_back();
+  }
+  ~ReadLease() {
+    {
+      std::lock_guard lock(store_.readMutex_);
+      store_.readers_.push_back(conn_);
+    }
+    store_.readFree_.notify_one();
+  }
+  ReadLease(const ReadLease&) = delete;
+  ReadLease& operator=(const ReadLease&) = delete;
+  sqlite3* get() const { return conn_; }
+
+ private:
+  SqliteStore& store_;
+  sqlite3* conn_ = nullptr;
+};
+
 void SqliteStore::ForEachInRange(const std::string& project, int64_t fromMillis, int64_t toMillis,
                                  const std::function<void(const StoredRecord&)>& visit) {
-  std::lock_guard lock(readMutex_);
-  Statement s(reader_,
+  ReadLease lease(*this);
+  Statement s(lease.get(),
               "SELECT id, project, name, uuid, COALESCE(record_id, ''), received_at, body, dated_at"
               " FROM records WHERE project = ? AND dated_at >= ? AND dated_at < ?"
               " ORDER BY dated_at, id");
@@ -323,8 +353,8 @@ int64_t SqliteStore::DropBefore(int64_t day) {
 }
 
 std::vector<std::pair<int64_t, int64_t>> SqliteStore::DayMarks(const std::string& project) {
-  std::lock_guard lock(readMutex_);
-  Statement s(reader_, "SELECT day, mark FROM day_marks WHERE project = ?");
+  ReadLease lease(*this);
+  Statement s(lease.get(), "SELECT day, mark FROM day_marks WHERE project = ?");
   s.Text(1, project);
   std::vector<std::pair<int64_t, int64_t>> out;
   while (s.Step()) out.emplace_back(s.ColumnInt(0), s.ColumnInt(1));
@@ -332,8 +362,8 @@ std::vector<std::pair<int64_t, int64_t>> SqliteStore::DayMarks(const std::string
 }
 
 std::vector<std::pair<int64_t, int64_t>> SqliteStore::DigestMarks(const std::string& project) {
-  std::lock_guard lock(readMutex_);
-  Statement s(reader_, "SELECT day, mark FROM day_digests WHERE project = ?");
+  ReadLease lease(*this);
+  Statement s(lease.get(), "SELECT day, mark FROM day_digests WHERE project = ?");
   s.Text(1, project);
   std::vector<std::pair<int64_t, int64_t>> out;
   while (s.Step()) out.emplace_back(s.ColumnInt(0), s.ColumnInt(1));
@@ -342,8 +372,8 @@ std::vector<std::pair<int64_t, int64_t>> SqliteStore::DigestMarks(const std::str
 
 void SqliteStore::ForEachDigest(const std::string& project, int64_t fromDay, int64_t toDay,
                                 const std::function<void(int64_t day, const std::string& digest)>& visit) {
-  std::lock_guard lock(readMutex_);
-  Statement s(reader_, "SELECT day, digest FROM day_digests WHERE project = ? AND day >= ? AND day <= ? ORDER BY day");
+  ReadLease lease(*this);
+  Statement s(lease.get(), "SELECT day, digest FROM day_digests WHERE project = ? AND day >= ? AND day <= ? ORDER BY day");
   s.Text(1, project);
   s.Int(2, fromDay);
   s.Int(3, toDay);
@@ -393,8 +423,8 @@ std::vector<int64_t> SqliteStore::PlayerIds(const std::string& project, int64_t 
 
 std::vector<std::pair<int64_t, int64_t>> SqliteStore::FirstDays(const std::string& project, int64_t fromDay,
                                                                 int64_t toDay) {
-  std::lock_guard lock(readMutex_);
-  Statement s(reader_, "SELECT pid, first_day FROM players WHERE project = ? AND first_day >= ? AND first_day <= ?");
+  ReadLease lease(*this);
+  Statement s(lease.get(), "SELECT pid, first_day FROM players WHERE project = ? AND first_day >= ? AND first_day <= ?");
   s.Text(1, project);
   s.Int(2, fromDay);
   s.Int(3, toDay);
@@ -404,16 +434,16 @@ std::vector<std::pair<int64_t, int64_t>> SqliteStore::FirstDays(const std::strin
 }
 
 std::optional<int64_t> SqliteStore::FirstDayOfAll(const std::string& project) {
-  std::lock_guard lock(readMutex_);
-  Statement s(reader_, "SELECT MIN(first_day) FROM players WHERE project = ?");
+  ReadLease lease(*this);
+  Statement s(lease.get(), "SELECT MIN(first_day) FROM players WHERE project = ?");
   s.Text(1, project);
   if (s.Step() && !s.IsNull(0)) return s.ColumnInt(0);
   return std::nullopt;
 }
 
 int64_t SqliteStore::Count(const std::string& project) {
-  std::lock_guard lock(readMutex_);
-  Statement s(reader_, "SELECT COUNT(*) FROM records WHERE project = ?");
+  ReadLease lease(*this);
+  Statement s(lease.get(), "SELECT COUNT(*) FROM records WHERE project = ?");
   s.Text(1, project);
   return s.Step() ? s.ColumnInt(0) : 0;
 }

@@ -59,9 +59,14 @@ class SqliteStore : public RecordStore {
   bool stopWriting_ = false;
   std::mutex writerMutex_;  // the writer connection: batches and the retention's deletes
   std::thread writeThread_;
-  std::mutex readMutex_;
   sqlite3* writer_ = nullptr;
-  sqlite3* reader_ = nullptr;
+  // Reports and exports read through connections of their own: the write-ahead log lets them
+  // read at once, beside the writer.
+  class ReadLease;
+  std::mutex readMutex_;
+  std::condition_variable readFree_;
+  std::vector<sqlite3*> readers_;  // the idle ones
+  std::vector<sqlite3*> allReaders_;
   // Copies the write-ahead log back into the file every second on a connection of its own, so
   // no record's commit waits for that copy and its flush.
   sqlite3* checkpointer_ = nullptr;
