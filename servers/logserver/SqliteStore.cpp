@@ -373,7 +373,8 @@ std::vector<std::pair<int64_t, int64_t>> SqliteStore::DigestMarks(const std::str
 void SqliteStore::ForEachDigest(const std::string& project, int64_t fromDay, int64_t toDay,
                                 const std::function<void(int64_t day, const std::string& digest)>& visit) {
   ReadLease lease(*this);
-  Statement s(lease.get(), "SELECT day, digest FROM day_digests WHERE project = ? AND day >= ? AND day <= ? ORDER BY day");
+  Statement s(lease.get(),
+              "SELECT day, digest FROM day_digests WHERE project = ? AND day >= ? AND day <= ? ORDER BY day");
   s.Text(1, project);
   s.Int(2, fromDay);
   s.Int(3, toDay);
@@ -424,7 +425,8 @@ std::vector<int64_t> SqliteStore::PlayerIds(const std::string& project, int64_t 
 std::vector<std::pair<int64_t, int64_t>> SqliteStore::FirstDays(const std::string& project, int64_t fromDay,
                                                                 int64_t toDay) {
   ReadLease lease(*this);
-  Statement s(lease.get(), "SELECT pid, first_day FROM players WHERE project = ? AND first_day >= ? AND first_day <= ?");
+  Statement s(lease.get(),
+              "SELECT pid, first_day FROM players WHERE project = ? AND first_day >= ? AND first_day <= ?");
   s.Text(1, project);
   s.Int(2, fromDay);
   s.Int(3, toDay);
