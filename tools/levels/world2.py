@@ -158,11 +158,13 @@ def build_levels():
     l.ground(1.2, 5.0, top=-1.6)
     l.ramp(-4.6, 1.2, -0.8, -1.6, friction=0.02)
     l.crate(-0.35, -1.6 + 0.4, 0.8)
-    # One grey roof: flat over the pocket at the ramp's top, where the shape is drawn, then
-    # following the ramp down with room for a sliding shape beneath, so nothing is drawn low on
-    # the ramp or beside the crate.
-    l.obstacle(-3.55, 3.45, 1.9, 1.9)
-    roof = [(-2.6, 1.2 - 0.737 * 2.0 + 1.4), (-0.8, -1.6 + 1.4), (0.0, -1.6 + 1.4), (0.0, 4.4), (-2.6, 4.4)]
+    # A grey block over a small pocket at the ramp's top, where the shape is drawn, and a grey
+    # roof following the ramp down, just high enough for the shape to slide beneath: a shape
+    # dropped at random fits the pocket seldom and the slot under the roof hardly ever. Over
+    # the crate the roof rises, so the crate tips into the pit without catching on it.
+    l.obstacle(-3.75, 3.45, 1.5, 1.9)
+    gap = 1.15
+    roof = [(-3.0, 1.2 - 0.737 * 1.6 + gap), (-0.8, -1.6 + gap), (0.0, -1.6 + 1.4), (0.0, 4.4), (-3.0, 4.4)]
     cx, cy = sum(p[0] for p in roof) / 5, sum(p[1] for p in roof) / 5
     l.prop([(x - cx, y - cy) for x, y in roof], (cx, cy), loose=False, friction=0.5, tag="obstaculo", name="Roof")
     # A grey wall at the pit's far side: a wide shape dropped beside the pit would tip in and
