@@ -965,7 +965,6 @@ PENDING = {
     6: "45 of 80 random sky tries win: a shape dropped on the ramp slides in",
     7: "a careful hand wins 10 of 40: the bridge must fit the ledges' gap too exactly",
     20: "a careful hand wins 16 of 40; 12 of 80 random sky tries win: a shape dropped over the ledge's end falls in",
-    21: "15 of 80 random sky tries win",
     22: "10 of 80 random sky tries win; a tall box dropped in first wins (the ball rolls over it)",
     25: "a careful hand wins 18 of 40; 12 of 80 random sky tries win",
     26: "40 of 80 random sky tries win: any shape rolls off the boulders into the valley",
