@@ -692,15 +692,22 @@ def build_levels():
     l.draw_box(0, -4.2, 1.0, 0.9)
     L.append(l)
 
-    # 6. A red zone over the target: slide in down a ramp. Grey blocks leave a pocket at the
-    # top of the ramp to draw in.
+    # 6. A red zone over the target: slide in down a ramp. A grey block leaves a pocket at the
+    # top of the ramp to draw in, and a grey roof follows the ramp down with room for the shape
+    # to slide beneath, so a shape dropped at random seldom lands on the ramp.
     l = Level(6, "Slide", idea="draw on the ramp and let the shape slide under the red")
     standard(l)
     l.ramp(-4.6, 1.6, 0.2, -3.2)
-    l.obstacle(-1.05, 3.8, 3.1, 4.8)
+    l.obstacle(-3.525, 4.5, 2.15, 3.4)
+    gap = 1.2
+    roof = [(-2.45, 1.6 - 2.15 + gap), (0.2, -3.2 + gap), (0.5, -3.2 + gap), (0.5, 6.2), (-2.45, 6.2)]
+    cx, cy = sum(p[0] for p in roof) / 5, sum(p[1] for p in roof) / 5
+    l.prop([(x - cx, y - cy) for x, y in roof], (cx, cy), loose=False, friction=0.5, tag="obstaculo", name="Roof")
+    # A grey post under the ramp's foot: a shape dropped beneath the ramp stays there.
+    l.obstacle(0.0, -4.9, 0.4, 2.2)
     l.redzone(0.5, GROUND_TOP, 4.5, 6.2)
     l.zone(0.6, 4.5, GROUND_TOP, h=1.5, guarded=True)
-    l.draw_box(-3.3, 2.0, 0.9, 0.8)
+    l.draw_box(-3.3, 1.9, 0.7, 0.6)
     L.append(l)
 
     # 7. A gap over spikes: the bridge is the answer, and it must fit the opening between the
@@ -962,12 +969,9 @@ PALETTE = [[1.0, 0.66, 0.10, 1], [0.10, 0.72, 0.55, 1], [0.98, 0.88, 0.28, 1], [
 # find wanting, with what they found (full sweep), until each is reworked. The check shows their
 # faults as pending and fails once a level here passes, so an entry goes with its rework.
 PENDING = {
-    6: "45 of 80 random sky tries win: a shape dropped on the ramp slides in",
     7: "a careful hand wins 10 of 40: the bridge must fit the ledges' gap too exactly",
     20: "a careful hand wins 16 of 40; 12 of 80 random sky tries win: a shape dropped over the ledge's end falls in",
-    21: "15 of 80 random sky tries win",
     22: "10 of 80 random sky tries win; a tall box dropped in first wins (the ball rolls over it)",
-    24: "13 of 80 random sky tries win, nearly all dropped in the pocket at the ramp's top, where the answer is drawn",
     25: "a careful hand wins 18 of 40; 12 of 80 random sky tries win",
     26: "40 of 80 random sky tries win: any shape rolls off the boulders into the valley",
     31: "a careful hand wins 4 of 40: the bridge's place and the tap's moment are exact",

@@ -104,8 +104,16 @@ def build_levels():
     l.shelf(2.95, -1.75, 0.5, h=1.2)
     l.redzone(0.8, -3.0, 3.3, 6.2)
     l.zone(1.0, 2.7, -2.4, h=1.6, guarded=True)
-    l.obstacle(-1.6, 4.2, 4.0, 3.6)
-    l.draw_box(-3.0, 1.9, 0.9, 0.7)
+    # A small pocket at the shelf's top to draw in, between a grey wall at its end and a grey
+    # block over it, and a grey roof following the shelf down, just room for a flat shape to
+    # slide beneath: a shape dropped at random seldom lands on the shelf.
+    l.obstacle(-2.725, 4.375, 1.75, 3.25)
+    l.obstacle(-4.1, 3.6, 1.0, 4.8)
+    slope, gap = 3.0 / 6.2, 0.95
+    roof = [(-1.85, 1.0 - slope * 1.75 + gap), (0.8, 1.0 - slope * 4.4 + gap), (0.8, 6.0), (-1.85, 6.0)]
+    cx, cy = sum(p[0] for p in roof) / 4, sum(p[1] for p in roof) / 4
+    l.prop([(x - cx, y - cy) for x, y in roof], (cx, cy), loose=False, friction=0.5, tag="obstaculo", name="Roof")
+    l.draw_box(-2.8, 1.75, 0.9, 0.6)
     L.append(l)
 
     # 22 (4). A ball rolls in at the start and would fill the pit: a plank laid over the pit
@@ -158,11 +166,13 @@ def build_levels():
     l.ground(1.2, 5.0, top=-1.6)
     l.ramp(-4.6, 1.2, -0.8, -1.6, friction=0.02)
     l.crate(-0.35, -1.6 + 0.4, 0.8)
-    # One grey roof: flat over the pocket at the ramp's top, where the shape is drawn, then
-    # following the ramp down with room for a sliding shape beneath, so nothing is drawn low on
-    # the ramp or beside the crate.
-    l.obstacle(-3.55, 3.45, 1.9, 1.9)
-    roof = [(-2.6, 1.2 - 0.737 * 2.0 + 1.4), (-0.8, -1.6 + 1.4), (0.0, -1.6 + 1.4), (0.0, 4.4), (-2.6, 4.4)]
+    # A grey block over a small pocket at the ramp's top, where the shape is drawn, and a grey
+    # roof following the ramp down, just high enough for the shape to slide beneath: a shape
+    # dropped at random fits the pocket seldom and the slot under the roof hardly ever. Over
+    # the crate the roof rises, so the crate tips into the pit without catching on it.
+    l.obstacle(-3.75, 3.45, 1.5, 1.9)
+    gap = 1.15
+    roof = [(-3.0, 1.2 - 0.737 * 1.6 + gap), (-0.8, -1.6 + gap), (0.0, -1.6 + 1.4), (0.0, 4.4), (-3.0, 4.4)]
     cx, cy = sum(p[0] for p in roof) / 5, sum(p[1] for p in roof) / 5
     l.prop([(x - cx, y - cy) for x, y in roof], (cx, cy), loose=False, friction=0.5, tag="obstaculo", name="Roof")
     # A grey wall at the pit's far side: a wide shape dropped beside the pit would tip in and
