@@ -725,5 +725,12 @@ void LevelEditor::Refresh() {
     std::string list;
     for (std::size_t i = 0; i < names.size() && i < 6; ++i) list += std::to_string(i + 1) + "  " + names[i] + "\n";
     t->text = list;
+    // A row's play and edit buttons show only beside a level: an empty row offers nothing.
+    pel::Runtime& rt = pel::Runtime::Current();
+    for (std::size_t i = 0; i < 6; ++i) {
+      const std::string n = std::to_string(i + 1);
+      for (const char* kind : {"Canvas/MyLevels/PlayMyLevel", "Canvas/MyLevels/EditMyLevel"})
+        if (pel::GameObject* b = rt.FindByPath(kind + n)) b->SetActive(i < names.size());
+    }
   }
 }

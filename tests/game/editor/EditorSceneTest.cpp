@@ -184,6 +184,9 @@ TEST_F(EditorScene, ALevelBuiltWithThePointerIsTestPlayedToAWinSavedAndWonAgainF
   std::string error;
   ASSERT_TRUE(UserLevels::Load(rt().dataDir(), made.name, back, error)) << error;
   EXPECT_EQ(back, made) << "saved and read back, the same level";
+  EXPECT_TRUE(rt().FindByPath("Canvas/MyLevels/PlayMyLevel1")->activeSelf()) << "the saved level's row";
+  EXPECT_FALSE(rt().FindByPath("Canvas/MyLevels/PlayMyLevel2")->activeSelf()) << "no buttons on an empty row";
+  EXPECT_FALSE(rt().FindByPath("Canvas/MyLevels/EditMyLevel6")->activeSelf());
 
   // Prove: the probes run in the background while the editor goes on drawing frames. A shelf
   // with its zone is open to a shortcut, and the result names it.
