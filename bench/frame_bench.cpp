@@ -35,6 +35,7 @@
 #include <vector>
 
 #include "BenchTypes.h"
+#include "BusyLevel.h"
 #include "CairoPeer.h"
 #include "engine/core/Debug.h"
 #include "engine/core/Input.h"
@@ -50,6 +51,7 @@
 
 namespace {
 
+using namespace bench;
 using Clock = std::chrono::steady_clock;
 
 // Phase clock: one system before everything else in a phase and one after everything else.
@@ -77,72 +79,10 @@ struct PhaseClose final : pel::FrameSystem {
 };
 
 constexpr int kShapes = 30;
-constexpr double kDt = 1.0 / 60.0;
 
-// Stands for a window that keeps its own copy of the picture: takes every frame, copies none.
-class FrameSink final : public pel::WindowBackend {
- public:
-  bool Open(int w, int h, const std::string&) override {
-    w_ = w, h_ = h;
-    return true;
-  }
-  void Close() override {}
-  bool isOpen() const override { return true; }
-  bool wantsFrames() const override { return true; }
-  void Present(const pel::Surface&) override { ++presents_; }
-  void PresentChanged(const pel::Surface&, const std::vector<pel::RowSpan>&) override { ++presents_; }
-  void Resize(int w, int h) override { w_ = w, h_ = h; }
-  int width() const override { return w_; }
-  int height() const override { return h_; }
-  long long presentCount() const override { return presents_; }
-  const std::string& lastError() const override { return error_; }
-
- private:
-  int w_ = 0, h_ = 0;
-  long long presents_ = 0;
-  std::string error_;
-};
-
-pel::Vec2 Screen(pel::Vec2 world) { return pel::Camera::main()->WorldToScreenPoint(world); }
-
-// The outline being drawn: a circle of radius 0.9 that widens into a spiral past its first
-// kDrawnSamples samples (one sample per frame of a busy frame, each far enough from the last to
-// be kept; the ink lasts 100 samples, RefillInk gives more between measurements).
-constexpr int kDrawnSamples = 20;
+// The outline's next sample in the timed frames (the ink lasts 100 samples, RefillInk gives
+// more between measurements).
 int g_nextSample = kDrawnSamples;
-pel::Vec2 SpiralSample(int i) {
-  const float a = 2 * pel::kPi * static_cast<float>(i) / 40;
-  const float r = 0.9f + 0.012f * static_cast<float>(std::max(0, i - kDrawnSamples));
-  return {r * std::cos(a), 4.0f + r * std::sin(a)};
-}
-
-// A square outline of 16 finger samples around c.
-std::vector<pel::Vec2> Square(pel::Vec2 c, float s) {
-  std::vector<pel::Vec2> pts;
-  const pel::Vec2 k[4] = {{c.x - s / 2, c.y + s / 2},
-                          {c.x + s / 2, c.y + s / 2},
-                          {c.x + s / 2, c.y - s / 2},
-                          {c.x - s / 2, c.y - s / 2}};
-  for (int e = 0; e < 4; ++e)
-    for (int i = 0; i < 4; ++i) {
-      const float t = static_cast<float>(i) / 4;
-      pts.push_back({k[e].x + (k[(e + 1) % 4].x - k[e].x) * t, k[e].y + (k[(e + 1) % 4].y - k[e].y) * t});
-    }
-  return pts;
-}
-
-void Draw(pel::Runtime& rt, const std::vector<pel::Vec2>& pts, bool release) {
-  pel::Input::Press(Screen(pts.front()));
-  rt.Frame(kDt);
-  for (std::size_t i = 1; i < pts.size(); ++i) {
-    pel::Input::Move(Screen(pts[i]));
-    rt.Frame(kDt);
-  }
-  if (release) {
-    pel::Input::Release(Screen(pts.back()));
-    rt.Frame(kDt);
-  }
-}
 
 // The play scene of level 1 with its zones held inert, shapes squares drawn and come to rest
 // (30: the benchmark's busy level; more are drawn smaller), and one more held down half drawn,
