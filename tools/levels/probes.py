@@ -135,8 +135,10 @@ def occupied(template):
 
     for child in template.get("children", []):
         visit(child, (0.0, 0.0), 0.0)
-    # Only what reaches into the play area matters (the walls stand outside it).
-    return [poly for poly in out if any(abs(x) < AREA_X + 0.2 for x, _ in poly)]
+    # Only what reaches into the play area matters (the walls stand outside it). By extent, not
+    # corners: ground wider than the area has every corner outside it.
+    return [poly for poly in out
+            if min(x for x, _ in poly) < AREA_X + 0.2 and max(x for x, _ in poly) > -AREA_X - 0.2]
 
 
 # ---- a careful hand ----
