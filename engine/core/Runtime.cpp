@@ -752,7 +752,10 @@ void Runtime::Validate(const char* phase) const {
   auto fail = [&](std::string what) {
     if (fault.empty()) fault = std::move(what);
   };
-  std::set<const Component*> live;
+  // A sorted vector, not a set: this runs ten times a frame in every checked build, and a node
+  // per component made it most of a checked headless run's time.
+  std::vector<const Component*> live;
+  live.reserve(objects_.size() * 2);
   for (auto& o : objects_) {
     if (!o) {
       if (!storageDirty_) fail("an empty object slot while the storage is marked compact");
@@ -761,16 +764,18 @@ void Runtime::Validate(const char* phase) const {
     if (o->runtime_ != this) fail("object '" + o->name() + "' belongs to another runtime");
     for (auto& c : o->components_) {
       if (c->gameObject_ != o.get()) fail("a component of '" + o->name() + "' names another object");
-      live.insert(c.get());
+      live.push_back(c.get());
     }
   }
+  std::sort(live.begin(), live.end());
+  auto isLive = [&live](const Component* c) { return std::binary_search(live.begin(), live.end(), c); };
   for (std::size_t i = 0; i < updateList_.size(); ++i) {
     const Component* c = updateList_[i];
     if (!c) {
       if (!storageDirty_) fail("an empty update slot while the storage is marked compact");
       continue;
     }
-    if (!live.count(c)) {
+    if (!isLive(c)) {
       fail("update slot " + std::to_string(i) + " holds a component that no object has");
       continue;
     }
@@ -785,13 +790,16 @@ void Runtime::Validate(const char* phase) const {
     if (c->updateSlot_ >= 0 && (static_cast<std::size_t>(c->updateSlot_) >= updateList_.size() ||
                                 updateList_[static_cast<std::size_t>(c->updateSlot_)] != c))
       fail("a component on '" + c->gameObject_->name() + "' names an update slot that does not hold it");
-  std::set<const Component*> waiting;
+  std::vector<const Component*> waiting;
   for (const Component* c : pendingStart_) {
     if (!c) continue;
-    if (!live.count(c)) fail("the start list holds a component that no object has");
+    if (!isLive(c)) fail("the start list holds a component that no object has");
     else if (c->started_) fail("the start list holds a started component on '" + c->gameObject_->name() + "'");
-    if (!waiting.insert(c).second) fail("the start list holds a component twice");
+    waiting.push_back(c);
   }
+  std::sort(waiting.begin(), waiting.end());
+  if (std::adjacent_find(waiting.begin(), waiting.end()) != waiting.end())
+    fail("the start list holds a component twice");
   if (std::string(phase) == "destruction" && (!destroyObjects_.empty() || !destroyComponents_.empty() || storageDirty_))
     fail("destructions are left after the flush");
   if (!fault.empty()) {
