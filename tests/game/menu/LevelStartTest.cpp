@@ -22,7 +22,7 @@
 
 namespace {
 
-constexpr int kHealthFrames = 95;        // the health notice stays 1.5 s
+constexpr int kHealthNoticeFrames = 95;  // the health notice stays 1.5 s
 constexpr std::int64_t kUntouched = 11;  // a time stamp no clock of this run reads
 
 class LevelStartTest : public pel::test::EngineTest {
@@ -42,7 +42,7 @@ class LevelStartTest : public pel::test::EngineTest {
     pel::Prefs::SetInt("game01", progress);
     pel::Prefs::SetInt(Vendor::Privacy, 0);
     ASSERT_TRUE(rt().LoadSceneNow(0));
-    Frames(kHealthFrames);
+    Frames(kHealthNoticeFrames);
     ASSERT_EQ(rt().activeSceneIndex(), 0);
   }
   // The ready menu, then Play: in the play scene with the level running.
