@@ -710,18 +710,25 @@ def build_levels():
     l.draw_box(-3.3, 1.9, 0.7, 0.6)
     L.append(l)
 
-    # 7. A gap over spikes: the bridge is the answer, and it must fit the opening between the
-    # grey ledges.
-    l = Level(7, "Mind the gap", idea="a bridge short enough to pass the ledges")
+    # 7. A wide gap over spikes: the bridge is the answer. The pit is wider than any shape a
+    # player drops at random, the zone only its middle, so a shape resting on a ledge and
+    # hanging over the edge stays out of it; grey posts at the ledges' far ends hold a plank as
+    # wide as the level up out of the zone, and a bridge between them lands on the ledges.
+    l = Level(7, "Mind the gap", idea="a bridge long enough to span the pit")
     l.walls()
-    l.ground(-5.0, -1.0, top=-2.0)
-    l.ground(1.0, 5.0, top=-2.0)
-    l.ground(-1.0, 1.0, top=-6.0)
-    l.spikes(-1.0, 1.0, base=-6.0)
-    l.obstacle(-3.0, -0.8, 3.1, 0.8)
-    l.obstacle(3.0, -0.8, 3.1, 0.8)
-    l.zone(-1.0, 1.0, -2.6, h=1.2)
-    l.draw_box(0, -0.2, 2.7, 0.45)
+    pit = 3.2
+    l.ground(-5.0, -pit / 2, top=-2.0)
+    l.ground(pit / 2, 5.0, top=-2.0)
+    l.ground(-pit / 2, pit / 2, top=-6.0)
+    l.spikes(-pit / 2, pit / 2, base=-6.0)
+    l.obstacle(-4.2, -1.0, 0.6, 2.0)
+    l.obstacle(4.2, -1.0, 0.6, 2.0)
+    l.zone(-0.6, 0.6, -2.6, h=1.2)
+    l.draw_box(0, 0.8, 5.8, 0.45)
+    # The old answer, a bridge shorter than the pit, falls in; a big shape on a ledge, hanging
+    # well over the edge, does not reach the zone.
+    l.must_fail_shapes("short bridge", box_outline(0, 0.8, 2.7, 0.45))
+    l.must_fail_shapes("hanging over the edge", box_outline(-2.4, -1.45, 2.9, 0.7))
     L.append(l)
 
     # 8. Two zones at two heights, an obstacle and spikes between.
@@ -736,25 +743,35 @@ def build_levels():
     l.draw_box(3.25, -2.5, 1.2, 1.0)
     L.append(l)
 
-    # 9. A crate holds the zone on a ledge under a red zone; a shape sliding down the ramp
-    # shoves it off the far end and takes its place.
+    # 9. A crate stands at the far end of a ledge under a red zone. The zone is the crate's far
+    # half and the air past the lip, so nothing but the crate reaches it until the crate has gone
+    # over: a shape resting beside or on the crate is not in it. A shape sliding down the ramp
+    # shoves the crate off and takes its place.
     l = Level(9, "Shove", idea="slide a shape down to push the crate out of the zone")
     standard(l)
+    lip, crate = 2.4, 0.8
     l.ramp(-4.6, 2.6, -0.9, -1.8, friction=0.05)
-    l.shelf(1.2, -1.8, 4.3, h=0.5)
+    # A smooth ledge, so the shape reaches the crate fast enough to shove it over.
+    l.ramp(-0.95, -1.8, lip, -1.8, h=0.5, friction=0.07)
     l.redzone(-0.8, -1.8, 4.5, 6.2)
     l.spikes(-0.9, 4.5)
-    l.zone(0.2, 3.3, -1.8, h=1.3, guarded=True)
-    l.crate(2.0, -1.35, 0.9)
+    l.crate(lip - crate / 2, -1.8 + crate / 2, crate)
+    # Its left edge lies a little past the crate's middle: once a shape is in it the crate's
+    # weight is past the lip.
+    l.zone(lip - crate / 2 + 0.05, lip + 0.45, -1.8, h=crate - 0.15, guarded=True)
+    # A grey beam from the lip on, just high enough for the crate to pass beneath: the taller
+    # shape that shoves the crate over stops against it, in the zone.
+    l.obstacle((lip + 4.5) / 2, -0.5, 4.5 - lip, 0.8)
     # A grey block over the ramp's lower part leaves a shape room to slide under it and a pocket
     # at the top to draw in: a shape dropped anywhere does not slide in by chance.
-    ceiling = [(-2.6, 2.6 - 1.19 * 2.0 + 2.3), (-0.85, -1.8 + 2.3), (-0.85, 5.4), (-2.6, 5.4)]
+    ceiling = [(-2.6, 2.6 - 1.19 * 2.0 + 2.6), (-0.85, -1.8 + 2.6), (-0.85, 5.4), (-2.6, 5.4)]
     cx, cy = sum(p[0] for p in ceiling) / 4, sum(p[1] for p in ceiling) / 4
     l.prop([(x - cx, y - cy) for x, y in ceiling], (cx, cy), loose=False, friction=0.5, tag="obstaculo", name="Ceiling")
-    l.draw_box(-3.6, 3.3, 1.0, 0.9)
-    # A small shape let go low on the ramp reaches the crate too slowly to shove it off and stops
-    # on it, the crate still in the zone.
-    l.must_fail_shapes("onto the crate", box_outline(-1.4, -0.4, 0.6, 0.4))
+    l.draw_box(-3.6, 3.3, 1.0, 1.2)
+    # Let go low on the ramp, the answer reaches the crate too slowly to shove it over and stops
+    # against it, the crate still on the zone; a small shape let go there stops short of it.
+    l.must_fail_shapes("beside the crate", box_outline(-1.4, 0.15, 1.0, 1.2))
+    l.must_fail_shapes("small and slow", box_outline(-1.4, -0.4, 0.6, 0.4))
     L.append(l)
 
     # 10. Two zones: one behind a red zone down a ramp on the right, one between spikes.
@@ -969,7 +986,6 @@ PALETTE = [[1.0, 0.66, 0.10, 1], [0.10, 0.72, 0.55, 1], [0.98, 0.88, 0.28, 1], [
 # find wanting, with what they found (full sweep), until each is reworked. The check shows their
 # faults as pending and fails once a level here passes, so an entry goes with its rework.
 PENDING = {
-    7: "a careful hand wins 10 of 40: the bridge must fit the ledges' gap too exactly",
     20: "a careful hand wins 16 of 40; 12 of 80 random sky tries win: a shape dropped over the ledge's end falls in",
     22: "10 of 80 random sky tries win; a tall box dropped in first wins (the ball rolls over it)",
     25: "a careful hand wins 18 of 40; 12 of 80 random sky tries win",
