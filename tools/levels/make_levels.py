@@ -698,9 +698,13 @@ def build_levels():
     l = Level(6, "Slide", idea="draw on the ramp and let the shape slide under the red")
     standard(l)
     l.ramp(-4.6, 1.6, 0.2, -3.2)
-    l.obstacle(-3.525, 4.5, 2.15, 3.4)
+    # The block and the roof end well below the top, so much of the sky is over them: a shape
+    # dropped there rests on them or slides back to the wall, and few random drops find the
+    # pocket. The roof's top rises to the right, so nothing falls off its end into the zone.
+    top, rise = 3.8, 0.4
+    l.obstacle(-3.525, (2.8 + top) / 2, 2.15, top - 2.8)
     gap = 1.2
-    roof = [(-2.45, 1.6 - 2.15 + gap), (0.2, -3.2 + gap), (0.5, -3.2 + gap), (0.5, 6.2), (-2.45, 6.2)]
+    roof = [(-2.45, 1.6 - 2.15 + gap), (0.2, -3.2 + gap), (0.5, -3.2 + gap), (0.5, top + rise), (-2.45, top)]
     cx, cy = sum(p[0] for p in roof) / 5, sum(p[1] for p in roof) / 5
     l.prop([(x - cx, y - cy) for x, y in roof], (cx, cy), loose=False, friction=0.5, tag="obstaculo", name="Roof")
     # A grey post under the ramp's foot: a shape dropped beneath the ramp stays there.
@@ -708,6 +712,8 @@ def build_levels():
     l.redzone(0.5, GROUND_TOP, 4.5, 6.2)
     l.zone(0.6, 4.5, GROUND_TOP, h=1.5, guarded=True)
     l.draw_box(-3.3, 1.9, 0.7, 0.6)
+    # Dropped on the roof's top beside the red, a shape slides back towards the wall.
+    l.must_fail_shapes("on the roof", box_outline(0.0, 5.0, 0.6, 0.6))
     L.append(l)
 
     # 7. A wide gap over spikes: the bridge is the answer. The pit is wider than any shape a
