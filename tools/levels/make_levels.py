@@ -1000,6 +1000,7 @@ PENDING = {
 }
 # Levels easier than the one before them on purpose (the check's difficulty order lets them fall).
 BREATHERS = {
+    7,   # one long bridge, after the slide under the red
     11,  # one small shape down a shaft, after two zones at once
     18,  # one hook on one peg, after three shapes held at once
     29,  # one shape and a wait, before the hooks and the world's last two levels
