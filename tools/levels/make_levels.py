@@ -709,11 +709,16 @@ def build_levels():
     l.prop([(x - cx, y - cy) for x, y in roof], (cx, cy), loose=False, friction=0.5, tag="obstaculo", name="Roof")
     # A grey post under the ramp's foot: a shape dropped beneath the ramp stays there.
     l.obstacle(0.0, -4.9, 0.4, 2.2)
-    l.redzone(0.5, GROUND_TOP, 4.5, 6.2)
+    # A grey canopy over the red zone, from the roof to the wall: the sky over the zone is sky
+    # a shape dropped in stays in, so few random drops find the pocket.
+    l.obstacle(2.5, -0.7, 4.0, 0.6)
+    l.redzone(0.5, GROUND_TOP, 4.5, -1.0)
     l.zone(0.6, 4.5, GROUND_TOP, h=1.5, guarded=True)
     l.draw_box(-3.3, 1.9, 0.7, 0.6)
-    # Dropped on the roof's top beside the red, a shape slides back towards the wall.
+    # Dropped on the roof's top beside the canopy, a shape slides back towards the wall; dropped
+    # on the canopy, it stays there.
     l.must_fail_shapes("on the roof", box_outline(0.0, 5.0, 0.6, 0.6))
+    l.must_fail_shapes("on the canopy", box_outline(2.5, 1.5, 1.0, 0.8))
     L.append(l)
 
     # 7. A wide gap over spikes: the bridge is the answer. The pit is wider than any shape a
