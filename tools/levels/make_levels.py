@@ -742,23 +742,11 @@ def build_levels():
     l.must_fail_shapes("hanging over the edge", box_outline(-2.4, -1.45, 2.9, 0.7))
     L.append(l)
 
-    # 8. Two zones at two heights, an obstacle and spikes between.
-    l = Level(8, "Two floors", idea="two zones on two floors")
-    standard(l)
-    l.shelf(-2.75, -0.5, 3.5)
-    l.zone(-4.2, -1.4, -0.5)
-    l.obstacle(0.0, -3.0, 0.9, 6.0)
-    l.spikes(0.45, 2.0)
-    l.zone(2.1, 4.4, GROUND_TOP)
-    l.draw_box(-2.8, 2.2, 1.3, 1.0)
-    l.draw_box(3.25, -2.5, 1.2, 1.0)
-    L.append(l)
-
-    # 9. A crate stands at the far end of a ledge under a red zone. The zone is the crate's far
+    # 8. A crate stands at the far end of a ledge under a red zone. The zone is the crate's far
     # half and the air past the lip, so nothing but the crate reaches it until the crate has gone
     # over: a shape resting beside or on the crate is not in it. A shape sliding down the ramp
     # shoves the crate off and takes its place.
-    l = Level(9, "Shove", idea="slide a shape down to push the crate out of the zone")
+    l = Level(8, "Shove", idea="slide a shape down to push the crate out of the zone")
     standard(l)
     lip, crate = 2.4, 0.8
     l.ramp(-4.6, 2.6, -0.9, -1.8, friction=0.05)
@@ -785,22 +773,28 @@ def build_levels():
     l.must_fail_shapes("small and slow", box_outline(-1.4, -0.4, 0.6, 0.4))
     L.append(l)
 
-    # 10. Two zones: one behind a red zone down a ramp on the right, one between spikes.
-    l = Level(10, "Both ways", idea="a slide into one zone, a drop into the other")
+    # 9. Two zones at two heights, an obstacle and spikes between.
+    l = Level(9, "Two floors", idea="two zones on two floors")
     standard(l)
-    l.ramp(4.6, 1.6, -0.2, -3.2)
-    # A grey block over the ramp leaves a sliding shape room beneath and a pocket at its top to
-    # draw in: a shape dropped anywhere does not slide under the red by chance.
-    roof = [(-0.5, -1.9), (2.6, 1.2), (2.6, 5.4), (-0.5, 5.4)]
-    cx, cy = sum(p[0] for p in roof) / 4, sum(p[1] for p in roof) / 4
-    l.prop([(x - cx, y - cy) for x, y in roof], (cx, cy), loose=False, friction=0.5, tag="obstaculo", name="Roof")
-    l.obstacle(3.55, 4.4, 1.9, 2.0)
-    l.redzone(-4.5, GROUND_TOP, -0.5, 6.2)
-    l.zone(-4.5, -0.6, GROUND_TOP, h=1.5, guarded=True)
-    l.spikes(-0.4, 0.6)
-    l.zone(0.8, 2.2, GROUND_TOP)
-    l.draw_box(1.5, -4.0, 1.0, 0.8)
-    l.draw_box(3.6, 2.2, 1.0, 0.8)
+    l.shelf(-2.75, -0.5, 3.5)
+    l.zone(-4.2, -1.4, -0.5)
+    l.obstacle(0.0, -3.0, 0.9, 6.0)
+    l.spikes(0.45, 2.0)
+    l.zone(2.1, 4.4, GROUND_TOP)
+    l.draw_box(-2.8, 2.2, 1.3, 1.0)
+    l.draw_box(3.25, -2.5, 1.2, 1.0)
+    L.append(l)
+
+    # 10. A tight space under an obstacle ceiling, spikes at its far end.
+    l = Level(10, "Low ceiling", idea="a flat shape that fits the slot and stops short of the spikes")
+    standard(l)
+    l.shelf(2.5, -1.0, 4.0)
+    # The slot is tall enough for a hand's copy of the answer drawn a little high or low.
+    l.obstacle(2.5, 0.85, 4.0, 0.6)
+    l.obstacle(-2.0, -0.6, 5.0, 2.4)
+    l.spikes(3.5, 4.5, base=-1.0)
+    l.zone(0.5, 3.4, -1.0, h=1.0)
+    l.draw_box(1.8, -0.4, 1.3, 0.6)
     L.append(l)
 
     # 11. A narrow shaft between obstacles.
@@ -813,33 +807,25 @@ def build_levels():
     l.draw_box(0, 2.8, 0.5, 0.5)
     L.append(l)
 
-    # 12. Nothing rolls off a flat ledge by itself: draw a wedge at its edge, then a shape that
-    # slides down the wedge, off the ledge and into the red.
-    l = Level(12, "Wedge", idea="draw a ramp, then slide a shape down it")
-    l.walls()
-    l.ground(-5.0, -0.6, top=-1.0)
-    l.ground(-0.6, 5.0)
-    l.redzone(-0.6, GROUND_TOP, 4.5, 6.2)
-    l.zone(0.4, 4.3, GROUND_TOP, h=1.6, guarded=True)
-    # Drawn clear of the ledge, so a hand that draws a little low does not draw into it.
-    l.draw(wedge_outline(-3.7, -0.4, 2.8, 2.0, high="left"))
-    l.draw_box(-3.2, 2.6, 0.9, 0.8)
-    L.append(l)
-
-    # 13. A tight space under an obstacle ceiling, spikes at its far end.
-    l = Level(13, "Low ceiling", idea="a flat shape that fits the slot and stops short of the spikes")
+    # 12. Loose crates sit in both zones; shapes land on top of them.
+    l = Level(12, "Crowded", idea="land on the crates, one slide under the red")
     standard(l)
-    l.shelf(2.5, -1.0, 4.0)
-    # The slot is tall enough for a hand's copy of the answer drawn a little high or low.
-    l.obstacle(2.5, 0.85, 4.0, 0.6)
-    l.obstacle(-2.0, -0.6, 5.0, 2.4)
-    l.spikes(3.5, 4.5, base=-1.0)
-    l.zone(0.5, 3.4, -1.0, h=1.0)
-    l.draw_box(1.8, -0.4, 1.3, 0.6)
+    l.zone(-4.3, -2.3, GROUND_TOP, h=2.2)
+    l.crate(-3.3, -5.5, 0.9)
+    l.ramp(4.6, 1.6, 0.9, -2.1)
+    l.redzone(-0.6, GROUND_TOP, 2.6, 6.2)
+    l.zone(-0.4, 2.4, GROUND_TOP, h=2.2, guarded=True)
+    l.crate(1.0, -5.5, 0.9)
+    l.obstacle(-0.9, -4.7, 0.5, 2.6)
+    # A grey block over the ramp's top leaves a pocket to draw in: a shape dropped high on the
+    # right rests on it, not on the ramp.
+    l.obstacle(3.55, 4.8, 1.9, 2.8)
+    l.draw_box(-3.3, -1.6, 1.1, 0.9)
+    l.draw_box(3.6, 2.2, 0.9, 0.8)
     L.append(l)
 
-    # 14. Two pillars over a field of spikes, a grey beam between them.
-    l = Level(14, "Pillars", idea="one shape on each pillar")
+    # 13. Two pillars over a field of spikes, a grey beam between them.
+    l = Level(13, "Pillars", idea="one shape on each pillar")
     standard(l)
     l.spikes(-4.5, 4.5)
     l.shelf(-2.2, -1.5, 1.5, h=4.5)
@@ -851,18 +837,40 @@ def build_levels():
     l.draw_box(2.2, 3.2, 0.9, 0.8)
     L.append(l)
 
-    # 15. Loose crates sit in both zones; shapes land on top of them.
-    l = Level(15, "Crowded", idea="land on the crates, one slide under the red")
+    # 14. Two zones: one behind a red zone down a ramp on the right, one between spikes.
+    l = Level(14, "Both ways", idea="a slide into one zone, a drop into the other")
     standard(l)
-    l.zone(-4.3, -2.3, GROUND_TOP, h=2.2)
-    l.crate(-3.3, -5.5, 0.9)
-    l.ramp(4.6, 1.6, 0.9, -2.1)
-    l.redzone(-0.6, GROUND_TOP, 2.6, 6.2)
-    l.zone(-0.4, 2.4, GROUND_TOP, h=2.2, guarded=True)
-    l.crate(1.0, -5.5, 0.9)
-    l.obstacle(-0.9, -4.7, 0.5, 2.6)
-    l.draw_box(-3.3, -1.6, 1.1, 0.9)
-    l.draw_box(3.6, 2.2, 0.9, 0.8)
+    l.ramp(4.6, 1.6, -0.2, -3.2)
+    # A grey block over the ramp leaves a sliding shape room beneath and a pocket at its top to
+    # draw in: a shape dropped anywhere does not slide under the red by chance.
+    roof = [(-0.5, -1.9), (2.6, 1.2), (2.6, 5.4), (-0.5, 5.4)]
+    cx, cy = sum(p[0] for p in roof) / 4, sum(p[1] for p in roof) / 4
+    l.prop([(x - cx, y - cy) for x, y in roof], (cx, cy), loose=False, friction=0.5, tag="obstaculo", name="Roof")
+    l.obstacle(3.55, 4.4, 1.9, 2.0)
+    l.redzone(-4.5, GROUND_TOP, -0.5, 6.2)
+    l.zone(-4.5, -0.6, GROUND_TOP, h=1.5, guarded=True)
+    l.spikes(-0.4, 0.6)
+    # The zone reaches on under the ramp, so a drop a little to the right still lands in it,
+    # and the answer is drawn clear of the spikes.
+    l.zone(0.8, 2.5, GROUND_TOP)
+    l.draw_box(1.65, -4.0, 1.0, 0.8)
+    l.draw_box(3.6, 2.2, 1.0, 0.8)
+    L.append(l)
+
+    # 15. Nothing rolls off a flat ledge by itself: draw a wedge at its edge, then a shape that
+    # slides down the wedge, off the ledge and into the red.
+    l = Level(15, "Wedge", idea="draw a ramp, then slide a shape down it")
+    l.walls()
+    l.ground(-5.0, -0.6, top=-1.0)
+    l.ground(-0.6, 5.0)
+    l.redzone(-0.6, GROUND_TOP, 4.5, 6.2)
+    l.zone(0.4, 4.3, GROUND_TOP, h=1.6, guarded=True)
+    # A grey ceiling over the ledge, high enough for the answer beneath it: a shape dropped from
+    # high up has less speed to roll off the edge by itself.
+    l.obstacle(-2.55, 5.05, 3.9, 2.3)
+    # Drawn clear of the ledge, so a hand that draws a little low does not draw into it.
+    l.draw(wedge_outline(-3.7, -0.4, 2.8, 2.0, high="left"))
+    l.draw_box(-3.2, 2.6, 0.9, 0.8)
     L.append(l)
 
     # 16. Everything at once: a bridge over spikes under a grey roof, and a slide under a red zone.
@@ -1006,7 +1014,7 @@ PENDING = {
 # Levels easier than the one before them on purpose (the check's difficulty order lets them fall).
 BREATHERS = {
     7,   # one long bridge, after the slide under the red
-    11,  # one small shape down a shaft, after two zones at once
+    11,  # one small shape down a shaft, after the low ceiling
     18,  # one hook on one peg, after three shapes held at once
     29,  # one shape and a wait, before the hooks and the world's last two levels
 }
