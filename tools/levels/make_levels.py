@@ -831,6 +831,10 @@ def build_levels():
     l.shelf(-2.2, -1.5, 1.5, h=4.5)
     l.shelf(2.2, 0.5, 1.5, h=6.5)
     l.obstacle(0.0, 2.0, 2.2, 0.8)
+    # Grey ceilings over both pillars, high enough for the answers beneath them: a shape dropped
+    # from high up does not land on a pillar.
+    l.obstacle(-2.2, 4.35, 2.6, 3.7)
+    l.obstacle(2.2, 5.35, 2.6, 1.7)
     l.zone(-2.9, -1.5, -1.5, h=1.1)
     l.zone(1.5, 2.9, 0.5, h=1.1)
     l.draw_box(-2.2, 1.2, 0.9, 0.8)
