@@ -698,34 +698,83 @@ def build_levels():
     l = Level(6, "Slide", idea="draw on the ramp and let the shape slide under the red")
     standard(l)
     l.ramp(-4.6, 1.6, 0.2, -3.2)
-    l.obstacle(-3.525, 4.5, 2.15, 3.4)
+    # The block and the roof end well below the top, so much of the sky is over them: a shape
+    # dropped there rests on them or slides back to the wall, and few random drops find the
+    # pocket. The roof's top rises to the right, so nothing falls off its end into the zone.
+    top, rise = 3.8, 0.4
+    l.obstacle(-3.525, (2.8 + top) / 2, 2.15, top - 2.8)
     gap = 1.2
-    roof = [(-2.45, 1.6 - 2.15 + gap), (0.2, -3.2 + gap), (0.5, -3.2 + gap), (0.5, 6.2), (-2.45, 6.2)]
+    roof = [(-2.45, 1.6 - 2.15 + gap), (0.2, -3.2 + gap), (0.5, -3.2 + gap), (0.5, top + rise), (-2.45, top)]
     cx, cy = sum(p[0] for p in roof) / 5, sum(p[1] for p in roof) / 5
     l.prop([(x - cx, y - cy) for x, y in roof], (cx, cy), loose=False, friction=0.5, tag="obstaculo", name="Roof")
     # A grey post under the ramp's foot: a shape dropped beneath the ramp stays there.
     l.obstacle(0.0, -4.9, 0.4, 2.2)
-    l.redzone(0.5, GROUND_TOP, 4.5, 6.2)
+    # A grey canopy over the red zone, from the roof to the wall: the sky over the zone is sky
+    # a shape dropped in stays in, so few random drops find the pocket.
+    l.obstacle(2.5, -0.7, 4.0, 0.6)
+    l.redzone(0.5, GROUND_TOP, 4.5, -1.0)
     l.zone(0.6, 4.5, GROUND_TOP, h=1.5, guarded=True)
     l.draw_box(-3.3, 1.9, 0.7, 0.6)
+    # Dropped on the roof's top beside the canopy, a shape slides back towards the wall; dropped
+    # on the canopy, it stays there.
+    l.must_fail_shapes("on the roof", box_outline(0.0, 5.0, 0.6, 0.6))
+    l.must_fail_shapes("on the canopy", box_outline(2.5, 1.5, 1.0, 0.8))
     L.append(l)
 
-    # 7. A gap over spikes: the bridge is the answer, and it must fit the opening between the
-    # grey ledges.
-    l = Level(7, "Mind the gap", idea="a bridge short enough to pass the ledges")
+    # 7. A wide gap over spikes: the bridge is the answer. The pit is wider than any shape a
+    # player drops at random, the zone only its middle, so a shape resting on a ledge and
+    # hanging over the edge stays out of it; grey posts at the ledges' far ends hold a plank as
+    # wide as the level up out of the zone, and a bridge between them lands on the ledges.
+    l = Level(7, "Mind the gap", idea="a bridge long enough to span the pit")
     l.walls()
-    l.ground(-5.0, -1.0, top=-2.0)
-    l.ground(1.0, 5.0, top=-2.0)
-    l.ground(-1.0, 1.0, top=-6.0)
-    l.spikes(-1.0, 1.0, base=-6.0)
-    l.obstacle(-3.0, -0.8, 3.1, 0.8)
-    l.obstacle(3.0, -0.8, 3.1, 0.8)
-    l.zone(-1.0, 1.0, -2.6, h=1.2)
-    l.draw_box(0, -0.2, 2.7, 0.45)
+    pit = 3.2
+    l.ground(-5.0, -pit / 2, top=-2.0)
+    l.ground(pit / 2, 5.0, top=-2.0)
+    l.ground(-pit / 2, pit / 2, top=-6.0)
+    l.spikes(-pit / 2, pit / 2, base=-6.0)
+    l.obstacle(-4.2, -1.0, 0.6, 2.0)
+    l.obstacle(4.2, -1.0, 0.6, 2.0)
+    l.zone(-0.6, 0.6, -2.6, h=1.2)
+    l.draw_box(0, 0.8, 5.8, 0.45)
+    # The old answer, a bridge shorter than the pit, falls in; a big shape on a ledge, hanging
+    # well over the edge, does not reach the zone.
+    l.must_fail_shapes("short bridge", box_outline(0, 0.8, 2.7, 0.45))
+    l.must_fail_shapes("hanging over the edge", box_outline(-2.4, -1.45, 2.9, 0.7))
     L.append(l)
 
-    # 8. Two zones at two heights, an obstacle and spikes between.
-    l = Level(8, "Two floors", idea="two zones on two floors")
+    # 8. A crate stands at the far end of a ledge under a red zone. The zone is the crate's far
+    # half and the air past the lip, so nothing but the crate reaches it until the crate has gone
+    # over: a shape resting beside or on the crate is not in it. A shape sliding down the ramp
+    # shoves the crate off and takes its place.
+    l = Level(8, "Shove", idea="slide a shape down to push the crate out of the zone")
+    standard(l)
+    lip, crate = 2.4, 0.8
+    l.ramp(-4.6, 2.6, -0.9, -1.8, friction=0.05)
+    # A smooth ledge, so the shape reaches the crate fast enough to shove it over.
+    l.ramp(-0.95, -1.8, lip, -1.8, h=0.5, friction=0.07)
+    l.redzone(-0.8, -1.8, 4.5, 6.2)
+    l.spikes(-0.9, 4.5)
+    l.crate(lip - crate / 2, -1.8 + crate / 2, crate)
+    # Its left edge lies a little past the crate's middle: once a shape is in it the crate's
+    # weight is past the lip.
+    l.zone(lip - crate / 2 + 0.05, lip + 0.45, -1.8, h=crate - 0.15, guarded=True)
+    # A grey beam from the lip on, just high enough for the crate to pass beneath: the taller
+    # shape that shoves the crate over stops against it, in the zone.
+    l.obstacle((lip + 4.5) / 2, -0.5, 4.5 - lip, 0.8)
+    # A grey block over the ramp's lower part leaves a shape room to slide under it and a pocket
+    # at the top to draw in: a shape dropped anywhere does not slide in by chance.
+    ceiling = [(-2.6, 2.6 - 1.19 * 2.0 + 2.6), (-0.85, -1.8 + 2.6), (-0.85, 5.4), (-2.6, 5.4)]
+    cx, cy = sum(p[0] for p in ceiling) / 4, sum(p[1] for p in ceiling) / 4
+    l.prop([(x - cx, y - cy) for x, y in ceiling], (cx, cy), loose=False, friction=0.5, tag="obstaculo", name="Ceiling")
+    l.draw_box(-3.6, 3.3, 1.0, 1.2)
+    # Let go low on the ramp, the answer reaches the crate too slowly to shove it over and stops
+    # against it, the crate still on the zone; a small shape let go there stops short of it.
+    l.must_fail_shapes("beside the crate", box_outline(-1.4, 0.15, 1.0, 1.2))
+    l.must_fail_shapes("small and slow", box_outline(-1.4, -0.4, 0.6, 0.4))
+    L.append(l)
+
+    # 9. Two zones at two heights, an obstacle and spikes between.
+    l = Level(9, "Two floors", idea="two zones on two floors")
     standard(l)
     l.shelf(-2.75, -0.5, 3.5)
     l.zone(-4.2, -1.4, -0.5)
@@ -736,43 +785,16 @@ def build_levels():
     l.draw_box(3.25, -2.5, 1.2, 1.0)
     L.append(l)
 
-    # 9. A crate holds the zone on a ledge under a red zone; a shape sliding down the ramp
-    # shoves it off the far end and takes its place.
-    l = Level(9, "Shove", idea="slide a shape down to push the crate out of the zone")
+    # 10. A tight space under an obstacle ceiling, spikes at its far end.
+    l = Level(10, "Low ceiling", idea="a flat shape that fits the slot and stops short of the spikes")
     standard(l)
-    l.ramp(-4.6, 2.6, -0.9, -1.8, friction=0.05)
-    l.shelf(1.2, -1.8, 4.3, h=0.5)
-    l.redzone(-0.8, -1.8, 4.5, 6.2)
-    l.spikes(-0.9, 4.5)
-    l.zone(0.2, 3.3, -1.8, h=1.3, guarded=True)
-    l.crate(2.0, -1.35, 0.9)
-    # A grey block over the ramp's lower part leaves a shape room to slide under it and a pocket
-    # at the top to draw in: a shape dropped anywhere does not slide in by chance.
-    ceiling = [(-2.6, 2.6 - 1.19 * 2.0 + 2.3), (-0.85, -1.8 + 2.3), (-0.85, 5.4), (-2.6, 5.4)]
-    cx, cy = sum(p[0] for p in ceiling) / 4, sum(p[1] for p in ceiling) / 4
-    l.prop([(x - cx, y - cy) for x, y in ceiling], (cx, cy), loose=False, friction=0.5, tag="obstaculo", name="Ceiling")
-    l.draw_box(-3.6, 3.3, 1.0, 0.9)
-    # A small shape let go low on the ramp reaches the crate too slowly to shove it off and stops
-    # on it, the crate still in the zone.
-    l.must_fail_shapes("onto the crate", box_outline(-1.4, -0.4, 0.6, 0.4))
-    L.append(l)
-
-    # 10. Two zones: one behind a red zone down a ramp on the right, one between spikes.
-    l = Level(10, "Both ways", idea="a slide into one zone, a drop into the other")
-    standard(l)
-    l.ramp(4.6, 1.6, -0.2, -3.2)
-    # A grey block over the ramp leaves a sliding shape room beneath and a pocket at its top to
-    # draw in: a shape dropped anywhere does not slide under the red by chance.
-    roof = [(-0.5, -1.9), (2.6, 1.2), (2.6, 5.4), (-0.5, 5.4)]
-    cx, cy = sum(p[0] for p in roof) / 4, sum(p[1] for p in roof) / 4
-    l.prop([(x - cx, y - cy) for x, y in roof], (cx, cy), loose=False, friction=0.5, tag="obstaculo", name="Roof")
-    l.obstacle(3.55, 4.4, 1.9, 2.0)
-    l.redzone(-4.5, GROUND_TOP, -0.5, 6.2)
-    l.zone(-4.5, -0.6, GROUND_TOP, h=1.5, guarded=True)
-    l.spikes(-0.4, 0.6)
-    l.zone(0.8, 2.2, GROUND_TOP)
-    l.draw_box(1.5, -4.0, 1.0, 0.8)
-    l.draw_box(3.6, 2.2, 1.0, 0.8)
+    l.shelf(2.5, -1.0, 4.0)
+    # The slot is tall enough for a hand's copy of the answer drawn a little high or low.
+    l.obstacle(2.5, 0.85, 4.0, 0.6)
+    l.obstacle(-2.0, -0.6, 5.0, 2.4)
+    l.spikes(3.5, 4.5, base=-1.0)
+    l.zone(0.5, 3.4, -1.0, h=1.0)
+    l.draw_box(1.8, -0.4, 1.3, 0.6)
     L.append(l)
 
     # 11. A narrow shaft between obstacles.
@@ -785,46 +807,8 @@ def build_levels():
     l.draw_box(0, 2.8, 0.5, 0.5)
     L.append(l)
 
-    # 12. Nothing rolls off a flat ledge by itself: draw a wedge at its edge, then a shape that
-    # slides down the wedge, off the ledge and into the red.
-    l = Level(12, "Wedge", idea="draw a ramp, then slide a shape down it")
-    l.walls()
-    l.ground(-5.0, -0.6, top=-1.0)
-    l.ground(-0.6, 5.0)
-    l.redzone(-0.6, GROUND_TOP, 4.5, 6.2)
-    l.zone(0.4, 4.3, GROUND_TOP, h=1.6, guarded=True)
-    # Drawn clear of the ledge, so a hand that draws a little low does not draw into it.
-    l.draw(wedge_outline(-3.7, -0.4, 2.8, 2.0, high="left"))
-    l.draw_box(-3.2, 2.6, 0.9, 0.8)
-    L.append(l)
-
-    # 13. A tight space under an obstacle ceiling, spikes at its far end.
-    l = Level(13, "Low ceiling", idea="a flat shape that fits the slot and stops short of the spikes")
-    standard(l)
-    l.shelf(2.5, -1.0, 4.0)
-    # The slot is tall enough for a hand's copy of the answer drawn a little high or low.
-    l.obstacle(2.5, 0.85, 4.0, 0.6)
-    l.obstacle(-2.0, -0.6, 5.0, 2.4)
-    l.spikes(3.5, 4.5, base=-1.0)
-    l.zone(0.5, 3.4, -1.0, h=1.0)
-    l.draw_box(1.8, -0.4, 1.3, 0.6)
-    L.append(l)
-
-    # 14. Two pillars over a field of spikes, a grey beam between them.
-    l = Level(14, "Pillars", idea="one shape on each pillar")
-    standard(l)
-    l.spikes(-4.5, 4.5)
-    l.shelf(-2.2, -1.5, 1.5, h=4.5)
-    l.shelf(2.2, 0.5, 1.5, h=6.5)
-    l.obstacle(0.0, 2.0, 2.2, 0.8)
-    l.zone(-2.9, -1.5, -1.5, h=1.1)
-    l.zone(1.5, 2.9, 0.5, h=1.1)
-    l.draw_box(-2.2, 1.2, 0.9, 0.8)
-    l.draw_box(2.2, 3.2, 0.9, 0.8)
-    L.append(l)
-
-    # 15. Loose crates sit in both zones; shapes land on top of them.
-    l = Level(15, "Crowded", idea="land on the crates, one slide under the red")
+    # 12. Loose crates sit in both zones; shapes land on top of them.
+    l = Level(12, "Crowded", idea="land on the crates, one slide under the red")
     standard(l)
     l.zone(-4.3, -2.3, GROUND_TOP, h=2.2)
     l.crate(-3.3, -5.5, 0.9)
@@ -833,8 +817,64 @@ def build_levels():
     l.zone(-0.4, 2.4, GROUND_TOP, h=2.2, guarded=True)
     l.crate(1.0, -5.5, 0.9)
     l.obstacle(-0.9, -4.7, 0.5, 2.6)
+    # A grey block over the ramp's top leaves a pocket to draw in: a shape dropped high on the
+    # right rests on it, not on the ramp.
+    l.obstacle(3.55, 4.8, 1.9, 2.8)
     l.draw_box(-3.3, -1.6, 1.1, 0.9)
     l.draw_box(3.6, 2.2, 0.9, 0.8)
+    L.append(l)
+
+    # 13. Two pillars over a field of spikes, a grey beam between them.
+    l = Level(13, "Pillars", idea="one shape on each pillar")
+    standard(l)
+    l.spikes(-4.5, 4.5)
+    l.shelf(-2.2, -1.5, 1.5, h=4.5)
+    l.shelf(2.2, 0.5, 1.5, h=6.5)
+    l.obstacle(0.0, 2.0, 2.2, 0.8)
+    # Grey ceilings over both pillars, high enough for the answers beneath them: a shape dropped
+    # from high up does not land on a pillar.
+    l.obstacle(-2.2, 4.35, 2.6, 3.7)
+    l.obstacle(2.2, 5.35, 2.6, 1.7)
+    l.zone(-2.9, -1.5, -1.5, h=1.1)
+    l.zone(1.5, 2.9, 0.5, h=1.1)
+    l.draw_box(-2.2, 1.2, 0.9, 0.8)
+    l.draw_box(2.2, 3.2, 0.9, 0.8)
+    L.append(l)
+
+    # 14. Two zones: one behind a red zone down a ramp on the right, one between spikes.
+    l = Level(14, "Both ways", idea="a slide into one zone, a drop into the other")
+    standard(l)
+    l.ramp(4.6, 1.6, -0.2, -3.2)
+    # A grey block over the ramp leaves a sliding shape room beneath and a pocket at its top to
+    # draw in: a shape dropped anywhere does not slide under the red by chance.
+    roof = [(-0.5, -1.9), (2.6, 1.2), (2.6, 5.4), (-0.5, 5.4)]
+    cx, cy = sum(p[0] for p in roof) / 4, sum(p[1] for p in roof) / 4
+    l.prop([(x - cx, y - cy) for x, y in roof], (cx, cy), loose=False, friction=0.5, tag="obstaculo", name="Roof")
+    l.obstacle(3.55, 4.4, 1.9, 2.0)
+    l.redzone(-4.5, GROUND_TOP, -0.5, 6.2)
+    l.zone(-4.5, -0.6, GROUND_TOP, h=1.5, guarded=True)
+    l.spikes(-0.4, 0.6)
+    # The zone reaches on under the ramp, so a drop a little to the right still lands in it,
+    # and the answer is drawn clear of the spikes.
+    l.zone(0.8, 2.5, GROUND_TOP)
+    l.draw_box(1.65, -4.0, 1.0, 0.8)
+    l.draw_box(3.6, 2.2, 1.0, 0.8)
+    L.append(l)
+
+    # 15. Nothing rolls off a flat ledge by itself: draw a wedge at its edge, then a shape that
+    # slides down the wedge, off the ledge and into the red.
+    l = Level(15, "Wedge", idea="draw a ramp, then slide a shape down it")
+    l.walls()
+    l.ground(-5.0, -0.6, top=-1.0)
+    l.ground(-0.6, 5.0)
+    l.redzone(-0.6, GROUND_TOP, 4.5, 6.2)
+    l.zone(0.4, 4.3, GROUND_TOP, h=1.6, guarded=True)
+    # A grey ceiling over the ledge, high enough for the answer beneath it: a shape dropped from
+    # high up has less speed to roll off the edge by itself.
+    l.obstacle(-2.55, 5.05, 3.9, 2.3)
+    # Drawn clear of the ledge, so a hand that draws a little low does not draw into it.
+    l.draw(wedge_outline(-3.7, -0.4, 2.8, 2.0, high="left"))
+    l.draw_box(-3.2, 2.6, 0.9, 0.8)
     L.append(l)
 
     # 16. Everything at once: a bridge over spikes under a grey roof, and a slide under a red zone.
@@ -969,7 +1009,6 @@ PALETTE = [[1.0, 0.66, 0.10, 1], [0.10, 0.72, 0.55, 1], [0.98, 0.88, 0.28, 1], [
 # find wanting, with what they found (full sweep), until each is reworked. The check shows their
 # faults as pending and fails once a level here passes, so an entry goes with its rework.
 PENDING = {
-    7: "a careful hand wins 10 of 40: the bridge must fit the ledges' gap too exactly",
     20: "a careful hand wins 16 of 40; 12 of 80 random sky tries win: a shape dropped over the ledge's end falls in",
     22: "10 of 80 random sky tries win; a tall box dropped in first wins (the ball rolls over it)",
     25: "a careful hand wins 18 of 40; 12 of 80 random sky tries win",
@@ -978,7 +1017,8 @@ PENDING = {
 }
 # Levels easier than the one before them on purpose (the check's difficulty order lets them fall).
 BREATHERS = {
-    11,  # one small shape down a shaft, after two zones at once
+    7,   # one long bridge, after the slide under the red
+    11,  # one small shape down a shaft, after the low ceiling
     18,  # one hook on one peg, after three shapes held at once
     29,  # one shape and a wait, before the hooks and the world's last two levels
 }
