@@ -123,6 +123,7 @@ void LevelEditor::Reflect(pel::Fields<LevelEditor>& f) {
       .Add("noSuchLevelPhrase", &LevelEditor::noSuchLevelPhrase)
       .Add("provingPhrase", &LevelEditor::provingPhrase)
       .Add("provenPhrase", &LevelEditor::provenPhrase)
+      .Add("changedWhileProvingPhrase", &LevelEditor::changedWhileProvingPhrase)
       .Add("shortcutWinsPhrase", &LevelEditor::shortcutWinsPhrase)
       .Add("solutionFailsPhrase", &LevelEditor::solutionFailsPhrase)
       .Add("needsSolutionPhrase", &LevelEditor::needsSolutionPhrase)
@@ -307,6 +308,7 @@ void LevelEditor::Save() {
   std::string error;
   if (UserLevels::Save(pel::Runtime::Current().dataDir(), document().level(), error)) {
     pel::Debug::Log("[Editor] saved the level '" + document().level().name + "'");
+    listStale_ = true;
     Status(savedPhrase);
   } else {
     pel::Debug::LogError("[Editor] the level could not be saved: " + error);
@@ -348,12 +350,14 @@ void LevelEditor::ExportLevel() {
     return Status(saveFailedPhrase);
   }
   pel::Debug::Log("[Editor] exported the level '" + level.name + "' as " + file);
+  listStale_ = true;
   Status(exportedPhrase);
   Refresh();
 }
 
 void LevelEditor::ImportLevels() {
   const UserLevels::ImportReport report = UserLevels::ImportFolder(pel::Runtime::Current().dataDir());
+  listStale_ = true;
   for (const std::string& name : report.imported) pel::Debug::Log("[Editor] imported the level '" + name + "'");
   for (const std::string& why : report.refused) pel::Debug::LogWarning("[Editor] a level was refused: " + why);
   pel::Localization::Get().SetToken("IMPORTED", std::to_string(report.imported.size()));
@@ -410,6 +414,7 @@ void LevelEditor::Prove() {
     prover_.reset();
     return Status(needsSolutionPhrase);
   }
+  provingHash_ = LevelFile::ContentHash(level);
   pel::Debug::Log("[Editor] proving '" + level.name + "' with " + std::to_string(prover_->total()) + " probes");
   PollProver();
 }
@@ -429,7 +434,13 @@ void LevelEditor::PollProver() {
   if (!wasRunning) return;
   EditorSession& s = EditorSession::Current();
   if (prover_->proven()) {
-    s.provenLevel = s.document.level();
+    // The proof is of the level as it was when Prove was pressed; an edit since is not proven.
+    s.document.MarkProven(provingHash_);
+    if (!s.document.proven()) {
+      pel::Debug::Log("[Editor] '" + s.document.level().name + "' was changed while it was being proven");
+      Status(changedWhileProvingPhrase);
+      return;
+    }
     pel::Debug::Log("[Editor] '" + s.document.level().name + "' is proven");
     Status(provenPhrase);
     return;
@@ -722,8 +733,22 @@ void LevelEditor::Refresh() {
   if (pel::Text* t = tipText.get()) t->text = typing_ == 1 ? typed_ + "_" : level.tip;
   if (pel::Text* t = myLevelsText.get()) {
     const auto names = UserLevels::List(pel::Runtime::Current().dataDir());
+    // Whether each shown level is proven is read from its file, once after the list or a file
+    // of it changed, not every frame.
+    if (names != listedNames_ || listStale_) {
+      listedNames_ = names;
+      listStale_ = false;
+      listedProven_.assign(names.size(), false);
+      for (std::size_t i = 0; i < names.size() && i < 6; ++i) {
+        UserLevel saved;
+        std::string error;
+        listedProven_[i] = UserLevels::Load(pel::Runtime::Current().dataDir(), names[i], saved, error) &&
+                           LevelFile::IsProven(saved);
+      }
+    }
     std::string list;
-    for (std::size_t i = 0; i < names.size() && i < 6; ++i) list += std::to_string(i + 1) + "  " + names[i] + "\n";
+    for (std::size_t i = 0; i < names.size() && i < 6; ++i)
+      list += std::to_string(i + 1) + "  " + names[i] + (listedProven_[i] ? "  ✓✓" : "") + "\n";
     t->text = list;
     // A row's play and edit buttons show only beside a level: an empty row offers nothing.
     pel::Runtime& rt = pel::Runtime::Current();

@@ -8,6 +8,7 @@
 // Buttons of the scene call the methods below by name. Main thread only.
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/core/Component.h"
 #include "engine/core/Fields.h"
@@ -36,7 +37,8 @@ class LevelEditor : public pel::Component {
   pel::Handle<pel::Text> tipText;               // authored; may be absent: the level's tip
   pel::LocalizationPhrase savedPhrase, saveFailedPhrase, recordedPhrase, notWonPhrase, nothingSelectedPhrase,
       fullPhrase, openedPhrase, noSuchLevelPhrase, provingPhrase, provenPhrase, shortcutWinsPhrase, solutionFailsPhrase,
-      needsSolutionPhrase, nothingToReplayPhrase, exportedPhrase, importedPhrase, importRefusedPhrase, badNamePhrase;
+      needsSolutionPhrase, nothingToReplayPhrase, exportedPhrase, importedPhrase, importRefusedPhrase, badNamePhrase,
+      changedWhileProvingPhrase;
   // The game program the proof runs, one headless run per probe; empty: this program.
   std::string proverProgram;
 
@@ -104,7 +106,9 @@ class LevelEditor : public pel::Component {
 
   void PollProver();
   void StartTestPlay(const LevelProver::Probe* replay);
-  std::shared_ptr<LevelProver> prover_;  // shared by a copy of the editor, which copies share runs
+  std::shared_ptr<LevelProver> prover_;
+  std::string provingHash_;  // the content of the level being proven (LevelFile::ContentHash)  // shared by a copy of
+                             // the editor, which copies share runs
   bool HandleTyping();
   int typing_ = -1;  // 0 name, 1 tip, -1 none
   std::string typed_;
@@ -112,6 +116,9 @@ class LevelEditor : public pel::Component {
   Gesture gesture_ = Gesture::None;
   pel::Vec2 grabOffset_;
   pel::Vec2 panStartScreen_, panStartCentre_;
+  std::vector<std::string> listedNames_;  // My levels as last shown, and which of them are proven
+  std::vector<bool> listedProven_;
+  bool listStale_ = true;
   UserLevel shown_;
   bool shownValid_ = false;
   float gridShownHalfHeight_ = -1;

@@ -6,6 +6,8 @@
 #include <nlohmann/json.hpp>
 #include <set>
 
+#include <openssl/evp.h>
+
 #include "engine/physics/Triangulator.h"
 
 namespace {
@@ -512,6 +514,15 @@ struct Reader {
       }
       level.solution.push_back(std::move(step));
     }
+    if (auto it = root.find("proven"); it != root.end()) {
+      const Json* hash = it->is_object() ? Member(*it, "sha256", "proven") : nullptr;
+      if (!it->is_object()) return Fail("proven", "is not an object");
+      if (!hash) return false;
+      if (!hash->is_string() || hash->get_ref<const std::string&>().size() != 64 ||
+          hash->get_ref<const std::string&>().find_first_not_of("0123456789abcdef") != std::string::npos)
+        return Fail("proven.sha256", "is not a SHA-256 in hex");
+      level.proof = hash->get<std::string>();
+    }
     return true;
   }
 };
@@ -577,7 +588,8 @@ std::string LevelFile::PreviewText(const UserLevel& level) {
   return tpl.dump();
 }
 
-std::string LevelFile::Write(const UserLevel& level) {
+namespace {
+Json FileJson(const UserLevel& level) {
   Json zones = Json::array();
   for (const LevelPart& p : level.parts) {
     if (p.kind != PartKind::FinishZone) continue;
@@ -614,6 +626,29 @@ std::string LevelFile::Write(const UserLevel& level) {
                  {"zones", zones},
                  {"steps", steps},
                  {"outlines", outlines}}}};
+  return file;
+}
+}  // namespace
+
+std::string LevelFile::ContentHash(const UserLevel& level) {
+  const std::string text = FileJson(level).dump();
+  unsigned char md[EVP_MAX_MD_SIZE];
+  unsigned int size = 0;
+  if (EVP_Digest(text.data(), text.size(), md, &size, EVP_sha256(), nullptr) != 1 || size != 32) return {};
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string hex;
+  for (unsigned int i = 0; i < size; ++i) {
+    hex += kHex[md[i] >> 4];
+    hex += kHex[md[i] & 15];
+  }
+  return hex;
+}
+
+bool LevelFile::IsProven(const UserLevel& level) { return !level.proof.empty() && level.proof == ContentHash(level); }
+
+std::string LevelFile::Write(const UserLevel& level) {
+  Json file = FileJson(level);
+  if (IsProven(level)) file["proven"] = {{"sha256", level.proof}};
   return file.dump(1) + "\n";
 }
 
@@ -634,6 +669,8 @@ bool LevelFile::Read(std::string_view text, UserLevel& out, std::string& error) 
     error = reader.error;
     return false;
   }
+  // A mark for other content than the file holds is no proof of this level.
+  if (!level.proof.empty() && !IsProven(level)) level.proof.clear();
   out = std::move(level);
   return true;
 }

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include <chrono>
 #include <thread>
 #include "engine/core/Debug.h"
@@ -27,6 +29,7 @@
 #include "engine/ui/Text.h"
 #include "game/editor/EditorSession.h"
 #include "game/editor/LevelEditor.h"
+#include "game/editor/LevelFile.h"
 #include "game/editor/LevelProver.h"
 #include "game/editor/UserLevels.h"
 #include "game/flow/Globals.h"
@@ -570,6 +573,156 @@ TEST_F(EditorScene, ExportWritesTheLevelAsOneFileAndImportTakesGoodFilesAndRefus
   EXPECT_EQ(back, level);
   EXPECT_EQ(rt().FindByPath("Canvas/Status")->GetComponent<LocalizedText>()->phrase, "EditorImportRefused");
   EXPECT_TRUE(log->Contains("broken.json: the file is not JSON"));
+}
+
+}  // namespace
+}  // namespace pel::test
+
+namespace pel::test {
+namespace {
+
+// A gap between two pillars with the zone at its top: only a plank wider than the gap rests in
+// it (the level the prover's own test proves).
+UserLevel Bridge() {
+  UserLevel l;
+  l.name = "The bridge";
+  l.parts = {{PartKind::Wall, -5, 0, 1, 30, 0, 3},
+             {PartKind::Wall, 5, 0, 1, 30, 0, 3},
+             {PartKind::Ground, 0, -7.3f, 11, 2.6f, 0, 3},
+             {PartKind::Obstacle, -3.2f, -3.5f, 2.6f, 5, 0, 3},
+             {PartKind::Obstacle, 3.2f, -3.5f, 2.6f, 5, 0, 3},
+             {PartKind::Obstacle, -4.1f, 0, 0.6f, 0.5f, 0, 3},
+             {PartKind::Obstacle, 4.1f, 0, 0.6f, 0.5f, 0, 3},
+             {PartKind::FinishZone, 0, -0.75f, 1.8f, 0.7f, 0, 2}};
+  SolutionStep draw;
+  const float w = 5.8f, h = 0.5f, cy = 1.5f;
+  const LevelPoint corners[] = {{-w / 2, cy + h / 2}, {w / 2, cy + h / 2}, {w / 2, cy - h / 2}, {-w / 2, cy - h / 2}};
+  for (int k = 0; k < 4; ++k)
+    for (int i = 0; i < 9; ++i) {
+      const LevelPoint a = corners[k], b = corners[(k + 1) % 4];
+      const float t = static_cast<float>(i) / 9;
+      draw.outline.push_back({a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t});
+    }
+  l.solution = {draw};
+  return l;
+}
+
+class EditorProof : public EditorScene {
+ protected:
+  // Presses Prove and draws frames until the proof ends.
+  void ProveAndWait() {
+    LevelEditor::Instance()->proverProgram = PEL_GAME_BINARY;
+    Press("Canvas/Prove");
+    const LevelProver* prover = LevelEditor::Instance()->prover();
+    ASSERT_NE(prover, nullptr);
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(10);
+    while (prover->running() && std::chrono::steady_clock::now() < giveUp) {
+      Frames(1);
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    ASSERT_TRUE(prover->finished());
+  }
+  std::string Title() { return rt().FindByPath("Canvas/Title")->GetComponent<Text>()->text; }
+  std::string MyLevels() { return LevelEditor::Instance()->myLevelsText->text; }
+  std::string Status() { return rt().FindByPath("Canvas/Status")->GetComponent<LocalizedText>()->phrase; }
+  static bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+  std::string FileText(const std::string& name) {
+    std::ifstream in(UserLevels::PathOf(rt().dataDir(), name));
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+};
+
+// The proof's mark is kept in the level's file: a level proven and saved opens proven in the
+// next run of the game and shows so in My levels; an edit made while the proof runs, any edit
+// after it, and undo back to the very level proven all leave it unproven; a file brought in with
+// a mark for other content than its own is not believed.
+TEST_F(EditorProof, AProvenLevelKeepsItsMarkInItsFileUntilItIsEditedAndAForgedMarkIsNotBelieved) {
+  std::string error;
+  ASSERT_TRUE(UserLevels::Save(dataDir_, Bridge(), error)) << error;
+  OpenEditor();
+  Press("Canvas/MyLevels/EditMyLevel1");
+  EditorDocument& doc = EditorSession::Current().document;
+  ASSERT_EQ(doc.level(), Bridge());
+  EXPECT_FALSE(EditorSession::Current().IsProven());
+  EXPECT_FALSE(Has(Title(), "✓✓"));
+
+  // An edit while the probes run: the proof is of the level as it was, so nothing is marked.
+  LevelEditor::Instance()->proverProgram = PEL_GAME_BINARY;
+  Press("Canvas/Prove");
+  Press("Canvas/InkLess");
+  ASSERT_NE(doc.level().ink, Bridge().ink);
+  ProveAndWait();
+  EXPECT_TRUE(LevelEditor::Instance()->prover()->proven());
+  EXPECT_FALSE(EditorSession::Current().IsProven());
+  EXPECT_EQ(Status(), "EditorChangedWhileProving");
+  Input::KeyDown("z");
+  Frames(1);
+  ASSERT_EQ(doc.level(), Bridge());
+
+  ProveAndWait();
+  ASSERT_TRUE(LevelEditor::Instance()->prover()->proven());
+  EXPECT_TRUE(EditorSession::Current().IsProven());
+  EXPECT_EQ(Status(), "EditorProven");
+  EXPECT_TRUE(Has(Title(), "✓✓"));
+  EXPECT_FALSE(Has(MyLevels(), "✓✓")) << "the saved file is not proven until it is saved again";
+  Press("Canvas/Save");
+  EXPECT_TRUE(Has(MyLevels(), "The bridge  ✓✓"));
+  EXPECT_TRUE(Has(FileText("The bridge"), "\"proven\""));
+  const std::string provenFile = FileText("The bridge");
+
+  // The next run of the game opens it proven.
+  Restart();
+  OpenEditor();
+  EXPECT_TRUE(Has(MyLevels(), "The bridge  ✓✓"));
+  Press("Canvas/MyLevels/EditMyLevel1");
+  EXPECT_TRUE(EditorSession::Current().IsProven());
+  EXPECT_TRUE(Has(Title(), "✓✓"));
+
+  // Any edit takes the mark away, and undoing it does not bring it back: the edit history is
+  // not the proof.
+  EditorDocument& again = EditorSession::Current().document;
+  Press("Canvas/InkMore");
+  EXPECT_FALSE(EditorSession::Current().IsProven());
+  EXPECT_FALSE(Has(Title(), "✓✓"));
+  Input::KeyDown("z");
+  Frames(1);
+  EXPECT_EQ(again.level().ink, Bridge().ink);
+  EXPECT_FALSE(EditorSession::Current().IsProven());
+  Input::KeyDown("y");
+  Frames(1);
+  EXPECT_FALSE(EditorSession::Current().IsProven());
+  Press("Canvas/Save");
+  EXPECT_FALSE(Has(FileText("The bridge"), "\"proven\""));
+  EXPECT_FALSE(Has(MyLevels(), "✓✓"));
+
+  // Imported: the proven file with its zone moved by hand, and a copy whose mark was made up.
+  namespace fs = std::filesystem;
+  fs::create_directories(fs::path(dataDir_) / UserLevels::kImports);
+  auto forge = [&](const std::string& name, const std::function<void(nlohmann::ordered_json&)>& change) {
+    auto j = nlohmann::ordered_json::parse(provenFile);
+    j["solution"]["name"] = name;
+    j["template"]["name"] = name;
+    change(j);
+    std::ofstream(fs::path(dataDir_) / UserLevels::kImports / (name + ".json")) << j.dump(1);
+  };
+  forge("Moved zone", [](auto& j) {
+    for (auto& c : j["template"]["children"])
+      if (c["name"] == "FinishZone") c["position"][1] = -5.35;
+  });
+  forge("Made up", [](auto& j) { j["proven"]["sha256"] = std::string(64, 'a'); });
+  Press("Canvas/Import");
+  for (const char* name : {"Moved zone", "Made up"}) {
+    SCOPED_TRACE(name);
+    UserLevel imported;
+    ASSERT_TRUE(UserLevels::Load(dataDir_, name, imported, error)) << error;
+    EXPECT_FALSE(LevelFile::IsProven(imported));
+    EXPECT_FALSE(Has(FileText(name), "\"proven\"")) << "the mark is not kept either";
+  }
+  EXPECT_FALSE(Has(MyLevels(), "✓✓"));
+  Press("Canvas/MyLevels/EditMyLevel1");  // "Made up", first in the list
+  EXPECT_EQ(EditorSession::Current().document.level().name, "Made up");
+  EXPECT_FALSE(EditorSession::Current().IsProven());
+  EXPECT_FALSE(Has(Title(), "✓✓"));
 }
 
 }  // namespace
