@@ -202,6 +202,7 @@ struct App::Session {
   bool videoInitialised = false;
   bool failed = false;
   bool quitSent = false;
+  long long pointerFinger = -1;  // the script's finger that is the pointer; -1: none
   int capturesPending = 0;
   // The frame loop's place.
   long long lastFrame = -1;  // the last frame to run; -1: until the game or the player ends it
@@ -521,7 +522,10 @@ bool App::ApplyOp(Session& s, const ScriptOp& op) {
   switch (op.kind) {
     case ScriptOp::Kind::Down:
     case ScriptOp::Kind::Move:
-    case ScriptOp::Kind::Up: {
+    case ScriptOp::Kind::Up:
+    case ScriptOp::Kind::TouchDown:
+    case ScriptOp::Kind::TouchMove:
+    case ScriptOp::Kind::TouchUp: {
       Vec2 p = op.position;
       if (op.world) {
         // Converted when applied: the camera may have moved since the script was written.
@@ -531,6 +535,29 @@ bool App::ApplyOp(Session& s, const ScriptOp& op) {
           return false;
         }
         p = camera->WorldToScreenPoint(op.position);
+      }
+      // A finger as a touch screen reports it: a touch, and the first one down the pointer too.
+      if (op.kind == ScriptOp::Kind::TouchDown) {
+        Input::FingerDown(op.finger, p);
+        if (s.pointerFinger < 0) {
+          s.pointerFinger = op.finger;
+          Input::Press(p);
+        }
+        return true;
+      }
+      if (op.kind == ScriptOp::Kind::TouchMove || op.kind == ScriptOp::Kind::TouchUp) {
+        const bool up = op.kind == ScriptOp::Kind::TouchUp;
+        if (up) Input::FingerUp(op.finger, p);
+        else Input::FingerMove(op.finger, p);
+        if (op.finger == s.pointerFinger) {
+          if (up) {
+            Input::Release(p);
+            s.pointerFinger = -1;
+          } else {
+            Input::Move(p);
+          }
+        }
+        return true;
       }
       if (op.kind == ScriptOp::Kind::Down) Input::Press(p);
       else if (op.kind == ScriptOp::Kind::Move) Input::Move(p);

@@ -176,3 +176,11 @@ bool EditorDocument::Redo() {
   level_.proof.clear();
   return true;
 }
+
+void EditorDocument::RollBack(std::size_t depth) {
+  EndGesture();
+  while (undo_.size() > depth) {
+    level_ = undo_.back();
+    undo_.pop_back();
+  }
+}

@@ -42,6 +42,10 @@ class EditorDocument {
 
   bool Undo();
   bool Redo();
+  // Takes back every step made since the history was undoDepth() deep, leaving nothing to redo
+  // of them: a gesture that turned out not to be an edit (a second finger came down).
+  std::size_t undoDepth() const { return undo_.size(); }
+  void RollBack(std::size_t depth);
   bool canUndo() const { return !undo_.empty(); }
   bool canRedo() const { return !redo_.empty(); }
 

@@ -546,9 +546,13 @@ void LevelEditor::HandlePointer() {
   const pel::PointerState& pointer = pel::Input::pointer();
   const pel::Vec2 world = camera->ScreenToWorldPoint(pointer.position);
   const auto& parts = doc.level().parts;
+  if (HandlePinch()) return;
 
   if (pointer.downThisFrame && !UiHasPointer()) {
     gesture_ = Gesture::None;
+    undoAtPress_ = doc.undoDepth();
+    pickedAtPress_ = picked_;
+    selectedAtPress_ = s.selected;
     const float r = HandleRadius() * 1.6f;
     // A part picked on the palette is placed where the press lands, handles or not.
     if (picked_ < 0 && s.selected >= 0 && s.selected < static_cast<int>(parts.size())) {
@@ -621,6 +625,56 @@ void LevelEditor::HandlePointer() {
     if (gesture_ != Gesture::Pan) doc.EndGesture();
     gesture_ = Gesture::None;
   }
+}
+
+bool LevelEditor::HandlePinch() {
+  const std::vector<pel::Touch>& touches = pel::Input::touches();
+  const pel::Touch* two[2] = {nullptr, nullptr};
+  int held = 0;
+  for (const pel::Touch& t : touches)
+    if (!t.upThisFrame && held < 2) two[held++] = &t;
+  if (held < 2) {
+    // The pinch is over once every finger is lifted; until then the one left edits nothing.
+    if (pinching_ && pel::Input::touchCount() == 0 && !pel::Input::pointer().held) pinching_ = false;
+    return pinching_;
+  }
+  pel::Camera* camera = pel::Camera::main();
+  EditorSession& s = EditorSession::Current();
+  const pel::Vec2 a = two[0]->position, b = two[1]->position;
+  const pel::Vec2 mid{(a.x + b.x) / 2, (a.y + b.y) / 2};
+  const float span = std::hypot(a.x - b.x, a.y - b.y);
+  // A new pair of fingers starts from where they are, without a jump.
+  if (!pinching_ || two[0]->id != pinchIds_[0] || two[1]->id != pinchIds_[1]) {
+    pinchIds_[0] = two[0]->id;
+    pinchIds_[1] = two[1]->id;
+    if (!pinching_) {
+      // What the first finger began is no edit: the part it placed, moved or turned goes back.
+      if (gesture_ != Gesture::None && gesture_ != Gesture::Pan) {
+        s.document.RollBack(undoAtPress_);
+        picked_ = pickedAtPress_;
+        s.selected = selectedAtPress_;
+      }
+      gesture_ = Gesture::None;
+      pinching_ = true;
+    }
+    pinchMid_ = mid;
+    pinchSpan_ = span;
+    return true;
+  }
+  if (!camera || pinchSpan_ <= 0 || span <= 0) return true;
+  const float ppu = camera->pixelsPerUnit();
+  if (!(ppu > 0)) return true;
+  // The world point that was between the fingers stays between them, at the new zoom.
+  const pel::Vec2 held0 = camera->ScreenToWorldPoint(pinchMid_);
+  const float half = std::clamp(s.viewHalfHeight * pinchSpan_ / span, minHalfHeight, maxHalfHeight);
+  const float ppuNext = ppu * s.viewHalfHeight / half;
+  const pel::Vec2 centreOnScreen = camera->WorldToScreenPoint(s.viewCentre);
+  s.viewCentre = {held0.x - (mid.x - centreOnScreen.x) / ppuNext, held0.y + (mid.y - centreOnScreen.y) / ppuNext};
+  s.viewHalfHeight = half;
+  pinchMid_ = mid;
+  pinchSpan_ = span;
+  PlaceCamera();
+  return true;
 }
 
 void LevelEditor::PlaceCamera() {

@@ -95,6 +95,10 @@ class LevelEditor : public pel::Component {
   pel::Vec2 SpeedHandle(const LevelPart& p) const;
   void Status(const pel::LocalizationPhrase& phrase);
   void HandlePointer();
+  // Two fingers: the view zooms about the point between them and follows it (a pinch and a
+  // two-finger pan), within the zoom limits; while two are down nothing is edited, and the
+  // one-finger gesture they interrupted is taken back. True while the fingers are the pinch's.
+  bool HandlePinch();
   void HandleKeys();
   void Refresh();  // preview, grid, selection, texts from the session
   void BuildGrid();
@@ -114,6 +118,12 @@ class LevelEditor : public pel::Component {
   std::string typed_;
   int picked_ = -1;
   Gesture gesture_ = Gesture::None;
+  bool pinching_ = false;  // two fingers are down, or were and not all are lifted yet
+  pel::Vec2 pinchMid_;     // last frame's point between the two fingers, screen pixels
+  float pinchSpan_ = 0;    // and their distance
+  long long pinchIds_[2] = {-1, -1};
+  std::size_t undoAtPress_ = 0;  // the history's depth when the pointer went down
+  int pickedAtPress_ = -1, selectedAtPress_ = -1;
   pel::Vec2 grabOffset_;
   pel::Vec2 panStartScreen_, panStartCentre_;
   std::vector<std::string> listedNames_;  // My levels as last shown, and which of them are proven

@@ -727,3 +727,115 @@ TEST_F(EditorProof, AProvenLevelKeepsItsMarkInItsFileUntilItIsEditedAndAForgedMa
 
 }  // namespace
 }  // namespace pel::test
+
+namespace pel::test {
+namespace {
+
+// Fingers as a touch screen gives them: every finger a touch, the first one down the pointer too.
+class EditorFingers : public EditorScene {
+ protected:
+  void Down(long long id, Vec2 screen) {
+    Input::FingerDown(id, screen);
+    if (pointerFinger_ < 0) {
+      pointerFinger_ = id;
+      Input::Press(screen);
+    }
+  }
+  void Move(long long id, Vec2 screen) {
+    Input::FingerMove(id, screen);
+    if (id == pointerFinger_) Input::Move(screen);
+  }
+  void Up(long long id, Vec2 screen) {
+    Input::FingerUp(id, screen);
+    if (id == pointerFinger_) {
+      Input::Release(screen);
+      pointerFinger_ = -1;
+    }
+  }
+  Vec2 WorldAt(Vec2 screen) { return Camera::main()->ScreenToWorldPoint(screen); }
+  long long pointerFinger_ = -1;
+};
+
+// Two fingers zoom the view about the point between them and carry it along, within the zoom
+// limits; the part the first finger had begun to place is taken back when the second comes
+// down, and nothing is edited until both are lifted; then one finger places parts again.
+TEST_F(EditorFingers, TwoFingersPinchAndPanTheViewAndEditNothing) {
+  OpenEditor();
+  EditorSession& s = EditorSession::Current();
+  const UserLevel before = s.document.level();
+  Press("Canvas/PartShelf");
+  const int picked = LevelEditor::Instance()->pickedKind();
+  ASSERT_GE(picked, 0);
+
+  // The first finger places a shelf, as one finger does...
+  const Vec2 a = Screen({-1, 1}), b = Screen({1, 1});
+  Down(1, a);
+  Frames(1);
+  ASSERT_EQ(s.document.level().parts.size(), before.parts.size() + 1);
+  // ...and the second one, a frame later, makes it a pinch: the shelf goes again, unseen in
+  // the history, and the palette's pick stays.
+  Down(2, b);
+  Frames(1);
+  EXPECT_EQ(s.document.level(), before);
+  EXPECT_FALSE(s.document.canUndo());
+  EXPECT_EQ(LevelEditor::Instance()->pickedKind(), picked);
+
+  // Spread to twice the distance about the same middle: twice the zoom, the middle stays put.
+  const Vec2 mid{(a.x + b.x) / 2, (a.y + b.y) / 2};
+  const Vec2 underMid = WorldAt(mid);
+  const float half = s.viewHalfHeight;
+  const float dx = (b.x - a.x) / 2;
+  for (int k = 1; k <= 4; ++k) {
+    const float spread = dx * (1 + static_cast<float>(k) / 4);
+    Move(1, {mid.x - spread, mid.y});
+    Move(2, {mid.x + spread, mid.y});
+    Frames(1);
+  }
+  EXPECT_NEAR(s.viewHalfHeight, half / 2, 1e-3f);
+  EXPECT_NEAR(WorldAt(mid).x, underMid.x, 1e-3f);
+  EXPECT_NEAR(WorldAt(mid).y, underMid.y, 1e-3f);
+
+  // Both fingers move together: the view follows them, the world point stays between them.
+  const Vec2 moved{mid.x + 60, mid.y - 90};
+  Move(1, {moved.x - 2 * dx, moved.y});
+  Move(2, {moved.x + 2 * dx, moved.y});
+  Frames(1);
+  EXPECT_NEAR(s.viewHalfHeight, half / 2, 1e-3f);
+  EXPECT_NEAR(WorldAt(moved).x, underMid.x, 1e-3f);
+  EXPECT_NEAR(WorldAt(moved).y, underMid.y, 1e-3f);
+
+  // Far apart, and close together: the zoom stops at its limits.
+  Move(1, {moved.x - 40 * dx, moved.y});
+  Move(2, {moved.x + 40 * dx, moved.y});
+  Frames(1);
+  EXPECT_FLOAT_EQ(s.viewHalfHeight, LevelEditor::Instance()->minHalfHeight);
+  Move(1, {moved.x - 0.5f, moved.y});
+  Move(2, {moved.x + 0.5f, moved.y});
+  Frames(1);
+  EXPECT_FLOAT_EQ(s.viewHalfHeight, LevelEditor::Instance()->maxHalfHeight);
+
+  // One finger lifted, the other dragged about: still no edit, and no pan.
+  const Vec2 centre = s.viewCentre;
+  Up(2, {moved.x + 0.5f, moved.y});
+  Frames(1);
+  Move(1, {moved.x - 100, moved.y + 50});
+  Frames(1);
+  Up(1, {moved.x - 100, moved.y + 50});
+  Frames(1);
+  EXPECT_EQ(s.document.level(), before);
+  EXPECT_EQ(s.viewCentre, centre);
+  EXPECT_EQ(LevelEditor::Instance()->selected(), -1);
+
+  // Then one finger is the pointer as before: it places the picked shelf where it lands.
+  Down(3, Screen({0.5f, 2}));
+  Frames(1);
+  Up(3, Screen({0.5f, 2}));
+  Frames(1);
+  ASSERT_EQ(s.document.level().parts.size(), before.parts.size() + 1);
+  EXPECT_EQ(s.document.level().parts.back().kind, PartKind::Shelf);
+  EXPECT_FLOAT_EQ(s.document.level().parts.back().x, 0.5f);
+  EXPECT_FLOAT_EQ(s.document.level().parts.back().y, 2.f);
+}
+
+}  // namespace
+}  // namespace pel::test
