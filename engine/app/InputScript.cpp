@@ -35,6 +35,7 @@ constexpr OpSpec kOps[] = {
     {ScriptOp::Kind::TouchDown, "touchdown"},
     {ScriptOp::Kind::TouchMove, "touchmove"},
     {ScriptOp::Kind::TouchUp, "touchup"},
+    {ScriptOp::Kind::Text, "text"},
 };
 
 bool IsPointer(ScriptOp::Kind k) {
@@ -100,8 +101,8 @@ std::string ParseLine(const std::string& line, ScriptOp& op) {
       op.finger = id->get<long long>();
       allowed.insert("id");
     }
-  } else if (op.kind == ScriptOp::Kind::Press || op.kind == ScriptOp::Kind::Key) {
-    const char* key = op.kind == ScriptOp::Kind::Press ? "path" : "key";
+  } else if (op.kind == ScriptOp::Kind::Press || op.kind == ScriptOp::Kind::Key || op.kind == ScriptOp::Kind::Text) {
+    const char* key = op.kind == ScriptOp::Kind::Press ? "path" : op.kind == ScriptOp::Kind::Key ? "key" : "text";
     auto it = j.find(key);
     if (it == j.end()) return "op \"" + opName + "\" needs \"" + key + "\"";
     if (!it->is_string() || it->get<std::string>().empty())
@@ -214,6 +215,7 @@ std::string InputScript::ToLine(const ScriptOp& op) {
       break;
     case ScriptOp::Kind::Press: j["path"] = op.text; break;
     case ScriptOp::Kind::Key: j["key"] = op.text; break;
+    case ScriptOp::Kind::Text: j["text"] = op.text; break;
     case ScriptOp::Kind::Focus:
     case ScriptOp::Kind::Pause: j["value"] = op.value; break;
     case ScriptOp::Kind::Away: j["seconds"] = op.seconds; break;

@@ -10,6 +10,7 @@
 //   {"frame":N,"op":"touchdown"|"touchmove"|"touchup","id":K,"x":X,"y":Y}   (or "wx","wy")
 //       finger K (an integer of 0 or more) on a touch screen: the first finger down is also
 //       the pointer, as on a phone, and two at once make a pinch
+//   {"frame":N,"op":"text","text":"Zero G"}  text typed (UTF-8), as the platform's text input gives it
 // Blank lines are skipped. Any other line that is not one of these (bad JSON, an unknown op or
 // member, a missing or mistyped value) makes the whole script invalid, naming the line.
 #include <cstddef>
@@ -21,7 +22,7 @@
 namespace pel {
 
 struct ScriptOp {
-  enum class Kind { Down, Move, Up, Press, Focus, Pause, Quit, Away, Key, Wheel, TouchDown, TouchMove, TouchUp };
+  enum class Kind { Down, Move, Up, Press, Focus, Pause, Quit, Away, Key, Wheel, TouchDown, TouchMove, TouchUp, Text };
   long long frame = 0;
   Kind kind = Kind::Quit;
   bool world = false;    // pointer ops: position in world units (wx, wy) instead of pixels

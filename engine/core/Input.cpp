@@ -27,6 +27,7 @@ struct InputState {
   std::set<std::string> keysQueued, keysThisFrame;
   std::string textQueued, textThisFrame;
   float scrollQueued = 0, scrollThisFrame = 0;
+  bool textWanted = false;
   bool swallowed = false;
   PointerState hidden;  // what readers see while swallowed
 };
@@ -133,4 +134,9 @@ const std::string& Input::typedText() {
   return s.swallowed ? none : s.textThisFrame;
 }
 
+}  // namespace pel
+
+namespace pel {
+void Input::SetTextInputWanted(bool wanted) { S().textWanted = wanted; }
+bool Input::textInputWanted() { return S().textWanted; }
 }  // namespace pel

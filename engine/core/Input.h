@@ -72,6 +72,11 @@ class Input {
   // the page's keyboard field in a browser. Read in the frame; empty while swallowed.
   static void TypeText(const std::string& utf8);
   static const std::string& typedText();
+  // A text field of the game has the focus: while it is wanted, the app keeps the platform's
+  // text input on (SDL's, so an input method can compose; in a browser the page's keyboard
+  // field, see WebKeyboard), and off otherwise, so keys stay keys. Not reset by sampling.
+  static void SetTextInputWanted(bool wanted);
+  static bool textInputWanted();
 };
 
 }  // namespace pel

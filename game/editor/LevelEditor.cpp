@@ -8,6 +8,7 @@
 #include "engine/core/Input.h"
 #include "engine/core/Runtime.h"
 #include "engine/core/Template.h"
+#include "engine/platform/WebKeyboard.h"
 #include "engine/render/Camera.h"
 #include "engine/render/LineRenderer.h"
 #include "engine/ui/EventSystem.h"
@@ -163,6 +164,7 @@ int LevelEditor::selected() const { return EditorSession::Current().selected; }
 void LevelEditor::Awake() { instance = this; }
 
 void LevelEditor::OnDestroy() {
+  EndTyping();
   if (instance.get() == this) instance = nullptr;
 }
 
@@ -466,46 +468,60 @@ void LevelEditor::Update() {
 void LevelEditor::EditText(int which) {
   typing_ = which == 0 || which == 1 ? which : -1;
   typed_ = typing_ == 0 ? document().level().name : typing_ == 1 ? document().level().tip : std::string();
+  // The field has the focus: a phone's keyboard comes up (in a browser), the window's text
+  // input starts (an input method can compose); both go again when typing ends.
+  if (typing_ >= 0) pel::WebKeyboard::Show();
+  else pel::WebKeyboard::Hide();
   Refresh();
+}
+
+void LevelEditor::EndTyping() {
+  if (typing_ < 0) return;
+  typing_ = -1;
+  pel::WebKeyboard::Hide();
+}
+
+bool LevelEditor::KeepTyped() {
+  const bool kept = typing_ == 0 ? document().SetName(typed_) || typed_ == document().level().name
+                                 : (document().SetTip(typed_), true);
+  if (!kept) {
+    Status(badNamePhrase);
+    return false;
+  }
+  EndTyping();
+  return true;
 }
 
 bool LevelEditor::HandleTyping() {
   using pel::Input;
   if (typing_ < 0) return false;
   if (Input::GetKeyDown("escape")) {
-    typing_ = -1;
+    EndTyping();
     return true;
   }
-  if (Input::GetKeyDown("return") || Input::GetKeyDown("keypad enter")) {
-    const bool kept = typing_ == 0 ? document().SetName(typed_) || typed_ == document().level().name
-                                   : (document().SetTip(typed_), true);
-    if (!kept) {
-      Status(badNamePhrase);
-      return true;
-    }
-    typing_ = -1;
-    return true;
-  }
-  if (Input::GetKeyDown("backspace") && !typed_.empty()) typed_.pop_back();
+  // Text comes as the platform's text input gives it (keys, an input method, a phone's
+  // keyboard), one whole character at a time; what a name or tip may not hold is left out.
+  const std::string& text = Input::typedText();
   const std::size_t limit = typing_ == 0 ? LevelFile::kMaxNameBytes : LevelFile::kMaxTipBytes;
-  auto type = [&](char c) {
-    if (typed_.size() < limit) typed_ += c;
-  };
-  if (Input::GetKeyDown("space")) type(' ');
-  if (Input::GetKeyDown("-")) type('-');
-  if (Input::GetKeyDown("_")) type('_');
-  for (char c = 'a'; c <= 'z'; ++c) {
-    const char name[2] = {c, 0};
-    // The first letter of the text, and of each word of a name, is a capital.
-    const bool capital = typed_.empty() || (typing_ == 0 && typed_.back() == ' ');
-    if (Input::GetKeyDown(name)) type(capital ? static_cast<char>(c - 'a' + 'A') : c);
+  for (std::size_t at = 0; at < text.size();) {
+    char32_t c = 0;
+    std::size_t len = LevelFile::NextCharacter(text, at, c);
+    if (len == 0) {
+      ++at;
+      continue;
+    }
+    const std::string one = text.substr(at, len);
+    at += len;
+    const bool fits = typed_.size() + one.size() <= limit;
+    if (fits && (typing_ == 0 ? LevelFile::IsNameCharacter(c) : LevelFile::IsText(one))) typed_ += one;
   }
-  for (char c = '0'; c <= '9'; ++c) {
-    const char name[2] = {c, 0};
-    if (Input::GetKeyDown(name)) type(c);
+  if (Input::GetKeyDown("backspace") && !typed_.empty()) {
+    // The last whole character, not its last byte.
+    std::size_t cut = typed_.size() - 1;
+    while (cut > 0 && (static_cast<unsigned char>(typed_[cut]) & 0xC0) == 0x80) --cut;
+    typed_.erase(cut);
   }
-  if (typing_ == 1 && Input::GetKeyDown(".")) type('.');
-  if (typing_ == 1 && Input::GetKeyDown(",")) type(',');
+  if (Input::GetKeyDown("return") || Input::GetKeyDown("keypad enter")) KeepTyped();
   return true;
 }
 
@@ -547,6 +563,12 @@ void LevelEditor::HandlePointer() {
   const pel::Vec2 world = camera->ScreenToWorldPoint(pointer.position);
   const auto& parts = doc.level().parts;
   if (HandlePinch()) return;
+  // A press on the level while typing leaves the field, keeping what was typed when it may be
+  // kept; the press itself edits nothing.
+  if (typing_ >= 0 && pointer.downThisFrame && !UiHasPointer()) {
+    if (!KeepTyped()) EndTyping();
+    return;
+  }
 
   if (pointer.downThisFrame && !UiHasPointer()) {
     gesture_ = Gesture::None;

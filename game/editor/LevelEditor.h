@@ -64,9 +64,10 @@ class LevelEditor : public pel::Component {
   // The level (saved first) as one file in the data folder's Exports; and every file in its
   // Imports added to My levels, the refused ones named in the log with their reasons.
   void ExportLevel();
-  // Typing the level's name (0) or tip (1) with the keyboard: letters, digits, space and the
-  // name's - and _; Backspace takes one back, Return keeps it, Escape drops it. While typing,
-  // the keys are text, not shortcuts.
+  // Typing the level's name (0) or tip (1): the text the platform's text input gives (a
+  // keyboard, an input method, a phone's on-screen keyboard, which comes up while the field
+  // has the focus); Backspace takes a character back, Return (or a press on the level) keeps
+  // it, Escape drops it. While typing, the keys are text, not shortcuts.
   void EditText(int which);
   bool typing() const { return typing_ >= 0; }
   void ImportLevels();
@@ -114,6 +115,8 @@ class LevelEditor : public pel::Component {
   std::string provingHash_;  // the content of the level being proven (LevelFile::ContentHash)  // shared by a copy of
                              // the editor, which copies share runs
   bool HandleTyping();
+  bool KeepTyped();  // false (and typing goes on) for a name that may not be
+  void EndTyping();
   int typing_ = -1;  // 0 name, 1 tip, -1 none
   std::string typed_;
   int picked_ = -1;

@@ -55,7 +55,16 @@ class LevelFile {
   // One hint template per drawn stroke of the solution, in order: the stroke's outline to show
   // (hint 1) or trace (hint 2), filled, with a body held still until it is traced.
   static std::vector<std::string> HintTexts(const UserLevel& level);
-  // A name a level may have: 1 to kMaxNameBytes of letters, digits, '_' and '-', and spaces
-  // inside; it is also the level's file name, so nothing that could leave a folder.
+  // A name a level may have: 1 to kMaxNameBytes of UTF-8 letters (IsNameCharacter), digits,
+  // '_' and '-', and spaces inside; it is also the level's file name, so nothing that could
+  // leave a folder.
   static bool IsValidName(std::string_view name);
+  // Latin letters (with accents), Greek, Cyrillic, kana, Chinese characters and Hangul, ASCII
+  // digits, '_', '-' and space.
+  static bool IsNameCharacter(char32_t c);
+  // Valid UTF-8 (shortest forms) with no control characters: what a tip may be.
+  static bool IsText(std::string_view text);
+  // Decodes the UTF-8 character at byte at of text into out; its length in bytes, 0 when the
+  // bytes there are no valid character (or at is at the end).
+  static std::size_t NextCharacter(std::string_view text, std::size_t at, char32_t& out);
 };

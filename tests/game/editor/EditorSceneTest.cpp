@@ -351,15 +351,29 @@ TEST_F(EditorScene, TheMenusLevelPageOpensTheEditorWhereHandlesTurnAndSizeAPartA
       Frames(1);
     }
   };
+  // A key of a letter, as a window gives it while its text input is on: the key and its text.
+  auto typeText = [&](const std::string& text) {
+    for (char c : text) {
+      const char key[2] = {static_cast<char>(std::tolower(static_cast<unsigned char>(c))), 0};
+      Input::KeyDown(c == ' ' ? "space" : key);
+      Input::TypeText(std::string(1, c));
+      Frames(1);
+    }
+  };
+  EXPECT_FALSE(Input::textInputWanted());
   Press("Canvas/EditName");
   ASSERT_TRUE(LevelEditor::Instance()->typing());
+  EXPECT_TRUE(Input::textInputWanted()) << "the field has the focus: the platform's text input is on";
   typeKeys(std::vector<const char*>(doc.level().name.size(), "backspace"));
-  typeKeys({"z", "e", "r", "o", "space", "g", "2", "return"});
+  typeText("Zero G2");
+  typeKeys({"return"});
   EXPECT_FALSE(LevelEditor::Instance()->typing());
+  EXPECT_FALSE(Input::textInputWanted()) << "typing ended: the text input is off";
   EXPECT_EQ(doc.level().name, "Zero G2");
   EXPECT_EQ(doc.level().parts, sized.parts) << "z and e were letters";
   Press("Canvas/EditTip");
-  typeKeys({"t", "i", "l", "t", "space", "i", "t", "return"});
+  typeText("Tilt it");
+  typeKeys({"return"});
   EXPECT_EQ(doc.level().tip, "Tilt it");
   Input::KeyDown("z");
   Frames(1);
@@ -835,6 +849,76 @@ TEST_F(EditorFingers, TwoFingersPinchAndPanTheViewAndEditNothing) {
   EXPECT_EQ(s.document.level().parts.back().kind, PartKind::Shelf);
   EXPECT_FLOAT_EQ(s.document.level().parts.back().x, 0.5f);
   EXPECT_FLOAT_EQ(s.document.level().parts.back().y, 2.f);
+}
+
+}  // namespace
+}  // namespace pel::test
+
+namespace pel::test {
+namespace {
+
+// The name and tip fields take text as a phone's keyboard or an input method gives it: the
+// field taking the focus turns the platform's text input on, whole characters (Chinese too)
+// land in it, what a name may not hold is left out, and leaving the field (Return, a press on
+// the level, the scene going) turns the text input off again.
+TEST_F(EditorScene, ANameOrTipTakesTheTextOfAPhonesKeyboardWhileItHasTheFocus) {
+  OpenEditor();
+  EditorDocument& doc = EditorSession::Current().document;
+  auto title = [&] { return rt().FindByPath("Canvas/Title")->GetComponent<Text>()->text; };
+  EXPECT_FALSE(Input::textInputWanted());
+
+  Press("Canvas/EditName");
+  ASSERT_TRUE(LevelEditor::Instance()->typing());
+  EXPECT_TRUE(Input::textInputWanted());
+  for (std::size_t i = 0; i < doc.level().name.size(); ++i) {
+    Input::KeyDown("backspace");
+    Frames(1);
+  }
+  // An input method hands over a composed word at once; a slash, a control character and a
+  // broken byte are no part of a name.
+  Input::TypeText("跳跳/\x01板 2\xff");
+  Frames(1);
+  EXPECT_EQ(title(), "跳跳板 2_");
+  Input::KeyDown("backspace");  // a whole character back, not a byte of one
+  Frames(1);
+  Input::KeyDown("backspace");
+  Frames(1);
+  EXPECT_EQ(title(), "跳跳板_");
+  Input::KeyDown("return");
+  Frames(1);
+  EXPECT_FALSE(LevelEditor::Instance()->typing());
+  EXPECT_FALSE(Input::textInputWanted());
+  ASSERT_EQ(doc.level().name, "跳跳板");
+  Press("Canvas/Save");
+  UserLevel back;
+  std::string error;
+  ASSERT_TRUE(UserLevels::Load(rt().dataDir(), "跳跳板", back, error)) << error;
+  EXPECT_EQ(back, doc.level());
+
+  // The tip, left by a press on the level: the text is kept, the press places nothing.
+  Press("Canvas/PartCrate");
+  const std::size_t parts = doc.level().parts.size();
+  Press("Canvas/EditTip");
+  EXPECT_TRUE(Input::textInputWanted());
+  Input::TypeText("Drop it, gently.");
+  Frames(1);
+  Tap({0, 2});
+  EXPECT_FALSE(LevelEditor::Instance()->typing());
+  EXPECT_FALSE(Input::textInputWanted());
+  EXPECT_EQ(doc.level().tip, "Drop it, gently.");
+  EXPECT_EQ(doc.level().parts.size(), parts);
+  // After typing, text is no longer taken and the picked crate goes where a press lands.
+  Input::TypeText("zz");
+  Tap({0, 2});
+  EXPECT_EQ(doc.level().tip, "Drop it, gently.");
+  EXPECT_EQ(doc.level().parts.size(), parts + 1);
+
+  // Typing when the scene goes: the text input goes with it.
+  Press("Canvas/EditTip");
+  EXPECT_TRUE(Input::textInputWanted());
+  ASSERT_TRUE(rt().LoadSceneNow(0));
+  Frames(1);
+  EXPECT_FALSE(Input::textInputWanted());
 }
 
 }  // namespace

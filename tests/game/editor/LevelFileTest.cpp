@@ -193,6 +193,17 @@ TEST_F(LevelFileTest, ImportRefusesBrokenAndHostileFilesAndLeavesTheDataFolderAs
        "another template"},
       {"a name with ../", edit([](auto& j) { j["solution"]["name"] = "../../prefs"; }), "not a level name"},
       {"a name with a slash", edit([](auto& j) { j["solution"]["name"] = "a/b"; }), "not a level name"},
+      {"a name that turns the text round", edit([](auto& j) { j["solution"]["name"] = "ab\u202Ecd"; }),
+       "not a level name"},
+      {"a name of a full stop", edit([](auto& j) { j["solution"]["name"] = ".."; }), "not a level name"},
+      {"a tip with a control character", edit([](auto& j) { j["solution"]["idea"] = "a\x1b[2Jb"; }), "solution.idea"},
+      {"a name that is broken UTF-8",
+       [&] {
+         std::string t = good;
+         const std::string name = "\"name\": \"Shelf and spike\"";
+         return t.replace(t.rfind(name), name.size(), "\"name\": \"Shelf \xc0\xaf spike\"");
+       }(),
+       "not JSON"},  // an overlong '/': the JSON reader refuses it before the name is looked at
       {"a huge count of parts", edit([](auto& j) {
          auto part = j["template"]["children"][2];
          for (int i = 0; i < 700; ++i) j["template"]["children"].push_back(part);
