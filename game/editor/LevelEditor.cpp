@@ -62,9 +62,14 @@ UserLevel Starter(const std::string& name) {
   return l;
 }
 
+// "My level N" in the game's language, with the first N no kept level has.
 std::string FreeName(const std::vector<std::string>& taken) {
+  std::string pattern = pel::Localization::Get().GetRawText("EditorNewLevelName");
+  if (pattern.find("{[N]}") == std::string::npos) pattern = "My level {[N]}";
   for (int n = 1;; ++n) {
-    std::string name = "My level " + std::to_string(n);
+    std::string name = pattern;
+    name.replace(name.find("{[N]}"), 5, std::to_string(n));
+    if (!LevelFile::IsValidName(name)) name = "My level " + std::to_string(n);
     if (std::find(taken.begin(), taken.end(), name) == taken.end()) return name;
   }
 }

@@ -923,3 +923,35 @@ TEST_F(EditorScene, ANameOrTipTakesTheTextOfAPhonesKeyboardWhileItHasTheFocus) {
 
 }  // namespace
 }  // namespace pel::test
+
+namespace pel::test {
+namespace {
+
+// A new level is named in the game's language, with the first number no kept level has.
+TEST_F(EditorScene, ANewLevelIsNamedInTheGamesLanguage) {
+  struct Case {
+    const char* language;
+    const char* first;
+    const char* second;
+  };
+  const Case cases[] = {{"en", "My level 1", "My level 2"}, {"zh-Hans", "我的关卡 1", "我的关卡 2"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.language);
+    Restart();
+    std::filesystem::remove_all(std::filesystem::path(dataDir_) / UserLevels::kFolder);
+    Localization::Get().SetLanguage(c.language);
+    EditorSession::Current().started = false;
+    OpenEditor();
+    EditorDocument& doc = EditorSession::Current().document;
+    EXPECT_EQ(doc.level().name, c.first);
+    EXPECT_EQ(rt().FindByPath("Canvas/Title")->GetComponent<Text>()->text.rfind(c.first, 0), 0u);
+    Press("Canvas/Save");
+    Press("Canvas/New");
+    EXPECT_EQ(doc.level().name, c.second);
+    Press("Canvas/Save");
+    EXPECT_EQ(UserLevels::List(dataDir_), (std::vector<std::string>{c.first, c.second}));
+  }
+}
+
+}  // namespace
+}  // namespace pel::test
