@@ -684,8 +684,17 @@ TEST_F(EditorProof, AProvenLevelKeepsItsMarkInItsFileUntilItIsEditedAndAForgedMa
   EXPECT_TRUE(Has(FileText("The bridge"), "\"proven\""));
   const std::string provenFile = FileText("The bridge");
 
-  // The next run of the game opens it proven.
+  // The next run of the game shows it proven on the menu's My levels page and opens it proven.
   Restart();
+  ASSERT_TRUE(rt().LoadSceneNow(0));
+  Frames(1);
+  GameObject* page = rt().FindByPath("Canvas/MyLevelsPage");
+  ASSERT_NE(page, nullptr);
+  page->SetActive(true);  // the page reads the list as it opens
+  Frames(1);
+  GameObject* row = rt().FindByPath("Canvas/MyLevelsPage/Card/Rows/Row1");
+  ASSERT_NE(row, nullptr);
+  EXPECT_EQ(row->GetComponentInChildren<Text>(true)->text, "The bridge  ✓✓");
   OpenEditor();
   EXPECT_TRUE(Has(MyLevels(), "The bridge  ✓✓"));
   Press("Canvas/MyLevels/EditMyLevel1");
