@@ -102,6 +102,29 @@ bool UiHasPointer() {
   return events && (events->currentSelectedGameObject() || events->IsPointerOverGameObject());
 }
 
+// How much of a name the My levels panel shows on its line, in narrow letters (a Chinese
+// character is two).
+constexpr int kListNameWidth = 15;
+
+// name cut to width narrow letters, "…" in place of what is cut.
+std::string Elided(const std::string& name, int width) {
+  std::vector<std::pair<std::size_t, int>> chars;  // end byte, width so far
+  int used = 0;
+  for (std::size_t at = 0; at < name.size();) {
+    char32_t c = 0;
+    const std::size_t len = LevelFile::NextCharacter(name, at, c);
+    if (len == 0) break;
+    at += len;
+    used += c >= 0x1100 ? 2 : 1;
+    chars.emplace_back(at, used);
+  }
+  if (used <= width) return name;
+  std::size_t end = 0;
+  for (auto [e, w] : chars)
+    if (w <= width - 1) end = e;
+  return name.substr(0, end) + "…";
+}
+
 std::string Decimal(float v) {
   char buf[32];
   std::snprintf(buf, sizeof buf, "%.1f", static_cast<double>(v));
@@ -827,9 +850,12 @@ void LevelEditor::Refresh() {
                            LevelFile::IsProven(saved);
       }
     }
+    // One line a row, beside its buttons: a name too long for the panel is cut short rather
+    // than wrapped onto the next row's line.
     std::string list;
     for (std::size_t i = 0; i < names.size() && i < 6; ++i)
-      list += std::to_string(i + 1) + "  " + names[i] + (listedProven_[i] ? "  ✓✓" : "") + "\n";
+      list += std::to_string(i + 1) + "  " + (listedProven_[i] ? "✓✓ " : "") +
+              Elided(names[i], listedProven_[i] ? kListNameWidth - 3 : kListNameWidth) + "\n";
     t->text = list;
     // A row's play and edit buttons show only beside a level: an empty row offers nothing.
     pel::Runtime& rt = pel::Runtime::Current();

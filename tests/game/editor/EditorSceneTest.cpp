@@ -680,7 +680,7 @@ TEST_F(EditorProof, AProvenLevelKeepsItsMarkInItsFileUntilItIsEditedAndAForgedMa
   EXPECT_TRUE(Has(Title(), "✓✓"));
   EXPECT_FALSE(Has(MyLevels(), "✓✓")) << "the saved file is not proven until it is saved again";
   Press("Canvas/Save");
-  EXPECT_TRUE(Has(MyLevels(), "The bridge  ✓✓"));
+  EXPECT_TRUE(Has(MyLevels(), "1  ✓✓ The bridge\n"));
   EXPECT_TRUE(Has(FileText("The bridge"), "\"proven\""));
   const std::string provenFile = FileText("The bridge");
 
@@ -696,7 +696,7 @@ TEST_F(EditorProof, AProvenLevelKeepsItsMarkInItsFileUntilItIsEditedAndAForgedMa
   ASSERT_NE(row, nullptr);
   EXPECT_EQ(row->GetComponentInChildren<Text>(true)->text, "The bridge  ✓✓");
   OpenEditor();
-  EXPECT_TRUE(Has(MyLevels(), "The bridge  ✓✓"));
+  EXPECT_TRUE(Has(MyLevels(), "1  ✓✓ The bridge\n"));
   Press("Canvas/MyLevels/EditMyLevel1");
   EXPECT_TRUE(EditorSession::Current().IsProven());
   EXPECT_TRUE(Has(Title(), "✓✓"));
