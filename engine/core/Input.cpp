@@ -134,9 +134,7 @@ const std::string& Input::typedText() {
   return s.swallowed ? none : s.textThisFrame;
 }
 
-}  // namespace pel
-
-namespace pel {
 void Input::SetTextInputWanted(bool wanted) { S().textWanted = wanted; }
 bool Input::textInputWanted() { return S().textWanted; }
+
 }  // namespace pel
