@@ -202,6 +202,8 @@ struct App::Session {
   bool videoInitialised = false;
   bool failed = false;
   bool quitSent = false;
+  long long pointerFinger = -1;  // the script's finger that is the pointer; -1: none
+  bool textInputOn = false;      // SDL's text input, on while a field of the game wants it
   int capturesPending = 0;
   // The frame loop's place.
   long long lastFrame = -1;  // the last frame to run; -1: until the game or the player ends it
@@ -437,6 +439,7 @@ bool App::Step(bool pace) {
   }
 
   rt.Frame(dt);
+  ApplyTextInput(s);
   s.framesDone = frame;
   framesRun_ = frame;
   if (s.capturesPending > 0) {
@@ -492,7 +495,19 @@ bool App::OpenWindow(Session& s) {
     return false;
   }
   s.window = std::move(window);
+  // SDL starts with text input on; it stays off until a field of the game takes the focus, so
+  // an input method does not take the keys of play.
+  SDL_StopTextInput();
+  s.textInputOn = false;
   return true;
+}
+
+void App::ApplyTextInput(Session& s) {
+  if (!s.window || Input::textInputWanted() == s.textInputOn) return;
+  s.textInputOn = Input::textInputWanted();
+  if (s.textInputOn) SDL_StartTextInput();
+  else SDL_StopTextInput();
+  Debug::Log(std::string("[App] text input ") + (s.textInputOn ? "started" : "stopped"));
 }
 
 void App::RequestScreenshots(Session& s, long long frame) {
@@ -521,7 +536,10 @@ bool App::ApplyOp(Session& s, const ScriptOp& op) {
   switch (op.kind) {
     case ScriptOp::Kind::Down:
     case ScriptOp::Kind::Move:
-    case ScriptOp::Kind::Up: {
+    case ScriptOp::Kind::Up:
+    case ScriptOp::Kind::TouchDown:
+    case ScriptOp::Kind::TouchMove:
+    case ScriptOp::Kind::TouchUp: {
       Vec2 p = op.position;
       if (op.world) {
         // Converted when applied: the camera may have moved since the script was written.
@@ -531,6 +549,29 @@ bool App::ApplyOp(Session& s, const ScriptOp& op) {
           return false;
         }
         p = camera->WorldToScreenPoint(op.position);
+      }
+      // A finger as a touch screen reports it: a touch, and the first one down the pointer too.
+      if (op.kind == ScriptOp::Kind::TouchDown) {
+        Input::FingerDown(op.finger, p);
+        if (s.pointerFinger < 0) {
+          s.pointerFinger = op.finger;
+          Input::Press(p);
+        }
+        return true;
+      }
+      if (op.kind == ScriptOp::Kind::TouchMove || op.kind == ScriptOp::Kind::TouchUp) {
+        const bool up = op.kind == ScriptOp::Kind::TouchUp;
+        if (up) Input::FingerUp(op.finger, p);
+        else Input::FingerMove(op.finger, p);
+        if (op.finger == s.pointerFinger) {
+          if (up) {
+            Input::Release(p);
+            s.pointerFinger = -1;
+          } else {
+            Input::Move(p);
+          }
+        }
+        return true;
       }
       if (op.kind == ScriptOp::Kind::Down) Input::Press(p);
       else if (op.kind == ScriptOp::Kind::Move) Input::Move(p);
@@ -558,6 +599,7 @@ bool App::ApplyOp(Session& s, const ScriptOp& op) {
       rt.SendApplicationFocus(true);
       return true;
     case ScriptOp::Kind::Key: Input::KeyDown(op.text.c_str()); return true;
+    case ScriptOp::Kind::Text: Input::TypeText(op.text); return true;
     case ScriptOp::Kind::Wheel: Input::Scroll(static_cast<float>(op.steps)); return true;
   }
   return false;

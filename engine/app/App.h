@@ -67,6 +67,8 @@ class App {
   int EndSession(Session& s);
   int FinishTrace(int rc);  // ends the session with rc, or a failure when the trace is cut short
   bool ApplyOp(Session& s, const ScriptOp& op);
+  // Starts or stops SDL's text input as Input::textInputWanted says (window runs).
+  static void ApplyTextInput(Session& s);
   bool OpenWindow(Session& s);
   void RequestScreenshots(Session& s, long long frame);
 

@@ -22,14 +22,29 @@ struct OpSpec {
   const char* name;
 };
 constexpr OpSpec kOps[] = {
-    {ScriptOp::Kind::Down, "down"},   {ScriptOp::Kind::Move, "move"},   {ScriptOp::Kind::Up, "up"},
-    {ScriptOp::Kind::Press, "press"}, {ScriptOp::Kind::Focus, "focus"}, {ScriptOp::Kind::Pause, "pause"},
-    {ScriptOp::Kind::Quit, "quit"},   {ScriptOp::Kind::Away, "away"},   {ScriptOp::Kind::Key, "key"},
+    {ScriptOp::Kind::Down, "down"},
+    {ScriptOp::Kind::Move, "move"},
+    {ScriptOp::Kind::Up, "up"},
+    {ScriptOp::Kind::Press, "press"},
+    {ScriptOp::Kind::Focus, "focus"},
+    {ScriptOp::Kind::Pause, "pause"},
+    {ScriptOp::Kind::Quit, "quit"},
+    {ScriptOp::Kind::Away, "away"},
+    {ScriptOp::Kind::Key, "key"},
     {ScriptOp::Kind::Wheel, "wheel"},
+    {ScriptOp::Kind::TouchDown, "touchdown"},
+    {ScriptOp::Kind::TouchMove, "touchmove"},
+    {ScriptOp::Kind::TouchUp, "touchup"},
+    {ScriptOp::Kind::Text, "text"},
 };
 
 bool IsPointer(ScriptOp::Kind k) {
-  return k == ScriptOp::Kind::Down || k == ScriptOp::Kind::Move || k == ScriptOp::Kind::Up;
+  return k == ScriptOp::Kind::Down || k == ScriptOp::Kind::Move || k == ScriptOp::Kind::Up ||
+         k == ScriptOp::Kind::TouchDown || k == ScriptOp::Kind::TouchMove || k == ScriptOp::Kind::TouchUp;
+}
+
+bool IsTouch(ScriptOp::Kind k) {
+  return k == ScriptOp::Kind::TouchDown || k == ScriptOp::Kind::TouchMove || k == ScriptOp::Kind::TouchUp;
 }
 
 // Parses one non-blank line; returns the reason when it is not a valid op.
@@ -78,8 +93,16 @@ std::string ParseLine(const std::string& line, ScriptOp& op) {
     if (auto e = number(ky, y); !e.empty()) return e;
     op.position = {static_cast<float>(x), static_cast<float>(y)};
     allowed.insert({kx, ky});
-  } else if (op.kind == ScriptOp::Kind::Press || op.kind == ScriptOp::Kind::Key) {
-    const char* key = op.kind == ScriptOp::Kind::Press ? "path" : "key";
+    if (IsTouch(op.kind)) {
+      auto id = j.find("id");
+      if (id == j.end()) return "op \"" + opName + "\" needs \"id\" (the finger)";
+      if (!id->is_number_integer() || id->get<long long>() < 0)
+        return "\"id\" must be an integer of 0 or more, got " + id->dump();
+      op.finger = id->get<long long>();
+      allowed.insert("id");
+    }
+  } else if (op.kind == ScriptOp::Kind::Press || op.kind == ScriptOp::Kind::Key || op.kind == ScriptOp::Kind::Text) {
+    const char* key = op.kind == ScriptOp::Kind::Press ? "path" : op.kind == ScriptOp::Kind::Key ? "key" : "text";
     auto it = j.find(key);
     if (it == j.end()) return "op \"" + opName + "\" needs \"" + key + "\"";
     if (!it->is_string() || it->get<std::string>().empty())
@@ -183,8 +206,16 @@ std::string InputScript::ToLine(const ScriptOp& op) {
       j[op.world ? "wx" : "x"] = op.position.x;
       j[op.world ? "wy" : "y"] = op.position.y;
       break;
+    case ScriptOp::Kind::TouchDown:
+    case ScriptOp::Kind::TouchMove:
+    case ScriptOp::Kind::TouchUp:
+      j["id"] = op.finger;
+      j[op.world ? "wx" : "x"] = op.position.x;
+      j[op.world ? "wy" : "y"] = op.position.y;
+      break;
     case ScriptOp::Kind::Press: j["path"] = op.text; break;
     case ScriptOp::Kind::Key: j["key"] = op.text; break;
+    case ScriptOp::Kind::Text: j["text"] = op.text; break;
     case ScriptOp::Kind::Focus:
     case ScriptOp::Kind::Pause: j["value"] = op.value; break;
     case ScriptOp::Kind::Away: j["seconds"] = op.seconds; break;

@@ -7,6 +7,10 @@
 //   {"frame":N,"op":"focus","value":false}   {"frame":N,"op":"pause","value":true}
 //   {"frame":N,"op":"quit"}                  {"frame":N,"op":"key","key":"r"}
 //   {"frame":N,"op":"away","seconds":S}      S seconds of wall time without frames
+//   {"frame":N,"op":"touchdown"|"touchmove"|"touchup","id":K,"x":X,"y":Y}   (or "wx","wy")
+//       finger K (an integer of 0 or more) on a touch screen: the first finger down is also
+//       the pointer, as on a phone, and two at once make a pinch
+//   {"frame":N,"op":"text","text":"Zero G"}  text typed (UTF-8), as the platform's text input gives it
 // Blank lines are skipped. Any other line that is not one of these (bad JSON, an unknown op or
 // member, a missing or mistyped value) makes the whole script invalid, naming the line.
 #include <cstddef>
@@ -18,20 +22,21 @@
 namespace pel {
 
 struct ScriptOp {
-  enum class Kind { Down, Move, Up, Press, Focus, Pause, Quit, Away, Key, Wheel };
+  enum class Kind { Down, Move, Up, Press, Focus, Pause, Quit, Away, Key, Wheel, TouchDown, TouchMove, TouchUp, Text };
   long long frame = 0;
   Kind kind = Kind::Quit;
-  bool world = false;  // pointer ops: position in world units (wx, wy) instead of pixels
-  Vec2 position;       // pointer ops
-  std::string text;    // press: object path; key: key name
-  bool value = false;  // focus, pause
-  double seconds = 0;  // away
-  double steps = 0;    // wheel: notches, positive away from the user (zoom in)
-  int line = 0;        // 1-based line in the script file; 0 when made in code
+  bool world = false;    // pointer ops: position in world units (wx, wy) instead of pixels
+  Vec2 position;         // pointer ops
+  std::string text;      // press: object path; key: key name
+  bool value = false;    // focus, pause
+  double seconds = 0;    // away
+  double steps = 0;      // wheel: notches, positive away from the user (zoom in)
+  long long finger = 0;  // touch ops: the finger's id
+  int line = 0;          // 1-based line in the script file; 0 when made in code
 
   bool operator==(const ScriptOp& o) const {
     return frame == o.frame && kind == o.kind && world == o.world && position == o.position && text == o.text &&
-           value == o.value && seconds == o.seconds && steps == o.steps;
+           value == o.value && seconds == o.seconds && steps == o.steps && finger == o.finger;
   }
 };
 

@@ -42,15 +42,19 @@ void WindowEvents::Handle(const SDL_Event& e) {
       Input::Release(screen(static_cast<float>(e.button.x), static_cast<float>(e.button.y)));
       break;
     case SDL_FINGERDOWN:
-      if (fingerHeld_ || mouseHeld_) break;  // only the primary pointer
+      // Every finger is a touch (gestures of two); the first is also the pointer.
+      Input::FingerDown(static_cast<long long>(e.tfinger.fingerId), finger(e.tfinger));
+      if (fingerHeld_ || mouseHeld_) break;
       fingerHeld_ = true;
       finger_ = static_cast<long long>(e.tfinger.fingerId);
       Input::Press(finger(e.tfinger));
       break;
     case SDL_FINGERMOTION:
+      Input::FingerMove(static_cast<long long>(e.tfinger.fingerId), finger(e.tfinger));
       if (fingerHeld_ && static_cast<long long>(e.tfinger.fingerId) == finger_) Input::Move(finger(e.tfinger));
       break;
     case SDL_FINGERUP:
+      Input::FingerUp(static_cast<long long>(e.tfinger.fingerId), finger(e.tfinger));
       if (fingerHeld_ && static_cast<long long>(e.tfinger.fingerId) == finger_) {
         fingerHeld_ = false;
         Input::Release(finger(e.tfinger));

@@ -5,6 +5,7 @@
 // Presses on the UI reach game code too: the game tells them apart by the event system's
 // selected element, which the UI-events phase sets before any Update runs.
 #include <string>
+#include <vector>
 
 #include "engine/core/Math.h"
 
@@ -15,6 +16,15 @@ struct PointerState {
   bool held = false;  // held at the end of sampling
   bool downThisFrame = false;
   bool upThisFrame = false;
+};
+
+// A finger on a touch screen, for gestures of more than one finger (pinch, two-finger pan).
+// The first finger is also the pointer, as it always was; fingers add to it, never replace it.
+struct Touch {
+  long long id = 0;  // the platform's finger id, the same from down to up
+  Vec2 position;     // screen pixels, origin top-left
+  bool downThisFrame = false;
+  bool upThisFrame = false;  // lifted since the last frame: listed this one frame more
 };
 
 class Input {
@@ -31,6 +41,16 @@ class Input {
   // position stays readable; held, down and up read false and no key is down.
   static void Swallow();
   static bool swallowed();
+
+  // Raw finger events, in order, between frames (window coordinates scaled to screen pixels).
+  static void FingerDown(long long id, Vec2 screen);
+  static void FingerMove(long long id, Vec2 screen);
+  static void FingerUp(long long id, Vec2 screen);
+  // This frame's fingers, in the order they came down: those on the screen and those lifted
+  // since the last frame. Empty while swallowed.
+  static const std::vector<Touch>& touches();
+  // The fingers on the screen at the end of sampling.
+  static int touchCount();
 
   // This frame's pointer; valid from the input phase to the next frame's.
   static const PointerState& pointer();
@@ -52,6 +72,11 @@ class Input {
   // the page's keyboard field in a browser. Read in the frame; empty while swallowed.
   static void TypeText(const std::string& utf8);
   static const std::string& typedText();
+  // A text field of the game has the focus: while it is wanted, the app keeps the platform's
+  // text input on (SDL's, so an input method can compose; in a browser the page's keyboard
+  // field, see WebKeyboard), and off otherwise, so keys stay keys. Not reset by sampling.
+  static void SetTextInputWanted(bool wanted);
+  static bool textInputWanted();
 };
 
 }  // namespace pel

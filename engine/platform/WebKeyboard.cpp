@@ -45,15 +45,24 @@ EM_JS(void, HideJs, (), {
 // clang-format on
 
 namespace pel::WebKeyboard {
-void Show() { ShowJs(); }
-void Hide() { HideJs(); }
+void Show() {
+  Input::SetTextInputWanted(true);
+  ShowJs();
+}
+void Hide() {
+  Input::SetTextInputWanted(false);
+  HideJs();
+}
 }  // namespace pel::WebKeyboard
 
 #else
 
+#include "engine/core/Input.h"
+
+// The window's own text input (SDL's, started by the app while wanted) takes the typing.
 namespace pel::WebKeyboard {
-void Show() {}
-void Hide() {}
+void Show() { Input::SetTextInputWanted(true); }
+void Hide() { Input::SetTextInputWanted(false); }
 }  // namespace pel::WebKeyboard
 
 #endif

@@ -3,7 +3,8 @@
 // keyboard only for a focused text element, so while a field of the game has the focus a
 // hidden one of the page takes the keys and hands the text to Input::TypeText (and Backspace
 // to Input::KeyDown). Its keys stop there: SDL's own key handling does not see them, so nothing
-// is typed twice. On the desktop both calls do nothing (SDL's text input feeds Input).
+// is typed twice. Both also tell Input a field wants text (Input::SetTextInputWanted): on the
+// desktop the app then starts SDL's text input, which feeds Input, and stops it after Hide.
 namespace pel::WebKeyboard {
 
 void Show();

@@ -44,7 +44,14 @@ bool EditorDocument::Change(const UserLevel& next) {
     gestureChanged_ = inGesture_;
   }
   level_ = next;
+  level_.proof.clear();
   return true;
+}
+
+bool EditorDocument::proven() const { return LevelFile::IsProven(level_); }
+
+void EditorDocument::MarkProven(const std::string& contentHash) {
+  if (contentHash == LevelFile::ContentHash(level_)) level_.proof = contentHash;
 }
 
 int EditorDocument::Add(LevelPart part) {
@@ -155,6 +162,8 @@ bool EditorDocument::Undo() {
   redo_.push_back(level_);
   level_ = undo_.back();
   undo_.pop_back();
+  // A step back is an edit too: even to the very level proven, the proof is not carried.
+  level_.proof.clear();
   return true;
 }
 
@@ -164,5 +173,14 @@ bool EditorDocument::Redo() {
   undo_.push_back(level_);
   level_ = redo_.back();
   redo_.pop_back();
+  level_.proof.clear();
   return true;
+}
+
+void EditorDocument::RollBack(std::size_t depth) {
+  EndGesture();
+  while (undo_.size() > depth) {
+    level_ = undo_.back();
+    undo_.pop_back();
+  }
 }

@@ -5,6 +5,7 @@
 // handle is many changes but one step: changes between BeginGesture and EndGesture go together.
 // Values are kept inside what a level file may hold (LevelFile's limits). Main thread only.
 #include <cstddef>
+#include <string>
 #include <vector>
 
 #include "game/editor/UserLevel.h"
@@ -30,11 +31,21 @@ class EditorDocument {
   bool SetInk(float ink);
   bool SetSolution(std::vector<SolutionStep> steps);
 
+  // Marks the level proven when contentHash (LevelFile::ContentHash of the level a proof passed
+  // on) is still its content's; not an edit, so not a step. Every edit, undo and redo after it
+  // takes the mark away.
+  void MarkProven(const std::string& contentHash);
+  bool proven() const;
+
   void BeginGesture();
   void EndGesture();
 
   bool Undo();
   bool Redo();
+  // Takes back every step made since the history was undoDepth() deep, leaving nothing to redo
+  // of them: a gesture that turned out not to be an edit (a second finger came down).
+  std::size_t undoDepth() const { return undo_.size(); }
+  void RollBack(std::size_t depth);
   bool canUndo() const { return !undo_.empty(); }
   bool canRedo() const { return !redo_.empty(); }
 

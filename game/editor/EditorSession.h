@@ -17,9 +17,8 @@ struct EditorSession {
   int selected = -1;
   bool testPlaying = false;       // a test-play was started and has not come back
   bool solutionRecorded = false;  // the last test-play was won: its play is the solution
-  // The level as it was when it was last proven: the level is proven while it is still that.
-  UserLevel provenLevel;
-  bool IsProven() const { return !provenLevel.name.empty() && provenLevel == document.level(); }
+  // The level carries the mark of a proof of exactly what it is now (kept in its file too).
+  bool IsProven() const { return document.proven(); }
 
   // The running game's session.
   static EditorSession& Current();

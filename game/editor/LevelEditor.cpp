@@ -8,6 +8,7 @@
 #include "engine/core/Input.h"
 #include "engine/core/Runtime.h"
 #include "engine/core/Template.h"
+#include "engine/platform/WebKeyboard.h"
 #include "engine/render/Camera.h"
 #include "engine/render/LineRenderer.h"
 #include "engine/ui/EventSystem.h"
@@ -61,9 +62,14 @@ UserLevel Starter(const std::string& name) {
   return l;
 }
 
+// "My level N" in the game's language, with the first N no kept level has.
 std::string FreeName(const std::vector<std::string>& taken) {
+  std::string pattern = pel::Localization::Get().GetRawText("EditorNewLevelName");
+  if (pattern.find("{[N]}") == std::string::npos) pattern = "My level {[N]}";
   for (int n = 1;; ++n) {
-    std::string name = "My level " + std::to_string(n);
+    std::string name = pattern;
+    name.replace(name.find("{[N]}"), 5, std::to_string(n));
+    if (!LevelFile::IsValidName(name)) name = "My level " + std::to_string(n);
     if (std::find(taken.begin(), taken.end(), name) == taken.end()) return name;
   }
 }
@@ -96,6 +102,29 @@ bool UiHasPointer() {
   return events && (events->currentSelectedGameObject() || events->IsPointerOverGameObject());
 }
 
+// How much of a name the My levels panel shows on its line, in narrow letters (a Chinese
+// character is two).
+constexpr int kListNameWidth = 15;
+
+// name cut to width narrow letters, "…" in place of what is cut.
+std::string Elided(const std::string& name, int width) {
+  std::vector<std::pair<std::size_t, int>> chars;  // end byte, width so far
+  int used = 0;
+  for (std::size_t at = 0; at < name.size();) {
+    char32_t c = 0;
+    const std::size_t len = LevelFile::NextCharacter(name, at, c);
+    if (len == 0) break;
+    at += len;
+    used += c >= 0x1100 ? 2 : 1;
+    chars.emplace_back(at, used);
+  }
+  if (used <= width) return name;
+  std::size_t end = 0;
+  for (auto [e, w] : chars)
+    if (w <= width - 1) end = e;
+  return name.substr(0, end) + "…";
+}
+
 std::string Decimal(float v) {
   char buf[32];
   std::snprintf(buf, sizeof buf, "%.1f", static_cast<double>(v));
@@ -123,6 +152,7 @@ void LevelEditor::Reflect(pel::Fields<LevelEditor>& f) {
       .Add("noSuchLevelPhrase", &LevelEditor::noSuchLevelPhrase)
       .Add("provingPhrase", &LevelEditor::provingPhrase)
       .Add("provenPhrase", &LevelEditor::provenPhrase)
+      .Add("changedWhileProvingPhrase", &LevelEditor::changedWhileProvingPhrase)
       .Add("shortcutWinsPhrase", &LevelEditor::shortcutWinsPhrase)
       .Add("solutionFailsPhrase", &LevelEditor::solutionFailsPhrase)
       .Add("needsSolutionPhrase", &LevelEditor::needsSolutionPhrase)
@@ -162,6 +192,7 @@ int LevelEditor::selected() const { return EditorSession::Current().selected; }
 void LevelEditor::Awake() { instance = this; }
 
 void LevelEditor::OnDestroy() {
+  EndTyping();
   if (instance.get() == this) instance = nullptr;
 }
 
@@ -307,6 +338,7 @@ void LevelEditor::Save() {
   std::string error;
   if (UserLevels::Save(pel::Runtime::Current().dataDir(), document().level(), error)) {
     pel::Debug::Log("[Editor] saved the level '" + document().level().name + "'");
+    listStale_ = true;
     Status(savedPhrase);
   } else {
     pel::Debug::LogError("[Editor] the level could not be saved: " + error);
@@ -348,12 +380,14 @@ void LevelEditor::ExportLevel() {
     return Status(saveFailedPhrase);
   }
   pel::Debug::Log("[Editor] exported the level '" + level.name + "' as " + file);
+  listStale_ = true;
   Status(exportedPhrase);
   Refresh();
 }
 
 void LevelEditor::ImportLevels() {
   const UserLevels::ImportReport report = UserLevels::ImportFolder(pel::Runtime::Current().dataDir());
+  listStale_ = true;
   for (const std::string& name : report.imported) pel::Debug::Log("[Editor] imported the level '" + name + "'");
   for (const std::string& why : report.refused) pel::Debug::LogWarning("[Editor] a level was refused: " + why);
   pel::Localization::Get().SetToken("IMPORTED", std::to_string(report.imported.size()));
@@ -410,6 +444,7 @@ void LevelEditor::Prove() {
     prover_.reset();
     return Status(needsSolutionPhrase);
   }
+  provingHash_ = LevelFile::ContentHash(level);
   pel::Debug::Log("[Editor] proving '" + level.name + "' with " + std::to_string(prover_->total()) + " probes");
   PollProver();
 }
@@ -429,7 +464,13 @@ void LevelEditor::PollProver() {
   if (!wasRunning) return;
   EditorSession& s = EditorSession::Current();
   if (prover_->proven()) {
-    s.provenLevel = s.document.level();
+    // The proof is of the level as it was when Prove was pressed; an edit since is not proven.
+    s.document.MarkProven(provingHash_);
+    if (!s.document.proven()) {
+      pel::Debug::Log("[Editor] '" + s.document.level().name + "' was changed while it was being proven");
+      Status(changedWhileProvingPhrase);
+      return;
+    }
     pel::Debug::Log("[Editor] '" + s.document.level().name + "' is proven");
     Status(provenPhrase);
     return;
@@ -455,46 +496,60 @@ void LevelEditor::Update() {
 void LevelEditor::EditText(int which) {
   typing_ = which == 0 || which == 1 ? which : -1;
   typed_ = typing_ == 0 ? document().level().name : typing_ == 1 ? document().level().tip : std::string();
+  // The field has the focus: a phone's keyboard comes up (in a browser), the window's text
+  // input starts (an input method can compose); both go again when typing ends.
+  if (typing_ >= 0) pel::WebKeyboard::Show();
+  else pel::WebKeyboard::Hide();
   Refresh();
+}
+
+void LevelEditor::EndTyping() {
+  if (typing_ < 0) return;
+  typing_ = -1;
+  pel::WebKeyboard::Hide();
+}
+
+bool LevelEditor::KeepTyped() {
+  const bool kept = typing_ == 0 ? document().SetName(typed_) || typed_ == document().level().name
+                                 : (document().SetTip(typed_), true);
+  if (!kept) {
+    Status(badNamePhrase);
+    return false;
+  }
+  EndTyping();
+  return true;
 }
 
 bool LevelEditor::HandleTyping() {
   using pel::Input;
   if (typing_ < 0) return false;
   if (Input::GetKeyDown("escape")) {
-    typing_ = -1;
+    EndTyping();
     return true;
   }
-  if (Input::GetKeyDown("return") || Input::GetKeyDown("keypad enter")) {
-    const bool kept = typing_ == 0 ? document().SetName(typed_) || typed_ == document().level().name
-                                   : (document().SetTip(typed_), true);
-    if (!kept) {
-      Status(badNamePhrase);
-      return true;
-    }
-    typing_ = -1;
-    return true;
-  }
-  if (Input::GetKeyDown("backspace") && !typed_.empty()) typed_.pop_back();
+  // Text comes as the platform's text input gives it (keys, an input method, a phone's
+  // keyboard), one whole character at a time; what a name or tip may not hold is left out.
+  const std::string& text = Input::typedText();
   const std::size_t limit = typing_ == 0 ? LevelFile::kMaxNameBytes : LevelFile::kMaxTipBytes;
-  auto type = [&](char c) {
-    if (typed_.size() < limit) typed_ += c;
-  };
-  if (Input::GetKeyDown("space")) type(' ');
-  if (Input::GetKeyDown("-")) type('-');
-  if (Input::GetKeyDown("_")) type('_');
-  for (char c = 'a'; c <= 'z'; ++c) {
-    const char name[2] = {c, 0};
-    // The first letter of the text, and of each word of a name, is a capital.
-    const bool capital = typed_.empty() || (typing_ == 0 && typed_.back() == ' ');
-    if (Input::GetKeyDown(name)) type(capital ? static_cast<char>(c - 'a' + 'A') : c);
+  for (std::size_t at = 0; at < text.size();) {
+    char32_t c = 0;
+    std::size_t len = LevelFile::NextCharacter(text, at, c);
+    if (len == 0) {
+      ++at;
+      continue;
+    }
+    const std::string one = text.substr(at, len);
+    at += len;
+    const bool fits = typed_.size() + one.size() <= limit;
+    if (fits && (typing_ == 0 ? LevelFile::IsNameCharacter(c) : LevelFile::IsText(one))) typed_ += one;
   }
-  for (char c = '0'; c <= '9'; ++c) {
-    const char name[2] = {c, 0};
-    if (Input::GetKeyDown(name)) type(c);
+  if (Input::GetKeyDown("backspace") && !typed_.empty()) {
+    // The last whole character, not its last byte.
+    std::size_t cut = typed_.size() - 1;
+    while (cut > 0 && (static_cast<unsigned char>(typed_[cut]) & 0xC0) == 0x80) --cut;
+    typed_.erase(cut);
   }
-  if (typing_ == 1 && Input::GetKeyDown(".")) type('.');
-  if (typing_ == 1 && Input::GetKeyDown(",")) type(',');
+  if (Input::GetKeyDown("return") || Input::GetKeyDown("keypad enter")) KeepTyped();
   return true;
 }
 
@@ -535,9 +590,19 @@ void LevelEditor::HandlePointer() {
   const pel::PointerState& pointer = pel::Input::pointer();
   const pel::Vec2 world = camera->ScreenToWorldPoint(pointer.position);
   const auto& parts = doc.level().parts;
+  if (HandlePinch()) return;
+  // A press on the level while typing leaves the field, keeping what was typed when it may be
+  // kept; the press itself edits nothing.
+  if (typing_ >= 0 && pointer.downThisFrame && !UiHasPointer()) {
+    if (!KeepTyped()) EndTyping();
+    return;
+  }
 
   if (pointer.downThisFrame && !UiHasPointer()) {
     gesture_ = Gesture::None;
+    undoAtPress_ = doc.undoDepth();
+    pickedAtPress_ = picked_;
+    selectedAtPress_ = s.selected;
     const float r = HandleRadius() * 1.6f;
     // A part picked on the palette is placed where the press lands, handles or not.
     if (picked_ < 0 && s.selected >= 0 && s.selected < static_cast<int>(parts.size())) {
@@ -610,6 +675,56 @@ void LevelEditor::HandlePointer() {
     if (gesture_ != Gesture::Pan) doc.EndGesture();
     gesture_ = Gesture::None;
   }
+}
+
+bool LevelEditor::HandlePinch() {
+  const std::vector<pel::Touch>& touches = pel::Input::touches();
+  const pel::Touch* two[2] = {nullptr, nullptr};
+  int held = 0;
+  for (const pel::Touch& t : touches)
+    if (!t.upThisFrame && held < 2) two[held++] = &t;
+  if (held < 2) {
+    // The pinch is over once every finger is lifted; until then the one left edits nothing.
+    if (pinching_ && pel::Input::touchCount() == 0 && !pel::Input::pointer().held) pinching_ = false;
+    return pinching_;
+  }
+  pel::Camera* camera = pel::Camera::main();
+  EditorSession& s = EditorSession::Current();
+  const pel::Vec2 a = two[0]->position, b = two[1]->position;
+  const pel::Vec2 mid{(a.x + b.x) / 2, (a.y + b.y) / 2};
+  const float span = std::hypot(a.x - b.x, a.y - b.y);
+  // A new pair of fingers starts from where they are, without a jump.
+  if (!pinching_ || two[0]->id != pinchIds_[0] || two[1]->id != pinchIds_[1]) {
+    pinchIds_[0] = two[0]->id;
+    pinchIds_[1] = two[1]->id;
+    if (!pinching_) {
+      // What the first finger began is no edit: the part it placed, moved or turned goes back.
+      if (gesture_ != Gesture::None && gesture_ != Gesture::Pan) {
+        s.document.RollBack(undoAtPress_);
+        picked_ = pickedAtPress_;
+        s.selected = selectedAtPress_;
+      }
+      gesture_ = Gesture::None;
+      pinching_ = true;
+    }
+    pinchMid_ = mid;
+    pinchSpan_ = span;
+    return true;
+  }
+  if (!camera || pinchSpan_ <= 0 || span <= 0) return true;
+  const float ppu = camera->pixelsPerUnit();
+  if (!(ppu > 0)) return true;
+  // The world point that was between the fingers stays between them, at the new zoom.
+  const pel::Vec2 held0 = camera->ScreenToWorldPoint(pinchMid_);
+  const float half = std::clamp(s.viewHalfHeight * pinchSpan_ / span, minHalfHeight, maxHalfHeight);
+  const float ppuNext = ppu * s.viewHalfHeight / half;
+  const pel::Vec2 centreOnScreen = camera->WorldToScreenPoint(s.viewCentre);
+  s.viewCentre = {held0.x - (mid.x - centreOnScreen.x) / ppuNext, held0.y + (mid.y - centreOnScreen.y) / ppuNext};
+  s.viewHalfHeight = half;
+  pinchMid_ = mid;
+  pinchSpan_ = span;
+  PlaceCamera();
+  return true;
 }
 
 void LevelEditor::PlaceCamera() {
@@ -722,8 +837,25 @@ void LevelEditor::Refresh() {
   if (pel::Text* t = tipText.get()) t->text = typing_ == 1 ? typed_ + "_" : level.tip;
   if (pel::Text* t = myLevelsText.get()) {
     const auto names = UserLevels::List(pel::Runtime::Current().dataDir());
+    // Whether each shown level is proven is read from its file, once after the list or a file
+    // of it changed, not every frame.
+    if (names != listedNames_ || listStale_) {
+      listedNames_ = names;
+      listStale_ = false;
+      listedProven_.assign(names.size(), false);
+      for (std::size_t i = 0; i < names.size() && i < 6; ++i) {
+        UserLevel saved;
+        std::string error;
+        listedProven_[i] = UserLevels::Load(pel::Runtime::Current().dataDir(), names[i], saved, error) &&
+                           LevelFile::IsProven(saved);
+      }
+    }
+    // One line a row, beside its buttons: a name too long for the panel is cut short rather
+    // than wrapped onto the next row's line.
     std::string list;
-    for (std::size_t i = 0; i < names.size() && i < 6; ++i) list += std::to_string(i + 1) + "  " + names[i] + "\n";
+    for (std::size_t i = 0; i < names.size() && i < 6; ++i)
+      list += std::to_string(i + 1) + "  " + (listedProven_[i] ? "✓✓ " : "") +
+              Elided(names[i], listedProven_[i] ? kListNameWidth - 3 : kListNameWidth) + "\n";
     t->text = list;
     // A row's play and edit buttons show only beside a level: an empty row offers nothing.
     pel::Runtime& rt = pel::Runtime::Current();

@@ -8,6 +8,7 @@
 // Buttons of the scene call the methods below by name. Main thread only.
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/core/Component.h"
 #include "engine/core/Fields.h"
@@ -36,7 +37,8 @@ class LevelEditor : public pel::Component {
   pel::Handle<pel::Text> tipText;               // authored; may be absent: the level's tip
   pel::LocalizationPhrase savedPhrase, saveFailedPhrase, recordedPhrase, notWonPhrase, nothingSelectedPhrase,
       fullPhrase, openedPhrase, noSuchLevelPhrase, provingPhrase, provenPhrase, shortcutWinsPhrase, solutionFailsPhrase,
-      needsSolutionPhrase, nothingToReplayPhrase, exportedPhrase, importedPhrase, importRefusedPhrase, badNamePhrase;
+      needsSolutionPhrase, nothingToReplayPhrase, exportedPhrase, importedPhrase, importRefusedPhrase, badNamePhrase,
+      changedWhileProvingPhrase;
   // The game program the proof runs, one headless run per probe; empty: this program.
   std::string proverProgram;
 
@@ -62,9 +64,10 @@ class LevelEditor : public pel::Component {
   // The level (saved first) as one file in the data folder's Exports; and every file in its
   // Imports added to My levels, the refused ones named in the log with their reasons.
   void ExportLevel();
-  // Typing the level's name (0) or tip (1) with the keyboard: letters, digits, space and the
-  // name's - and _; Backspace takes one back, Return keeps it, Escape drops it. While typing,
-  // the keys are text, not shortcuts.
+  // Typing the level's name (0) or tip (1): the text the platform's text input gives (a
+  // keyboard, an input method, a phone's on-screen keyboard, which comes up while the field
+  // has the focus); Backspace takes a character back, Return (or a press on the level) keeps
+  // it, Escape drops it. While typing, the keys are text, not shortcuts.
   void EditText(int which);
   bool typing() const { return typing_ >= 0; }
   void ImportLevels();
@@ -93,6 +96,10 @@ class LevelEditor : public pel::Component {
   pel::Vec2 SpeedHandle(const LevelPart& p) const;
   void Status(const pel::LocalizationPhrase& phrase);
   void HandlePointer();
+  // Two fingers: the view zooms about the point between them and follows it (a pinch and a
+  // two-finger pan), within the zoom limits; while two are down nothing is edited, and the
+  // one-finger gesture they interrupted is taken back. True while the fingers are the pinch's.
+  bool HandlePinch();
   void HandleKeys();
   void Refresh();  // preview, grid, selection, texts from the session
   void BuildGrid();
@@ -104,14 +111,27 @@ class LevelEditor : public pel::Component {
 
   void PollProver();
   void StartTestPlay(const LevelProver::Probe* replay);
-  std::shared_ptr<LevelProver> prover_;  // shared by a copy of the editor, which copies share runs
+  std::shared_ptr<LevelProver> prover_;
+  std::string provingHash_;  // the content of the level being proven (LevelFile::ContentHash)  // shared by a copy of
+                             // the editor, which copies share runs
   bool HandleTyping();
+  bool KeepTyped();  // false (and typing goes on) for a name that may not be
+  void EndTyping();
   int typing_ = -1;  // 0 name, 1 tip, -1 none
   std::string typed_;
   int picked_ = -1;
   Gesture gesture_ = Gesture::None;
+  bool pinching_ = false;  // two fingers are down, or were and not all are lifted yet
+  pel::Vec2 pinchMid_;     // last frame's point between the two fingers, screen pixels
+  float pinchSpan_ = 0;    // and their distance
+  long long pinchIds_[2] = {-1, -1};
+  std::size_t undoAtPress_ = 0;  // the history's depth when the pointer went down
+  int pickedAtPress_ = -1, selectedAtPress_ = -1;
   pel::Vec2 grabOffset_;
   pel::Vec2 panStartScreen_, panStartCentre_;
+  std::vector<std::string> listedNames_;  // My levels as last shown, and which of them are proven
+  std::vector<bool> listedProven_;
+  bool listStale_ = true;
   UserLevel shown_;
   bool shownValid_ = false;
   float gridShownHalfHeight_ = -1;

@@ -6,6 +6,8 @@
 #include <nlohmann/json.hpp>
 #include <set>
 
+#include <openssl/evp.h>
+
 #include "engine/physics/Triangulator.h"
 
 namespace {
@@ -319,6 +321,7 @@ struct Reader {
     if (!j.is_string()) return Fail(where, "is not a text");
     const auto& s = j.get_ref<const std::string&>();
     if (s.size() > maxBytes) return Fail(where, "is longer than " + std::to_string(maxBytes) + " bytes");
+    if (!LevelFile::IsText(s)) return Fail(where, "is not UTF-8 text without control characters");
     out = s;
     return true;
   }
@@ -512,18 +515,72 @@ struct Reader {
       }
       level.solution.push_back(std::move(step));
     }
+    if (auto it = root.find("proven"); it != root.end()) {
+      const Json* hash = it->is_object() ? Member(*it, "sha256", "proven") : nullptr;
+      if (!it->is_object()) return Fail("proven", "is not an object");
+      if (!hash) return false;
+      if (!hash->is_string() || hash->get_ref<const std::string&>().size() != 64 ||
+          hash->get_ref<const std::string&>().find_first_not_of("0123456789abcdef") != std::string::npos)
+        return Fail("proven.sha256", "is not a SHA-256 in hex");
+      level.proof = hash->get<std::string>();
+    }
     return true;
   }
 };
 
 }  // namespace
 
+std::size_t LevelFile::NextCharacter(std::string_view text, std::size_t at, char32_t& out) {
+  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+  if (at >= text.size()) return 0;
+  const unsigned char lead = byte(at);
+  std::size_t len = lead < 0x80             ? 1
+                    : (lead & 0xE0) == 0xC0 ? 2
+                    : (lead & 0xF0) == 0xE0 ? 3
+                    : (lead & 0xF8) == 0xF0 ? 4
+                                            : 0;
+  if (len == 0 || at + len > text.size()) return 0;
+  char32_t c = len == 1 ? lead : len == 2 ? lead & 0x1F : len == 3 ? lead & 0x0F : lead & 0x07;
+  for (std::size_t i = 1; i < len; ++i) {
+    if ((byte(at + i) & 0xC0) != 0x80) return 0;
+    c = (c << 6) | (byte(at + i) & 0x3F);
+  }
+  // The shortest form only, and no surrogate halves or code points past Unicode's.
+  static constexpr char32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
+  if (c < kLeast[len] || (c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF) return 0;
+  out = c;
+  return len;
+}
+
+bool LevelFile::IsNameCharacter(char32_t c) {
+  if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-' || c == ' ')
+    return true;
+  // Letters of the scripts a player may name a level in, and nothing that steers the text's
+  // direction, hides itself or means something to a file system.
+  return (c >= 0xC0 && c <= 0x24F && c != 0xD7 && c != 0xF7) ||       // Latin with accents
+         (c >= 0x370 && c <= 0x3FF) || (c >= 0x400 && c <= 0x4FF) ||  // Greek, Cyrillic
+         (c >= 0x3040 && c <= 0x30FF) ||                              // kana
+         (c >= 0x3400 && c <= 0x4DBF) || (c >= 0x4E00 && c <= 0x9FFF) || (c >= 0xF900 && c <= 0xFAFF) ||  // CJK
+         (c >= 0xAC00 && c <= 0xD7A3);                                                                    // Hangul
+}
+
 bool LevelFile::IsValidName(std::string_view name) {
   if (name.empty() || name.size() > kMaxNameBytes || name.front() == ' ' || name.back() == ' ') return false;
-  for (char ch : name) {
-    const bool ok = (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9') || ch == '_' ||
-                    ch == '-' || ch == ' ';
-    if (!ok) return false;
+  for (std::size_t at = 0; at < name.size();) {
+    char32_t c = 0;
+    const std::size_t len = NextCharacter(name, at, c);
+    if (len == 0 || !IsNameCharacter(c)) return false;
+    at += len;
+  }
+  return true;
+}
+
+bool LevelFile::IsText(std::string_view text) {
+  for (std::size_t at = 0; at < text.size();) {
+    char32_t c = 0;
+    const std::size_t len = NextCharacter(text, at, c);
+    if (len == 0 || c < 0x20 || c == 0x7F || (c >= 0x80 && c < 0xA0)) return false;
+    at += len;
   }
   return true;
 }
@@ -577,7 +634,8 @@ std::string LevelFile::PreviewText(const UserLevel& level) {
   return tpl.dump();
 }
 
-std::string LevelFile::Write(const UserLevel& level) {
+namespace {
+Json FileJson(const UserLevel& level) {
   Json zones = Json::array();
   for (const LevelPart& p : level.parts) {
     if (p.kind != PartKind::FinishZone) continue;
@@ -614,6 +672,29 @@ std::string LevelFile::Write(const UserLevel& level) {
                  {"zones", zones},
                  {"steps", steps},
                  {"outlines", outlines}}}};
+  return file;
+}
+}  // namespace
+
+std::string LevelFile::ContentHash(const UserLevel& level) {
+  const std::string text = FileJson(level).dump();
+  unsigned char md[EVP_MAX_MD_SIZE];
+  unsigned int size = 0;
+  if (EVP_Digest(text.data(), text.size(), md, &size, EVP_sha256(), nullptr) != 1 || size != 32) return {};
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string hex;
+  for (unsigned int i = 0; i < size; ++i) {
+    hex += kHex[md[i] >> 4];
+    hex += kHex[md[i] & 15];
+  }
+  return hex;
+}
+
+bool LevelFile::IsProven(const UserLevel& level) { return !level.proof.empty() && level.proof == ContentHash(level); }
+
+std::string LevelFile::Write(const UserLevel& level) {
+  Json file = FileJson(level);
+  if (IsProven(level)) file["proven"] = {{"sha256", level.proof}};
   return file.dump(1) + "\n";
 }
 
@@ -634,6 +715,8 @@ bool LevelFile::Read(std::string_view text, UserLevel& out, std::string& error) 
     error = reader.error;
     return false;
   }
+  // A mark for other content than the file holds is no proof of this level.
+  if (!level.proof.empty() && !IsProven(level)) level.proof.clear();
   out = std::move(level);
   return true;
 }

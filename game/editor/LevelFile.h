@@ -8,7 +8,12 @@
 //     "solution": { "level": 0, "name": ..., "tutorial": false, "idea": <tip>,
 //                   "zones": [ { "box": [x0, y0, x1, y1], "guarded": false, "time": 3 } ],
 //                   "steps": [ { "draw": 1 }, { "tap": [x, y] }, { "wait": 1.5 } ],
-//                   "outlines": [ [ [x, y], ... ] ] } }
+//                   "outlines": [ [ [x, y], ... ] ] },
+//     "proven": { "sha256": <hex> } }
+//
+// "proven" is there only for a level whose proof passed: the SHA-256 of the file as written
+// without it (the level's content). Files from before it read as not proven; a mark that is not
+// the hash of the content it sits beside is dropped on reading, never believed.
 //
 // Reading is strict, as for any resource from outside: every value is checked for its type and
 // range, every component type in the template must be one a part is made of, and the level the
@@ -37,6 +42,11 @@ class LevelFile {
   // Reads a whole file into out. False, with a reason naming what and where, on anything
   // malformed, out of range or unknown; out is then unchanged.
   static bool Read(std::string_view text, UserLevel& out, std::string& error);
+  // The SHA-256 (64 lowercase hex digits) of the level's content: the file Write makes, without
+  // the proof's mark.
+  static std::string ContentHash(const UserLevel& level);
+  // level carries a mark of a proof of exactly its content.
+  static bool IsProven(const UserLevel& level);
   // The level template alone, as the play scene instantiates it (Template::FromText).
   static std::string TemplateText(const UserLevel& level);
   // The level as the editor shows it: the same pictures, without bodies, colliders or zones,
@@ -45,7 +55,16 @@ class LevelFile {
   // One hint template per drawn stroke of the solution, in order: the stroke's outline to show
   // (hint 1) or trace (hint 2), filled, with a body held still until it is traced.
   static std::vector<std::string> HintTexts(const UserLevel& level);
-  // A name a level may have: 1 to kMaxNameBytes of letters, digits, '_' and '-', and spaces
-  // inside; it is also the level's file name, so nothing that could leave a folder.
+  // A name a level may have: 1 to kMaxNameBytes of UTF-8 letters (IsNameCharacter), digits,
+  // '_' and '-', and spaces inside; it is also the level's file name, so nothing that could
+  // leave a folder.
   static bool IsValidName(std::string_view name);
+  // Latin letters (with accents), Greek, Cyrillic, kana, Chinese characters and Hangul, ASCII
+  // digits, '_', '-' and space.
+  static bool IsNameCharacter(char32_t c);
+  // Valid UTF-8 (shortest forms) with no control characters: what a tip may be.
+  static bool IsText(std::string_view text);
+  // Decodes the UTF-8 character at byte at of text into out; its length in bytes, 0 when the
+  // bytes there are no valid character (or at is at the end).
+  static std::size_t NextCharacter(std::string_view text, std::size_t at, char32_t& out);
 };

@@ -17,4 +17,5 @@ void RegisterGameEditorTypes(pel::ComponentRegistry& registry) {
   // above it; the same function every time, so registering again changes nothing.
   LevelStart::SetUserLevelLoader(&UserLevels::LoadPlay);
   LevelStart::SetUserLevelLister(&UserLevels::ListOfRunningGame);
+  LevelStart::SetUserLevelProvenCheck(&UserLevels::IsProvenInRunningGame);
 }

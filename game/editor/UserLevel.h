@@ -62,5 +62,10 @@ struct UserLevel {
   float ink = 10;  // per stroke, as a drawn line spends it
   std::vector<LevelPart> parts;
   std::vector<SolutionStep> solution;
+  // The proof's mark: the SHA-256 (hex) of the level's content (LevelFile::ContentHash) when a
+  // proof passed on it; empty when it was never proven. It is believed only while it is still
+  // the hash of the content (LevelFile::IsProven), so a level changed after, or a file claiming
+  // a proof of other content, reads as not proven.
+  std::string proof;
   bool operator==(const UserLevel&) const = default;
 };

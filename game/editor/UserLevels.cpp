@@ -143,6 +143,12 @@ UserLevelPlay UserLevels::PlayOf(const UserLevel& level) {
 
 std::vector<std::string> UserLevels::ListOfRunningGame() { return List(pel::Runtime::Current().dataDir()); }
 
+bool UserLevels::IsProvenInRunningGame(const std::string& name) {
+  UserLevel level;
+  std::string error;
+  return Load(pel::Runtime::Current().dataDir(), name, level, error) && LevelFile::IsProven(level);
+}
+
 bool UserLevels::LoadPlay(const std::string& name, UserLevelPlay& out, std::string& error) {
   UserLevel level;
   if (!Load(pel::Runtime::Current().dataDir(), name, level, error)) return false;

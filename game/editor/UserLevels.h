@@ -40,6 +40,9 @@ class UserLevels {
   static bool LoadPlay(const std::string& name, UserLevelPlay& out, std::string& error);
   // LevelStart's lister for the menu's My levels page: List of the running game's data folder.
   static std::vector<std::string> ListOfRunningGame();
+  // LevelStart's proven check for that page: the running game's level of that name reads with
+  // a mark of a proof of its content (LevelFile::IsProven).
+  static bool IsProvenInRunningGame(const std::string& name);
   // What the play scene needs of level.
   static UserLevelPlay PlayOf(const UserLevel& level);
   // The folders a player moves level files through: Export writes NAME.json into Exports,

@@ -14,6 +14,7 @@ namespace {
 constexpr int kPlayScene = 1;
 LevelStart::UserLevelLoader g_loader = nullptr;
 LevelStart::UserLevelLister g_lister = nullptr;
+LevelStart::UserLevelProvenCheck g_provenCheck = nullptr;
 
 // What every way in does, once the level to play is set in Globals.
 void Enter(LevelEntry entry, int levelIndex, const std::string& userLevelName) {
@@ -96,6 +97,10 @@ void LevelStart::SetUserLevelLoader(UserLevelLoader loader) { g_loader = loader;
 void LevelStart::SetUserLevelLister(UserLevelLister lister) { g_lister = lister; }
 
 std::vector<std::string> LevelStart::ListUserLevels() { return g_lister ? g_lister() : std::vector<std::string>{}; }
+
+void LevelStart::SetUserLevelProvenCheck(UserLevelProvenCheck check) { g_provenCheck = check; }
+
+bool LevelStart::IsUserLevelProven(const std::string& name) { return g_provenCheck && g_provenCheck(name); }
 
 bool LevelStart::OpenUserLevel(LevelEntry entry, const std::string& name) {
   if (!g_loader) {

@@ -84,6 +84,11 @@ class LevelStart {
   using UserLevelLister = std::vector<std::string> (*)();
   static void SetUserLevelLister(UserLevelLister lister);
   static std::vector<std::string> ListUserLevels();
+  // Whether the player's level of that name passed its proof, as its file says (false without
+  // the module).
+  using UserLevelProvenCheck = bool (*)(const std::string& name);
+  static void SetUserLevelProvenCheck(UserLevelProvenCheck check);
+  static bool IsUserLevelProven(const std::string& name);
 
   // "start_stage" with "stageid" = levelIndex + 1. Next on the last level traces it before
   // going back to the menu, where no level begins.

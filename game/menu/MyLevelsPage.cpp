@@ -19,6 +19,8 @@ void MyLevelsPage::Reflect(pel::Fields<MyLevelsPage>& f) {
 
 void MyLevelsPage::OnEnable() {
   names_ = LevelStart::ListUserLevels();
+  proven_.clear();
+  for (const std::string& name : names_) proven_.push_back(LevelStart::IsUserLevelProven(name));
   first_ = 0;
   Fill();
 }
@@ -33,7 +35,9 @@ void MyLevelsPage::Fill() {
     const int at = first_ + i;
     row->SetActive(at < count);
     if (at >= count) continue;
-    if (auto* label = row->GetComponentInChildren<pel::Text>(true)) label->text = names_[static_cast<std::size_t>(at)];
+    // A level that passed its proof says so after its name, as the editor shows it.
+    if (auto* label = row->GetComponentInChildren<pel::Text>(true))
+      label->text = names_[static_cast<std::size_t>(at)] + (proven_[static_cast<std::size_t>(at)] ? "  ✓✓" : "");
   }
   if (auto* o = emptyNote.get()) o->SetActive(count == 0);
   if (auto* o = earlierButton.get()) o->SetActive(first_ > 0);

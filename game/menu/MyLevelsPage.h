@@ -2,7 +2,8 @@
 // The menu's page of the player's own levels, beside the worlds' pages: one row a level (its
 // name; the row plays it), a few rows at a time with Earlier and Later to move through more,
 // and a note on how to make one while there are none. The list is read again each time the
-// page opens, so a level saved in the editor shows on the next visit. Main thread only.
+// page opens, so a level saved in the editor shows on the next visit; a level that passed its
+// proof has ✓✓ after its name. Main thread only.
 #include <string>
 #include <vector>
 
@@ -34,5 +35,6 @@ class MyLevelsPage : public pel::Component {
   void Fill();
 
   std::vector<std::string> names_;
+  std::vector<bool> proven_;  // beside names_
   int first_ = 0;
 };

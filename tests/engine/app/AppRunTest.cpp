@@ -26,6 +26,10 @@ class AppProbe : public Component {
     if (Input::GetMouseButtonUp()) Say("up", Input::mousePosition());
     for (const char* key : {"r", "escape"})
       if (Input::GetKeyDown(key)) Debug::Log(std::string("[Probe] key ") + key);
+    if (Input::touchCount() != touches_) {
+      touches_ = Input::touchCount();
+      Debug::Log("[Probe] touches " + std::to_string(touches_));
+    }
   }
   void OnApplicationFocus(bool focused) override {
     char line[160];
@@ -38,6 +42,7 @@ class AppProbe : public Component {
   void OnApplicationQuit() override { Debug::Log("[Probe] quit"); }
 
  private:
+  int touches_ = 0;
   static void Say(const char* what, Vec2 p) {
     char line[160];
     std::snprintf(line, sizeof line, "[Probe] %s %.1f %.1f", what, p.x, p.y);
@@ -121,6 +126,27 @@ TEST_F(AppRunTest, ScriptOpsReachComponentsAsApplicationMessagesBeforeTheirFrame
   }
   // The key and the press were seen in the frame that followed them, and only then.
   EXPECT_EQ(Texts(Logs("[Probe] key")).size(), 1u);
+}
+
+// Touch ops are fingers as a phone gives them: the first one down is the pointer as well, a
+// second one only a touch, and the pointer does not pass to it when the first is lifted.
+TEST_F(AppRunTest, ScriptedFingersAreTouchesAndTheFirstIsAlsoThePointer) {
+  WriteFile(Path("s.jsonl"),
+            "{\"frame\":2,\"op\":\"touchdown\",\"id\":5,\"x\":100,\"y\":200}\n"
+            "{\"frame\":3,\"op\":\"touchdown\",\"id\":6,\"x\":300,\"y\":400}\n"
+            "{\"frame\":4,\"op\":\"touchmove\",\"id\":6,\"x\":310,\"y\":420}\n"
+            "{\"frame\":4,\"op\":\"touchup\",\"id\":5,\"x\":120,\"y\":230}\n"
+            "{\"frame\":5,\"op\":\"touchup\",\"id\":6,\"x\":310,\"y\":420}\n");
+  AppOptions o = Headless(kProbeScene, 6);
+  o.scriptFile = Path("s.jsonl");
+  EXPECT_EQ(RunApp(o), App::kExitOk);
+  std::vector<std::string> events;
+  for (auto& t : Logs("[Probe] "))
+    if (t.record.Text("text").rfind("[Probe] frame", 0) != 0 && t.record.Text("text") != "[Probe] quit")
+      events.push_back(std::to_string(t.frame) + " " + t.record.Text("text"));
+  const std::vector<std::string> want = {"2 [Probe] down 100.0 200.0", "2 [Probe] touches 1", "3 [Probe] touches 2",
+                                         "4 [Probe] up 120.0 230.0",   "4 [Probe] touches 1", "5 [Probe] touches 0"};
+  EXPECT_EQ(events, want);
 }
 
 TEST_F(AppRunTest, AwayLosesFocusAdvancesTheWallClockAndRegainsFocusWithoutFrames) {

@@ -16,12 +16,16 @@ const char* kScript =
     "{\"frame\":8,\"op\":\"away\",\"seconds\":30.5}\n"
     "{\"frame\":9,\"op\":\"key\",\"key\":\"escape\"}\n"
     "{\"frame\":9,\"op\":\"wheel\",\"steps\":-1.5}\n"
+    "{\"frame\":10,\"op\":\"touchdown\",\"id\":2,\"x\":10,\"y\":20}\n"
+    "{\"frame\":10,\"op\":\"touchmove\",\"id\":2,\"wx\":1,\"wy\":-1}\n"
+    "{\"frame\":10,\"op\":\"touchup\",\"id\":0,\"x\":0,\"y\":0}\n"
+    "{\"frame\":10,\"op\":\"text\",\"text\":\"Zero \u95dc\"}\n"
     "{\"frame\":10,\"op\":\"quit\"}\n";
 
 TEST(InputScript, ReadsEveryKindOfOp) {
   auto r = InputScript::Parse(kScript);
   ASSERT_TRUE(r.ok()) << r.error;
-  ASSERT_EQ(r.ops.size(), 10u);
+  ASSERT_EQ(r.ops.size(), 14u);
   EXPECT_EQ(r.ops[0].kind, ScriptOp::Kind::Down);
   EXPECT_FALSE(r.ops[0].world);
   EXPECT_EQ(r.ops[0].position, (Vec2{100, 640.5f}));
@@ -39,8 +43,17 @@ TEST(InputScript, ReadsEveryKindOfOp) {
   EXPECT_EQ(r.ops[7].text, "escape");
   EXPECT_EQ(r.ops[8].kind, ScriptOp::Kind::Wheel);
   EXPECT_DOUBLE_EQ(r.ops[8].steps, -1.5);
-  EXPECT_EQ(r.ops[9].kind, ScriptOp::Kind::Quit);
-  EXPECT_EQ(r.ops[9].frame, 10);
+  EXPECT_EQ(r.ops[9].kind, ScriptOp::Kind::TouchDown);
+  EXPECT_EQ(r.ops[9].finger, 2);
+  EXPECT_EQ(r.ops[9].position, (Vec2{10, 20}));
+  EXPECT_EQ(r.ops[10].kind, ScriptOp::Kind::TouchMove);
+  EXPECT_TRUE(r.ops[10].world);
+  EXPECT_EQ(r.ops[11].kind, ScriptOp::Kind::TouchUp);
+  EXPECT_EQ(r.ops[11].finger, 0);
+  EXPECT_EQ(r.ops[12].kind, ScriptOp::Kind::Text);
+  EXPECT_EQ(r.ops[12].text, "Zero \xe9\x97\x9c");
+  EXPECT_EQ(r.ops[13].kind, ScriptOp::Kind::Quit);
+  EXPECT_EQ(r.ops[13].frame, 10);
 }
 
 TEST(InputScript, RoundTripsThroughItsOwnLines) {
@@ -81,6 +94,11 @@ TEST(InputScript, AMalformedLineIsReportedWithItsLineNumber) {
       {"{\"frame\":1}", "missing \"op\""},
       {"{\"frame\":1,\"op\":\"jump\"}", "unknown op \"jump\""},
       {"{\"frame\":1,\"op\":\"wheel\"}", "\"steps\""},
+      {"{\"frame\":1,\"op\":\"touchdown\",\"x\":1,\"y\":1}", "needs \"id\""},
+      {"{\"frame\":1,\"op\":\"text\",\"text\":\"\"}", "non-empty string"},
+      {"{\"frame\":1,\"op\":\"touchmove\",\"id\":-1,\"x\":1,\"y\":1}", "\"id\" must be an integer"},
+      {"{\"frame\":1,\"op\":\"touchup\",\"id\":1}", "needs x and y"},
+      {"{\"frame\":1,\"op\":\"down\",\"id\":1,\"x\":1,\"y\":1}", "unknown member \"id\""},
       {"{\"frame\":1,\"op\":\"wheel\",\"steps\":1000}", "between -100 and 100"},
       {"{\"frame\":1,\"op\":\"down\"}", "needs x and y"},
       {"{\"frame\":1,\"op\":\"down\",\"x\":1}", "\"y\""},

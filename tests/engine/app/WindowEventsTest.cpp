@@ -122,15 +122,34 @@ TEST_F(WindowEventsTest, TheFirstFingerIsThePointerAndItsMouseEchoIsIgnored) {
   Frames(1);
   EXPECT_TRUE(Input::GetMouseButtonDown());
   EXPECT_EQ(Input::mousePosition(), (Vec2{200, 200}));
+  // Both fingers are touches, in the order they came down, in screen pixels.
+  ASSERT_EQ(Input::touches().size(), 2u);
+  EXPECT_EQ(Input::touchCount(), 2);
+  EXPECT_EQ(Input::touches()[0].id, 7);
+  EXPECT_EQ(Input::touches()[0].position, (Vec2{200, 200}));
+  EXPECT_TRUE(Input::touches()[0].downThisFrame);
+  EXPECT_EQ(Input::touches()[1].id, 8);
+  EXPECT_EQ(Input::touches()[1].position, (Vec2{360, 720}));
   events.Handle(Finger(SDL_FINGERMOTION, 8, 0.1f, 0.1f));
   events.Handle(Finger(SDL_FINGERUP, 8, 0.1f, 0.1f));
   events.Handle(Finger(SDL_FINGERMOTION, 7, 0.25f, 0.5f));
   Frames(1);
   EXPECT_TRUE(Input::GetMouseButton());
   EXPECT_EQ(Input::mousePosition(), (Vec2{100, 400}));
+  // The lifted finger is listed one frame more, where it was lifted, then gone.
+  ASSERT_EQ(Input::touches().size(), 2u);
+  EXPECT_EQ(Input::touchCount(), 1);
+  EXPECT_FALSE(Input::touches()[0].downThisFrame);
+  EXPECT_TRUE(Input::touches()[1].upThisFrame);
+  EXPECT_EQ(Input::touches()[1].position, (Vec2{40, 80}));
   events.Handle(Finger(SDL_FINGERUP, 7, 0.25f, 0.5f));
   Frames(1);
   EXPECT_TRUE(Input::GetMouseButtonUp());
+  ASSERT_EQ(Input::touches().size(), 1u);
+  EXPECT_TRUE(Input::touches()[0].upThisFrame);
+  Frames(1);
+  EXPECT_TRUE(Input::touches().empty());
+  EXPECT_EQ(Input::touchCount(), 0);
 }
 
 TEST_F(WindowEventsTest, KeysArriveByLowerCaseNameWithoutRepeats) {

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include <chrono>
 #include <thread>
 #include "engine/core/Debug.h"
@@ -27,6 +29,7 @@
 #include "engine/ui/Text.h"
 #include "game/editor/EditorSession.h"
 #include "game/editor/LevelEditor.h"
+#include "game/editor/LevelFile.h"
 #include "game/editor/LevelProver.h"
 #include "game/editor/UserLevels.h"
 #include "game/flow/Globals.h"
@@ -348,15 +351,29 @@ TEST_F(EditorScene, TheMenusLevelPageOpensTheEditorWhereHandlesTurnAndSizeAPartA
       Frames(1);
     }
   };
+  // A key of a letter, as a window gives it while its text input is on: the key and its text.
+  auto typeText = [&](const std::string& text) {
+    for (char c : text) {
+      const char key[2] = {static_cast<char>(std::tolower(static_cast<unsigned char>(c))), 0};
+      Input::KeyDown(c == ' ' ? "space" : key);
+      Input::TypeText(std::string(1, c));
+      Frames(1);
+    }
+  };
+  EXPECT_FALSE(Input::textInputWanted());
   Press("Canvas/EditName");
   ASSERT_TRUE(LevelEditor::Instance()->typing());
+  EXPECT_TRUE(Input::textInputWanted()) << "the field has the focus: the platform's text input is on";
   typeKeys(std::vector<const char*>(doc.level().name.size(), "backspace"));
-  typeKeys({"z", "e", "r", "o", "space", "g", "2", "return"});
+  typeText("Zero G2");
+  typeKeys({"return"});
   EXPECT_FALSE(LevelEditor::Instance()->typing());
+  EXPECT_FALSE(Input::textInputWanted()) << "typing ended: the text input is off";
   EXPECT_EQ(doc.level().name, "Zero G2");
   EXPECT_EQ(doc.level().parts, sized.parts) << "z and e were letters";
   Press("Canvas/EditTip");
-  typeKeys({"t", "i", "l", "t", "space", "i", "t", "return"});
+  typeText("Tilt it");
+  typeKeys({"return"});
   EXPECT_EQ(doc.level().tip, "Tilt it");
   Input::KeyDown("z");
   Frames(1);
@@ -570,6 +587,379 @@ TEST_F(EditorScene, ExportWritesTheLevelAsOneFileAndImportTakesGoodFilesAndRefus
   EXPECT_EQ(back, level);
   EXPECT_EQ(rt().FindByPath("Canvas/Status")->GetComponent<LocalizedText>()->phrase, "EditorImportRefused");
   EXPECT_TRUE(log->Contains("broken.json: the file is not JSON"));
+}
+
+}  // namespace
+}  // namespace pel::test
+
+namespace pel::test {
+namespace {
+
+// A gap between two pillars with the zone at its top: only a plank wider than the gap rests in
+// it (the level the prover's own test proves).
+UserLevel Bridge() {
+  UserLevel l;
+  l.name = "The bridge";
+  l.parts = {{PartKind::Wall, -5, 0, 1, 30, 0, 3},
+             {PartKind::Wall, 5, 0, 1, 30, 0, 3},
+             {PartKind::Ground, 0, -7.3f, 11, 2.6f, 0, 3},
+             {PartKind::Obstacle, -3.2f, -3.5f, 2.6f, 5, 0, 3},
+             {PartKind::Obstacle, 3.2f, -3.5f, 2.6f, 5, 0, 3},
+             {PartKind::Obstacle, -4.1f, 0, 0.6f, 0.5f, 0, 3},
+             {PartKind::Obstacle, 4.1f, 0, 0.6f, 0.5f, 0, 3},
+             {PartKind::FinishZone, 0, -0.75f, 1.8f, 0.7f, 0, 2}};
+  SolutionStep draw;
+  const float w = 5.8f, h = 0.5f, cy = 1.5f;
+  const LevelPoint corners[] = {{-w / 2, cy + h / 2}, {w / 2, cy + h / 2}, {w / 2, cy - h / 2}, {-w / 2, cy - h / 2}};
+  for (int k = 0; k < 4; ++k)
+    for (int i = 0; i < 9; ++i) {
+      const LevelPoint a = corners[k], b = corners[(k + 1) % 4];
+      const float t = static_cast<float>(i) / 9;
+      draw.outline.push_back({a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t});
+    }
+  l.solution = {draw};
+  return l;
+}
+
+class EditorProof : public EditorScene {
+ protected:
+  // Presses Prove and draws frames until the proof ends.
+  void ProveAndWait() {
+    LevelEditor::Instance()->proverProgram = PEL_GAME_BINARY;
+    Press("Canvas/Prove");
+    const LevelProver* prover = LevelEditor::Instance()->prover();
+    ASSERT_NE(prover, nullptr);
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(10);
+    while (prover->running() && std::chrono::steady_clock::now() < giveUp) {
+      Frames(1);
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    ASSERT_TRUE(prover->finished());
+  }
+  std::string Title() { return rt().FindByPath("Canvas/Title")->GetComponent<Text>()->text; }
+  std::string MyLevels() { return LevelEditor::Instance()->myLevelsText->text; }
+  std::string Status() { return rt().FindByPath("Canvas/Status")->GetComponent<LocalizedText>()->phrase; }
+  static bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+  std::string FileText(const std::string& name) {
+    std::ifstream in(UserLevels::PathOf(rt().dataDir(), name));
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+};
+
+// The proof's mark is kept in the level's file: a level proven and saved opens proven in the
+// next run of the game and shows so in My levels; an edit made while the proof runs, any edit
+// after it, and undo back to the very level proven all leave it unproven; a file brought in with
+// a mark for other content than its own is not believed.
+TEST_F(EditorProof, AProvenLevelKeepsItsMarkInItsFileUntilItIsEditedAndAForgedMarkIsNotBelieved) {
+  std::string error;
+  ASSERT_TRUE(UserLevels::Save(dataDir_, Bridge(), error)) << error;
+  OpenEditor();
+  Press("Canvas/MyLevels/EditMyLevel1");
+  EditorDocument& doc = EditorSession::Current().document;
+  ASSERT_EQ(doc.level(), Bridge());
+  EXPECT_FALSE(EditorSession::Current().IsProven());
+  EXPECT_FALSE(Has(Title(), "✓✓"));
+
+  // An edit while the probes run: the proof is of the level as it was, so nothing is marked.
+  LevelEditor::Instance()->proverProgram = PEL_GAME_BINARY;
+  Press("Canvas/Prove");
+  Press("Canvas/InkLess");
+  ASSERT_NE(doc.level().ink, Bridge().ink);
+  ProveAndWait();
+  EXPECT_TRUE(LevelEditor::Instance()->prover()->proven());
+  EXPECT_FALSE(EditorSession::Current().IsProven());
+  EXPECT_EQ(Status(), "EditorChangedWhileProving");
+  Input::KeyDown("z");
+  Frames(1);
+  ASSERT_EQ(doc.level(), Bridge());
+
+  ProveAndWait();
+  ASSERT_TRUE(LevelEditor::Instance()->prover()->proven());
+  EXPECT_TRUE(EditorSession::Current().IsProven());
+  EXPECT_EQ(Status(), "EditorProven");
+  EXPECT_TRUE(Has(Title(), "✓✓"));
+  EXPECT_FALSE(Has(MyLevels(), "✓✓")) << "the saved file is not proven until it is saved again";
+  Press("Canvas/Save");
+  EXPECT_TRUE(Has(MyLevels(), "1  ✓✓ The bridge\n"));
+  EXPECT_TRUE(Has(FileText("The bridge"), "\"proven\""));
+  const std::string provenFile = FileText("The bridge");
+
+  // The next run of the game shows it proven on the menu's My levels page and opens it proven.
+  Restart();
+  ASSERT_TRUE(rt().LoadSceneNow(0));
+  Frames(1);
+  GameObject* page = rt().FindByPath("Canvas/MyLevelsPage");
+  ASSERT_NE(page, nullptr);
+  page->SetActive(true);  // the page reads the list as it opens
+  Frames(1);
+  GameObject* row = rt().FindByPath("Canvas/MyLevelsPage/Card/Rows/Row1");
+  ASSERT_NE(row, nullptr);
+  EXPECT_EQ(row->GetComponentInChildren<Text>(true)->text, "The bridge  ✓✓");
+  OpenEditor();
+  EXPECT_TRUE(Has(MyLevels(), "1  ✓✓ The bridge\n"));
+  Press("Canvas/MyLevels/EditMyLevel1");
+  EXPECT_TRUE(EditorSession::Current().IsProven());
+  EXPECT_TRUE(Has(Title(), "✓✓"));
+
+  // Any edit takes the mark away, and undoing it does not bring it back: the edit history is
+  // not the proof.
+  EditorDocument& again = EditorSession::Current().document;
+  Press("Canvas/InkMore");
+  EXPECT_FALSE(EditorSession::Current().IsProven());
+  EXPECT_FALSE(Has(Title(), "✓✓"));
+  Input::KeyDown("z");
+  Frames(1);
+  EXPECT_EQ(again.level().ink, Bridge().ink);
+  EXPECT_FALSE(EditorSession::Current().IsProven());
+  Input::KeyDown("y");
+  Frames(1);
+  EXPECT_FALSE(EditorSession::Current().IsProven());
+  Press("Canvas/Save");
+  EXPECT_FALSE(Has(FileText("The bridge"), "\"proven\""));
+  EXPECT_FALSE(Has(MyLevels(), "✓✓"));
+
+  // Imported: the proven file with its zone moved by hand, and a copy whose mark was made up.
+  namespace fs = std::filesystem;
+  fs::create_directories(fs::path(dataDir_) / UserLevels::kImports);
+  auto forge = [&](const std::string& name, const std::function<void(nlohmann::ordered_json&)>& change) {
+    auto j = nlohmann::ordered_json::parse(provenFile);
+    j["solution"]["name"] = name;
+    j["template"]["name"] = name;
+    change(j);
+    std::ofstream(fs::path(dataDir_) / UserLevels::kImports / (name + ".json")) << j.dump(1);
+  };
+  forge("Moved zone", [](auto& j) {
+    for (auto& c : j["template"]["children"])
+      if (c["name"] == "FinishZone") c["position"][1] = -5.35;
+  });
+  forge("Made up", [](auto& j) { j["proven"]["sha256"] = std::string(64, 'a'); });
+  Press("Canvas/Import");
+  for (const char* name : {"Moved zone", "Made up"}) {
+    SCOPED_TRACE(name);
+    UserLevel imported;
+    ASSERT_TRUE(UserLevels::Load(dataDir_, name, imported, error)) << error;
+    EXPECT_FALSE(LevelFile::IsProven(imported));
+    EXPECT_FALSE(Has(FileText(name), "\"proven\"")) << "the mark is not kept either";
+  }
+  EXPECT_FALSE(Has(MyLevels(), "✓✓"));
+  Press("Canvas/MyLevels/EditMyLevel1");  // "Made up", first in the list
+  EXPECT_EQ(EditorSession::Current().document.level().name, "Made up");
+  EXPECT_FALSE(EditorSession::Current().IsProven());
+  EXPECT_FALSE(Has(Title(), "✓✓"));
+}
+
+}  // namespace
+}  // namespace pel::test
+
+namespace pel::test {
+namespace {
+
+// Fingers as a touch screen gives them: every finger a touch, the first one down the pointer too.
+class EditorFingers : public EditorScene {
+ protected:
+  void Down(long long id, Vec2 screen) {
+    Input::FingerDown(id, screen);
+    if (pointerFinger_ < 0) {
+      pointerFinger_ = id;
+      Input::Press(screen);
+    }
+  }
+  void Move(long long id, Vec2 screen) {
+    Input::FingerMove(id, screen);
+    if (id == pointerFinger_) Input::Move(screen);
+  }
+  void Up(long long id, Vec2 screen) {
+    Input::FingerUp(id, screen);
+    if (id == pointerFinger_) {
+      Input::Release(screen);
+      pointerFinger_ = -1;
+    }
+  }
+  Vec2 WorldAt(Vec2 screen) { return Camera::main()->ScreenToWorldPoint(screen); }
+  long long pointerFinger_ = -1;
+};
+
+// Two fingers zoom the view about the point between them and carry it along, within the zoom
+// limits; the part the first finger had begun to place is taken back when the second comes
+// down, and nothing is edited until both are lifted; then one finger places parts again.
+TEST_F(EditorFingers, TwoFingersPinchAndPanTheViewAndEditNothing) {
+  OpenEditor();
+  EditorSession& s = EditorSession::Current();
+  const UserLevel before = s.document.level();
+  Press("Canvas/PartShelf");
+  const int picked = LevelEditor::Instance()->pickedKind();
+  ASSERT_GE(picked, 0);
+
+  // The first finger places a shelf, as one finger does...
+  const Vec2 a = Screen({-1, 1}), b = Screen({1, 1});
+  Down(1, a);
+  Frames(1);
+  ASSERT_EQ(s.document.level().parts.size(), before.parts.size() + 1);
+  // ...and the second one, a frame later, makes it a pinch: the shelf goes again, unseen in
+  // the history, and the palette's pick stays.
+  Down(2, b);
+  Frames(1);
+  EXPECT_EQ(s.document.level(), before);
+  EXPECT_FALSE(s.document.canUndo());
+  EXPECT_EQ(LevelEditor::Instance()->pickedKind(), picked);
+
+  // Spread to twice the distance about the same middle: twice the zoom, the middle stays put.
+  const Vec2 mid{(a.x + b.x) / 2, (a.y + b.y) / 2};
+  const Vec2 underMid = WorldAt(mid);
+  const float half = s.viewHalfHeight;
+  const float dx = (b.x - a.x) / 2;
+  for (int k = 1; k <= 4; ++k) {
+    const float spread = dx * (1 + static_cast<float>(k) / 4);
+    Move(1, {mid.x - spread, mid.y});
+    Move(2, {mid.x + spread, mid.y});
+    Frames(1);
+  }
+  EXPECT_NEAR(s.viewHalfHeight, half / 2, 1e-3f);
+  EXPECT_NEAR(WorldAt(mid).x, underMid.x, 1e-3f);
+  EXPECT_NEAR(WorldAt(mid).y, underMid.y, 1e-3f);
+
+  // Both fingers move together: the view follows them, the world point stays between them.
+  const Vec2 moved{mid.x + 60, mid.y - 90};
+  Move(1, {moved.x - 2 * dx, moved.y});
+  Move(2, {moved.x + 2 * dx, moved.y});
+  Frames(1);
+  EXPECT_NEAR(s.viewHalfHeight, half / 2, 1e-3f);
+  EXPECT_NEAR(WorldAt(moved).x, underMid.x, 1e-3f);
+  EXPECT_NEAR(WorldAt(moved).y, underMid.y, 1e-3f);
+
+  // Far apart, and close together: the zoom stops at its limits.
+  Move(1, {moved.x - 40 * dx, moved.y});
+  Move(2, {moved.x + 40 * dx, moved.y});
+  Frames(1);
+  EXPECT_FLOAT_EQ(s.viewHalfHeight, LevelEditor::Instance()->minHalfHeight);
+  Move(1, {moved.x - 0.5f, moved.y});
+  Move(2, {moved.x + 0.5f, moved.y});
+  Frames(1);
+  EXPECT_FLOAT_EQ(s.viewHalfHeight, LevelEditor::Instance()->maxHalfHeight);
+
+  // One finger lifted, the other dragged about: still no edit, and no pan.
+  const Vec2 centre = s.viewCentre;
+  Up(2, {moved.x + 0.5f, moved.y});
+  Frames(1);
+  Move(1, {moved.x - 100, moved.y + 50});
+  Frames(1);
+  Up(1, {moved.x - 100, moved.y + 50});
+  Frames(1);
+  EXPECT_EQ(s.document.level(), before);
+  EXPECT_EQ(s.viewCentre, centre);
+  EXPECT_EQ(LevelEditor::Instance()->selected(), -1);
+
+  // Then one finger is the pointer as before: it places the picked shelf where it lands.
+  Down(3, Screen({0.5f, 2}));
+  Frames(1);
+  Up(3, Screen({0.5f, 2}));
+  Frames(1);
+  ASSERT_EQ(s.document.level().parts.size(), before.parts.size() + 1);
+  EXPECT_EQ(s.document.level().parts.back().kind, PartKind::Shelf);
+  EXPECT_FLOAT_EQ(s.document.level().parts.back().x, 0.5f);
+  EXPECT_FLOAT_EQ(s.document.level().parts.back().y, 2.f);
+}
+
+}  // namespace
+}  // namespace pel::test
+
+namespace pel::test {
+namespace {
+
+// The name and tip fields take text as a phone's keyboard or an input method gives it: the
+// field taking the focus turns the platform's text input on, whole characters (Chinese too)
+// land in it, what a name may not hold is left out, and leaving the field (Return, a press on
+// the level, the scene going) turns the text input off again.
+TEST_F(EditorScene, ANameOrTipTakesTheTextOfAPhonesKeyboardWhileItHasTheFocus) {
+  OpenEditor();
+  EditorDocument& doc = EditorSession::Current().document;
+  auto title = [&] { return rt().FindByPath("Canvas/Title")->GetComponent<Text>()->text; };
+  EXPECT_FALSE(Input::textInputWanted());
+
+  Press("Canvas/EditName");
+  ASSERT_TRUE(LevelEditor::Instance()->typing());
+  EXPECT_TRUE(Input::textInputWanted());
+  for (std::size_t i = 0; i < doc.level().name.size(); ++i) {
+    Input::KeyDown("backspace");
+    Frames(1);
+  }
+  // An input method hands over a composed word at once; a slash, a control character and a
+  // broken byte are no part of a name.
+  Input::TypeText("跳跳/\x01板 2\xff");
+  Frames(1);
+  EXPECT_EQ(title(), "跳跳板 2_");
+  Input::KeyDown("backspace");  // a whole character back, not a byte of one
+  Frames(1);
+  Input::KeyDown("backspace");
+  Frames(1);
+  EXPECT_EQ(title(), "跳跳板_");
+  Input::KeyDown("return");
+  Frames(1);
+  EXPECT_FALSE(LevelEditor::Instance()->typing());
+  EXPECT_FALSE(Input::textInputWanted());
+  ASSERT_EQ(doc.level().name, "跳跳板");
+  Press("Canvas/Save");
+  UserLevel back;
+  std::string error;
+  ASSERT_TRUE(UserLevels::Load(rt().dataDir(), "跳跳板", back, error)) << error;
+  EXPECT_EQ(back, doc.level());
+
+  // The tip, left by a press on the level: the text is kept, the press places nothing.
+  Press("Canvas/PartCrate");
+  const std::size_t parts = doc.level().parts.size();
+  Press("Canvas/EditTip");
+  EXPECT_TRUE(Input::textInputWanted());
+  Input::TypeText("Drop it, gently.");
+  Frames(1);
+  Tap({0, 2});
+  EXPECT_FALSE(LevelEditor::Instance()->typing());
+  EXPECT_FALSE(Input::textInputWanted());
+  EXPECT_EQ(doc.level().tip, "Drop it, gently.");
+  EXPECT_EQ(doc.level().parts.size(), parts);
+  // After typing, text is no longer taken and the picked crate goes where a press lands.
+  Input::TypeText("zz");
+  Tap({0, 2});
+  EXPECT_EQ(doc.level().tip, "Drop it, gently.");
+  EXPECT_EQ(doc.level().parts.size(), parts + 1);
+
+  // Typing when the scene goes: the text input goes with it.
+  Press("Canvas/EditTip");
+  EXPECT_TRUE(Input::textInputWanted());
+  ASSERT_TRUE(rt().LoadSceneNow(0));
+  Frames(1);
+  EXPECT_FALSE(Input::textInputWanted());
+}
+
+}  // namespace
+}  // namespace pel::test
+
+namespace pel::test {
+namespace {
+
+// A new level is named in the game's language, with the first number no kept level has.
+TEST_F(EditorScene, ANewLevelIsNamedInTheGamesLanguage) {
+  struct Case {
+    const char* language;
+    const char* first;
+    const char* second;
+  };
+  const Case cases[] = {{"en", "My level 1", "My level 2"}, {"zh-Hans", "我的关卡 1", "我的关卡 2"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.language);
+    Restart();
+    std::filesystem::remove_all(std::filesystem::path(dataDir_) / UserLevels::kFolder);
+    Localization::Get().SetLanguage(c.language);
+    EditorSession::Current().started = false;
+    OpenEditor();
+    EditorDocument& doc = EditorSession::Current().document;
+    EXPECT_EQ(doc.level().name, c.first);
+    EXPECT_EQ(rt().FindByPath("Canvas/Title")->GetComponent<Text>()->text.rfind(c.first, 0), 0u);
+    Press("Canvas/Save");
+    Press("Canvas/New");
+    EXPECT_EQ(doc.level().name, c.second);
+    Press("Canvas/Save");
+    EXPECT_EQ(UserLevels::List(dataDir_), (std::vector<std::string>{c.first, c.second}));
+  }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <nlohmann/json.hpp>
 
 #include "engine/core/Template.h"
@@ -49,6 +50,55 @@ UserLevel SampleLevel() {
 }
 
 class LevelFileTest : public EngineTest {};
+
+// The proof's mark is kept in the file beside the content it proves, and believed only while it
+// is that content's: a file from before the mark reads as not proven, one whose mark is for other
+// content (a level changed by hand after its proof, or a mark written for another level) reads
+// as not proven and is written again without it.
+TEST_F(LevelFileTest, AProofsMarkIsBelievedOnlyForTheContentItWasMadeFor) {
+  UserLevel level = SampleLevel();
+  const std::string hash = LevelFile::ContentHash(level);
+  ASSERT_EQ(hash.size(), 64u);
+  EXPECT_FALSE(LevelFile::IsProven(level));
+  const std::string unproven = LevelFile::Write(level);
+  EXPECT_EQ(unproven.find("\"proven\""), std::string::npos) << "a level never proven carries no mark";
+  level.proof = hash;
+  EXPECT_TRUE(LevelFile::IsProven(level));
+  EXPECT_EQ(LevelFile::ContentHash(level), hash) << "the mark is no part of the content";
+  const std::string proven = LevelFile::Write(level);
+  UserLevel back;
+  std::string error;
+  ASSERT_TRUE(LevelFile::Read(proven, back, error)) << error;
+  EXPECT_EQ(back, level);
+  EXPECT_TRUE(LevelFile::IsProven(back));
+  ASSERT_TRUE(LevelFile::Read(unproven, back, error)) << error;
+  EXPECT_FALSE(LevelFile::IsProven(back)) << "a file from before the mark reads as not proven";
+
+  struct Case {
+    const char* what;
+    std::function<void(nlohmann::ordered_json&)> change;
+  };
+  const Case forged[] = {
+      {"the ink changed by hand", [](auto& j) { j["ink"] = 20; }},
+      {"a part moved by hand", [](auto& j) { j["template"]["children"][2]["position"][0] = 0.5; }},
+      {"the solution's step dropped", [](auto& j) { j["solution"]["steps"].erase(1); }},
+      {"the name changed", [](auto& j) { j["solution"]["name"] = "Another"; }},
+      {"a mark of zeros", [](auto& j) { j["proven"]["sha256"] = std::string(64, '0'); }},
+  };
+  for (const Case& c : forged) {
+    SCOPED_TRACE(c.what);
+    auto j = nlohmann::ordered_json::parse(proven);
+    c.change(j);
+    UserLevel read;
+    ASSERT_TRUE(LevelFile::Read(j.dump(1), read, error)) << error;
+    EXPECT_FALSE(LevelFile::IsProven(read));
+    EXPECT_TRUE(read.proof.empty()) << "a mark for other content is dropped";
+    EXPECT_EQ(LevelFile::Write(read).find("\"proven\""), std::string::npos);
+  }
+  // Written by code, a level whose mark does not match is written without it.
+  level.ink += 1;
+  EXPECT_EQ(LevelFile::Write(level).find("\"proven\""), std::string::npos);
+}
 
 TEST_F(LevelFileTest, AFileReadsBackAsTheSameLevelAndItsTemplateIsALevelWithItsZones) {
   const UserLevel level = SampleLevel();
@@ -143,6 +193,17 @@ TEST_F(LevelFileTest, ImportRefusesBrokenAndHostileFilesAndLeavesTheDataFolderAs
        "another template"},
       {"a name with ../", edit([](auto& j) { j["solution"]["name"] = "../../prefs"; }), "not a level name"},
       {"a name with a slash", edit([](auto& j) { j["solution"]["name"] = "a/b"; }), "not a level name"},
+      {"a name that turns the text round", edit([](auto& j) { j["solution"]["name"] = "ab\u202Ecd"; }),
+       "not a level name"},
+      {"a name of a full stop", edit([](auto& j) { j["solution"]["name"] = ".."; }), "not a level name"},
+      {"a tip with a control character", edit([](auto& j) { j["solution"]["idea"] = "a\x1b[2Jb"; }), "solution.idea"},
+      {"a name that is broken UTF-8",
+       [&] {
+         std::string t = good;
+         const std::string name = "\"name\": \"Shelf and spike\"";
+         return t.replace(t.rfind(name), name.size(), "\"name\": \"Shelf \xc0\xaf spike\"");
+       }(),
+       "not JSON"},  // an overlong '/': the JSON reader refuses it before the name is looked at
       {"a huge count of parts", edit([](auto& j) {
          auto part = j["template"]["children"][2];
          for (int i = 0; i < 700; ++i) j["template"]["children"].push_back(part);
@@ -165,6 +226,13 @@ TEST_F(LevelFileTest, ImportRefusesBrokenAndHostileFilesAndLeavesTheDataFolderAs
        }),
        "timeToSucceed"},
       {"an enormous file", std::string(LevelFile::kMaxBytes + 1, ' '), "more than a level may be"},
+      {"a proof's mark that is not an object", edit([](auto& j) { j["proven"] = true; }), "proven"},
+      {"a proof's mark that is no SHA-256", edit([](auto& j) {
+         j["proven"] = {{"sha256", "yes"}};
+       }),
+       "proven.sha256"},
+      {"a proof's mark without its hash", edit([](auto& j) { j["proven"] = nlohmann::json::object(); }),
+       "has no \"sha256\""},
   };
 
   const std::string dataDir = rt().dataDir();
