@@ -434,12 +434,18 @@ void LevelEditor::PollProver() {
     Status(provenPhrase);
     return;
   }
-  const std::string probe = prover_->failedProbe();
+  std::string probe = prover_->failedProbe();
   bool shortcut = false;
   for (const auto& r : prover_->results())
     if (r.name == probe) shortcut = !r.mustWin;
-  pel::Debug::Log("[Editor] '" + s.document.level().name + "' is not proven: the probe '" + probe + "' " +
-                  (shortcut ? "wins" : "does not win"));
+  if (const std::string failure = prover_->failure(); !failure.empty() && !shortcut) {
+    // A run that failed proves nothing: the line says which and why.
+    pel::Debug::LogError("[Editor] '" + s.document.level().name + "' is not proven: the run of " + failure);
+    probe = failure;
+  } else {
+    pel::Debug::Log("[Editor] '" + s.document.level().name + "' is not proven: the probe '" + probe + "' " +
+                    (shortcut ? "wins" : "does not win"));
+  }
   texts.SetToken("PROVEPROBE", probe);
   Status(shortcut ? shortcutWinsPhrase : solutionFailsPhrase);
   if (statusText) statusText->Refresh();

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <thread>
 
 #include "game/editor/LevelProver.h"
@@ -202,6 +204,54 @@ TEST(ProverPlays, HandCopiesStayWithinTheHandsReachAndSkyShapesStayClearOfThePar
   std::sort(shifts.begin(), shifts.end());
   EXPECT_EQ(std::adjacent_find(shifts.begin(), shifts.end()), shifts.end()) << "each try is its own";
   EXPECT_GT(shifts.back(), 0.1f) << "the copies are moved";
+}
+
+// A run that does not end normally says nothing about the level: the proof is refused and names
+// the run and why, even when the trace it left shows a win. Each "game" here is a small program
+// that leaves the trace of a win (or none) and then ends as the case says.
+TEST_F(Proving, ARunThatFailsOrCrashesFailsTheProofWithItsReasonNeverPassesIt) {
+  struct Case {
+    const char* what;
+    const char* ending;  // shell commands after the winning trace is written; null: no program
+    bool writesTrace;
+    const char* reason;
+  };
+  const std::vector<Case> cases = {
+      {"no such program", nullptr, false, "could not be started"},
+      {"a crash after the win", "kill -SEGV $$", true, "crashed (signal 11"},
+      {"a failure after the win", "exit 3", true, "exit code 3"},
+      {"no trace", "exit 0", false, "left no trace"},
+  };
+  const std::filesystem::path folder = std::filesystem::path(::testing::TempDir()) / "pelmora-prover-fakes";
+  std::filesystem::create_directories(folder);
+  UserLevel level = PitLevel();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string program = (folder / (std::string("game-") + std::to_string(&c - cases.data()))).string();
+    if (c.ending) {
+      std::ofstream out(program);
+      out << "#!/bin/sh\n"
+             "while [ $# -gt 0 ]; do [ \"$1\" = --trace ] && trace=$2; shift; done\n";
+      if (c.writesTrace) out << "echo '{\"frame\":9,\"kind\":\"event\",\"name\":\"user_level_end\"}' > \"$trace\"\n";
+      out << c.ending << "\n";
+      out.close();
+      std::filesystem::permissions(program, std::filesystem::perms::owner_all);
+    }
+    LevelProver prover;
+    std::string error;
+    ASSERT_TRUE(prover.Start(level, program, 4, error)) << error;
+    prover.Wait();
+    ASSERT_TRUE(prover.finished());
+    EXPECT_FALSE(prover.proven());
+    for (const auto& r : prover.results()) {
+      EXPECT_FALSE(r.ran) << r.name;
+      EXPECT_NE(r.error.find(c.reason), std::string::npos) << r.name << ": " << r.error;
+    }
+    EXPECT_EQ(prover.failure().rfind("solution: ", 0), 0u) << prover.failure();
+    EXPECT_NE(prover.failure().find(c.reason), std::string::npos) << prover.failure();
+    EXPECT_EQ(prover.failedProbe(), "solution");
+  }
+  std::filesystem::remove_all(folder);
 }
 
 TEST_F(Proving, ALevelWithoutASolutionCannotStart) {
