@@ -23,6 +23,7 @@
 #include <random>
 #include <thread>
 
+#include "engine/core/Debug.h"
 #include "engine/core/FileWrite.h"
 #include "game/editor/LevelFile.h"
 #include "game/editor/UserLevels.h"
@@ -50,6 +51,17 @@ struct Action {
 
 using Ops = std::vector<LevelProver::Op>;
 
+// The standard library's distributions are each library's own (the desktop's and the browser's
+// differ), so the plays are drawn from the engine's raw numbers, which the standard fixes: the
+// same probes on every platform.
+float Uniform(std::mt19937& rng, float lo, float hi) {
+  return static_cast<float>(lo + (static_cast<double>(hi) - lo) * (static_cast<double>(rng()) / 4294967296.0));
+}
+int Between(std::mt19937& rng, int lo, int hi) {
+  const auto n = static_cast<std::uint64_t>(hi - lo + 1);
+  return lo + static_cast<int>((static_cast<std::uint64_t>(rng()) * n) >> 32);
+}
+
 std::string Op(Ops& ops, int frame, const char* op, float x, float y) {
   const auto kind = op[0] == 'd'   ? LevelProver::Op::Kind::Down
                     : op[0] == 'm' ? LevelProver::Op::Kind::Move
@@ -65,8 +77,6 @@ std::string Op(Ops& ops, int frame, const char* op, float x, float y) {
 // to 0.1 unit and 5 frames.
 std::pair<std::string, int> Script(const std::vector<Action>& actions, unsigned seed, Ops& ops) {
   std::mt19937 rng(seed);
-  std::uniform_real_distribution<float> shift(-0.1f, 0.1f);
-  std::uniform_int_distribution<int> late(-5, 5);
   std::string out;
   int frame = kFirstStep, last = frame;
   for (const Action& a : actions) {
@@ -76,7 +86,7 @@ std::pair<std::string, int> Script(const std::vector<Action>& actions, unsigned 
     }
     float dx = 0, dy = 0;
     int df = 0;
-    if (seed) dx = shift(rng), dy = shift(rng), df = late(rng);
+    if (seed) dx = Uniform(rng, -0.1f, 0.1f), dy = Uniform(rng, -0.1f, 0.1f), df = Between(rng, -5, 5);
     const int start = std::max(2, frame + df);
     const Stroke& pts = a.points;
     out += Op(ops, start, "down", pts[0].x + dx, pts[0].y + dy);
@@ -248,8 +258,6 @@ std::vector<Poly> Occupied(const UserLevel& level) {
   return out;
 }
 
-float Uniform(std::mt19937& rng, float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(rng); }
-int Between(std::mt19937& rng, int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); }
 
 // ---- a careful hand ----
 
@@ -698,6 +706,17 @@ void LevelProver::Poll() {
       Launch(i);
       if (pids_[i] > 0) ++runningNow;
     }
+  if (finished() && !logged_) {
+    // What each run did, in one line: the desktop's and the browser's proofs of a level compare.
+    logged_ = true;
+    std::string won, failed;
+    for (const Result& r : results_) {
+      if (r.won) won += (won.empty() ? "" : ", ") + r.name;
+      if (!r.ran) failed += (failed.empty() ? "" : ", ") + r.name;
+    }
+    pel::Debug::Log("[Prove] '" + name_ + "': " + std::to_string(total()) + " runs; won: " +
+                    (won.empty() ? "none" : won) + "; failed: " + (failed.empty() ? "none" : failed));
+  }
 }
 
 void LevelProver::Wait() {

@@ -101,4 +101,5 @@ class LevelProver {
   int parallel_ = 2;
   int done_ = 0;
   bool started_ = false;
+  bool logged_ = false;
 };

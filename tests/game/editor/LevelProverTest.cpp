@@ -10,6 +10,7 @@
 #include <fstream>
 #include <thread>
 
+#include "game/editor/LevelFile.h"
 #include "game/editor/LevelProver.h"
 #include "support/EngineTest.h"
 
@@ -74,6 +75,16 @@ UserLevel BridgeLevel(float plank) {
   return l;
 }
 
+// The pit's solution, but the blocks are gone and the zone is as wide as the level: a plank
+// dropped anywhere fills it.
+UserLevel WideZoneLevel() {
+  UserLevel l = PitLevel();
+  l.name = "Wide zone";
+  l.parts.resize(3);
+  l.parts.push_back({PartKind::FinishZone, 0, -5.35f, 9, 1.3f, 0, 2});
+  return l;
+}
+
 class Proving : public EngineTest {};
 
 // One proof per case, each as the editor runs it (four runs at a time, polled without blocking).
@@ -89,12 +100,7 @@ TEST_F(Proving, ALevelIsProvenOnlyWhenEveryProbeAndBothSharesPassAndTheResultNam
   // The pit: the zone at the bottom of a pit between two grey blocks, which a plank or a blob
   // cannot reach; but small random shapes fall straight in.
   UserLevel pit = PitLevel();
-  // The same solution, but the blocks are gone and the zone is as wide as the level: a plank
-  // dropped anywhere fills it.
-  UserLevel bypass = PitLevel();
-  bypass.name = "Wide zone";
-  bypass.parts.resize(3);
-  bypass.parts.push_back({PartKind::FinishZone, 0, -5.35f, 9, 1.3f, 0, 2});
+  UserLevel bypass = WideZoneLevel();
   // The bridge with a box drawn first up in the left corner, which the win does not need.
   UserLevel spare = BridgeLevel(5.8f);
   spare.name = "Spare step";
@@ -252,6 +258,19 @@ TEST_F(Proving, ARunThatFailsOrCrashesFailsTheProofWithItsReasonNeverPassesIt) {
     EXPECT_EQ(prover.failedProbe(), "solution");
   }
   std::filesystem::remove_all(folder);
+}
+
+// The browser check (tests/web/prove_in_browser.py) proves the bridge and the wide zone from
+// these files in the page; they must stay the very levels proven and refused above.
+TEST(ProverPlays, TheBrowserChecksLevelsAreTheLevelsProvenHere) {
+  for (const UserLevel& level : {BridgeLevel(5.8f), WideZoneLevel()}) {
+    SCOPED_TRACE(level.name);
+    const std::string path = std::string(PEL_SOURCE_DIR) + "/tests/web/levels/" + level.name + ".json";
+    std::ifstream in(path, std::ios::binary);
+    ASSERT_TRUE(in) << path;
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text, LevelFile::Write(level)) << "write it again from this test's level";
+  }
 }
 
 TEST_F(Proving, ALevelWithoutASolutionCannotStart) {

@@ -1,0 +1,147 @@
+#!/usr/bin/python3
+"""The editor's Prove in the browser build, in headless Chromium, served by the log server on loopback.
+
+  tests/web/prove_in_browser.py --game build/web/app --logserver build/dev/servers/logserver/pelmora-logserver
+                                [--shots DIR]
+
+The page opens the editor (--scene 40) with two levels in its data folder, the files
+tests/web/levels/ holds (the bridge and the wide zone of the prover's own test): each is opened
+from the editor's My levels list with a tap and proven with a tap on Prove. Every probe's run is a
+headless game in a web worker (web/pelmora-probe.js); the check sees the editor go on drawing
+frames while they run, and then the verdict: the bridge proven, the
+wide zone refused naming "plank high", and no run that failed. Exits 1 naming the first step
+that failed. Needs Debian's chromium and python3-websocket.
+"""
+import argparse
+import json
+import os
+import re
+import subprocess
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import cdp  # noqa: E402
+
+LEVELS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "levels")
+PROVE = "Canvas/Prove"
+EDIT_ROW = "Canvas/MyLevels/EditMyLevel%d"
+
+
+def fail(step, detail=""):
+    print("web prove check: FAILED: %s %s" % (step, detail))
+    sys.exit(1)
+
+
+def logs(browser, start):
+    """The game's log lines since start (the page runs --verbose: its console has them all)."""
+    browser.eval("1")  # takes in the console entries sent so far
+    return browser.console[start:]
+
+
+def wait_log(browser, start, test, timeout):
+    end = time.time() + timeout
+    while time.time() < end:
+        found = [t for t in logs(browser, start) if test(t)]
+        if found:
+            return found[0]
+        time.sleep(0.3)
+    raise TimeoutError("waited %d s for a log line; console tail: %s" % (timeout, browser.console[-15:]))
+
+
+def tap(browser, point):
+    browser.touch("touchStart", [point])
+    time.sleep(0.12)
+    browser.touch("touchEnd", [])
+
+
+def prove(browser, row, name, shots, shot_name):
+    """Opens row of My levels, proves it; the editor's line about it and the run summary."""
+    # The row's edit button shows once the list has the level; the proof below names the level
+    # the editor holds, so it shows the tap opened this one.
+    tap(browser, browser.wait_for('Module.pelUiCenter("%s")' % (EDIT_ROW % row), 30))
+    time.sleep(0.5)
+    start = len(browser.console)
+    frames0 = browser.eval("Module._pel_frame_count()")
+    began = time.time()
+    tap(browser, browser.wait_for('Module.pelUiCenter("%s")' % PROVE, 30))
+    wait_log(browser, start, lambda t: "[Editor] proving '%s'" % name in t, 20)
+    # While the runs go on, the editor keeps drawing: frames advance between two looks.
+    time.sleep(1.0)
+    frames1 = browser.eval("Module._pel_frame_count()")
+    if shots:
+        browser.screenshot(os.path.join(shots, shot_name))
+    verdict = wait_log(browser, start, lambda t: ("[Editor] '%s' is " % name) in t, 600)
+    verdict = verdict[verdict.index("[Editor]"):]
+    seconds = time.time() - began
+    frames2 = browser.eval("Module._pel_frame_count()")
+    summary = [t[t.index("[Prove]"):] for t in logs(browser, start) if ("[Prove] '%s'" % name) in t]
+    return verdict, summary, frames1 - frames0, frames2 - frames0, seconds
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--game", required=True)
+    ap.add_argument("--logserver", required=True)
+    ap.add_argument("--shots")
+    a = ap.parse_args()
+    if a.shots:
+        os.makedirs(a.shots, exist_ok=True)
+    work = tempfile.mkdtemp(prefix="pelmora-web-prove-")
+    server = subprocess.Popen([a.logserver, "--host", "127.0.0.1", "--port", "0", "--db",
+                               "sqlite:" + os.path.join(work, "records.sqlite"), "--game", os.path.abspath(a.game)],
+                              stdout=subprocess.PIPE, text=True)
+    browser = None
+    try:
+        m = re.search(r"listening on http://127\.0\.0\.1:(\d+)/", server.stdout.readline())
+        if not m:
+            fail("starting the log server")
+        base = "http://127.0.0.1:%s/play/" % m.group(1)
+        browser = cdp.Browser(1280, 800, 1.0, mobile=True, profile=os.path.join(work, "profile"))
+        # The single-threaded page: the probes' module is that build whichever the page runs.
+        browser.navigate(base + "?threads=0&args=--scene%2040%20--verbose")
+        browser.wait_for('Module.calledRun && Module.pelStorage && Module.pelStorage.ready && '
+                         'Module.pelUiCenter("%s")' % PROVE, 60)
+        # The two levels, as the game saved them, in the page's data folder.
+        for name in ("The bridge", "Wide zone"):
+            with open(os.path.join(LEVELS, name + ".json")) as f:
+                text = f.read()
+            browser.eval('(() => { FS.mkdirTree("/data/UserLevels"); FS.writeFile("/data/UserLevels/%s.json", %s); '
+                         'return true; })()' % (name, json.dumps(text)))
+        results = []
+        for row, name, shot in ((1, "The bridge", "prove-running.png"), (2, "Wide zone", "prove-running-2.png")):
+            verdict, summary, during, total, seconds = prove(browser, row, name, a.shots, shot)
+            if a.shots:
+                time.sleep(0.5)
+                browser.screenshot(os.path.join(a.shots, "prove-%d-result.png" % row))
+            print("web prove check: %s: %s (%.0f s, %d editor frames while proving, %d in the first 2 s)"
+                  % (name, verdict, seconds, total, during))
+            for s in summary:
+                print("web prove check:   " + s)
+            if during <= 0 or total <= during:
+                fail("the editor drawing while the runs go on", "frames %d, then %d" % (during, total))
+            if not summary or "; failed: none" not in summary[0]:
+                fail("every run of %s ending normally" % name, str(summary))
+            results.append(verdict)
+        if results[0] != "[Editor] 'The bridge' is proven":
+            fail("proving the bridge", results[0])
+        if results[1] != "[Editor] 'Wide zone' is not proven: the probe 'plank high' wins":
+            fail("refusing the wide zone", results[1])
+        print("web prove check: ok (the bridge proven; the wide zone refused, 'plank high' named; "
+              "every probe a game in a web worker)")
+    except (TimeoutError, RuntimeError) as e:
+        if browser:
+            print("\n".join(browser.console[-30:]))
+            if a.shots:
+                browser.screenshot(os.path.join(a.shots, "prove-failed.png"))
+        fail("in the browser", str(e))
+    finally:
+        if browser:
+            browser.close()
+        server.terminate()
+        server.wait(10)
+
+
+if __name__ == "__main__":
+    main()
