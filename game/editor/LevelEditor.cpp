@@ -125,6 +125,7 @@ void LevelEditor::Reflect(pel::Fields<LevelEditor>& f) {
       .Add("provenPhrase", &LevelEditor::provenPhrase)
       .Add("shortcutWinsPhrase", &LevelEditor::shortcutWinsPhrase)
       .Add("solutionFailsPhrase", &LevelEditor::solutionFailsPhrase)
+      .Add("runFailedPhrase", &LevelEditor::runFailedPhrase)
       .Add("needsSolutionPhrase", &LevelEditor::needsSolutionPhrase)
       .Add("nothingToReplayPhrase", &LevelEditor::nothingToReplayPhrase)
       .Add("exportedPhrase", &LevelEditor::exportedPhrase)
@@ -434,18 +435,28 @@ void LevelEditor::PollProver() {
     Status(provenPhrase);
     return;
   }
-  std::string probe = prover_->failedProbe();
+  const std::string probe = prover_->failedProbe();
   bool shortcut = false;
-  for (const auto& r : prover_->results())
+  const LevelProver::Result* broken = nullptr;
+  for (const auto& r : prover_->results()) {
     if (r.name == probe) shortcut = !r.mustWin;
-  if (const std::string failure = prover_->failure(); !failure.empty() && !shortcut) {
-    // A run that failed proves nothing: the line says which and why.
-    pel::Debug::LogError("[Editor] '" + s.document.level().name + "' is not proven: the run of " + failure);
-    probe = failure;
-  } else {
-    pel::Debug::Log("[Editor] '" + s.document.level().name + "' is not proven: the probe '" + probe + "' " +
-                    (shortcut ? "wins" : "does not win"));
+    if (!broken && !r.ran && !r.error.empty()) broken = &r;
   }
+  if (broken && !shortcut) {
+    // A run that failed proves nothing about the level: the line says which and why (the log has
+    // the whole reason, the line its start).
+    pel::Debug::LogError("[Editor] '" + s.document.level().name + "' is not proven: the run of '" + broken->name +
+                         "' did not finish: " + broken->error);
+    std::string reason = broken->error;
+    if (reason.size() > 60) reason = reason.substr(0, reason.find_last_of(' ', 57)) + "…";
+    texts.SetToken("PROVEPROBE", broken->name);
+    texts.SetToken("PROVEREASON", reason);
+    Status(runFailedPhrase);
+    if (statusText) statusText->Refresh();
+    return;
+  }
+  pel::Debug::Log("[Editor] '" + s.document.level().name + "' is not proven: the probe '" + probe + "' " +
+                  (shortcut ? "wins" : "does not win"));
   texts.SetToken("PROVEPROBE", probe);
   Status(shortcut ? shortcutWinsPhrase : solutionFailsPhrase);
   if (statusText) statusText->Refresh();

@@ -36,7 +36,8 @@ class LevelEditor : public pel::Component {
   pel::Handle<pel::Text> tipText;               // authored; may be absent: the level's tip
   pel::LocalizationPhrase savedPhrase, saveFailedPhrase, recordedPhrase, notWonPhrase, nothingSelectedPhrase,
       fullPhrase, openedPhrase, noSuchLevelPhrase, provingPhrase, provenPhrase, shortcutWinsPhrase, solutionFailsPhrase,
-      needsSolutionPhrase, nothingToReplayPhrase, exportedPhrase, importedPhrase, importRefusedPhrase, badNamePhrase;
+      needsSolutionPhrase, nothingToReplayPhrase, exportedPhrase, importedPhrase, importRefusedPhrase, badNamePhrase,
+      runFailedPhrase;
   // The game program the proof runs, one headless run per probe; empty: this program.
   std::string proverProgram;
 

@@ -258,7 +258,6 @@ std::vector<Poly> Occupied(const UserLevel& level) {
   return out;
 }
 
-
 // ---- a careful hand ----
 
 constexpr float kHandWobble = 0.3f;  // units an outline bends by, at most, as it goes along
@@ -714,8 +713,8 @@ void LevelProver::Poll() {
       if (r.won) won += (won.empty() ? "" : ", ") + r.name;
       if (!r.ran) failed += (failed.empty() ? "" : ", ") + r.name;
     }
-    pel::Debug::Log("[Prove] '" + name_ + "': " + std::to_string(total()) + " runs; won: " +
-                    (won.empty() ? "none" : won) + "; failed: " + (failed.empty() ? "none" : failed));
+    pel::Debug::Log("[Prove] '" + name_ + "': " + std::to_string(total()) +
+                    " runs; won: " + (won.empty() ? "none" : won) + "; failed: " + (failed.empty() ? "none" : failed));
   }
 }
 

@@ -2,20 +2,23 @@
 """The editor's Prove in the browser build, in headless Chromium, served by the log server on loopback.
 
   tests/web/prove_in_browser.py --game build/web/app --logserver build/dev/servers/logserver/pelmora-logserver
-                                [--shots DIR]
+                                [--native build/dev/app/pelmora] [--shots DIR]
 
 The page opens the editor (--scene 40) with two levels in its data folder, the files
 tests/web/levels/ holds (the bridge and the wide zone of the prover's own test): each is opened
 from the editor's My levels list with a tap and proven with a tap on Prove. Every probe's run is a
 headless game in a web worker (web/pelmora-probe.js); the check sees the editor go on drawing
 frames while they run, and then the verdict: the bridge proven, the
-wide zone refused naming "plank high", and no run that failed. Exits 1 naming the first step
+wide zone refused naming "plank high", and no run that failed. Then the workers are handed a
+module that is not the game: the bridge's proof must be refused, naming the crashed run and why. With --native, the desktop game
+proves each level too (headless, the same taps by a script): what every run did must be the same. Exits 1 naming the first step
 that failed. Needs Debian's chromium and python3-websocket.
 """
 import argparse
 import json
 import os
 import re
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -80,11 +83,45 @@ def prove(browser, row, name, shots, shot_name):
     return verdict, summary, frames1 - frames0, frames2 - frames0, seconds
 
 
+def native_proof(binary, name, row):
+    """The same proof by the desktop game, headless: the row opened and Prove pressed by a script;
+    its [Prove] line and verdict."""
+    work = tempfile.mkdtemp(prefix="pelmora-native-prove-")
+    os.makedirs(os.path.join(work, "UserLevels"))
+    for level in ("The bridge", "Wide zone"):
+        shutil.copy(os.path.join(LEVELS, level + ".json"), os.path.join(work, "UserLevels"))
+    script = os.path.join(work, "prove.script")
+    with open(script, "w") as f:
+        f.write('{"frame":5,"op":"press","path":"%s"}\n{"frame":10,"op":"press","path":"%s"}\n'
+                % (EDIT_ROW % row, PROVE))
+    run = subprocess.Popen([binary, "--headless", "--scene", "40", "--data-dir", work, "--script", script,
+                            "--frames", "10000000", "--verbose"], stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                           text=True, errors="replace")
+    summary = verdict = None
+    try:
+        end = time.time() + 300
+        for line in run.stdout:
+            if "[Prove] '%s'" % name in line:
+                summary = line[line.index("[Prove]"):].strip()
+            if "[Editor] '%s' is " % name in line:
+                verdict = line[line.index("[Editor]"):].strip()
+                break
+            if time.time() > end:
+                break
+    finally:
+        run.terminate()
+        run.wait(10)
+        shutil.rmtree(work, ignore_errors=True)
+    return summary, verdict
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--game", required=True)
     ap.add_argument("--logserver", required=True)
     ap.add_argument("--shots")
+    ap.add_argument("--native", help="the desktop game: each proof is made by it too, and must come out the same, "
+                                     "run by run")
     a = ap.parse_args()
     if a.shots:
         os.makedirs(a.shots, exist_ok=True)
@@ -115,7 +152,7 @@ def main():
             if a.shots:
                 time.sleep(0.5)
                 browser.screenshot(os.path.join(a.shots, "prove-%d-result.png" % row))
-            print("web prove check: %s: %s (%.0f s, %d editor frames while proving, %d in the first 2 s)"
+            print("web prove check: %s: %s (%.0f s, %d editor frames while proving, %d in its first second)"
                   % (name, verdict, seconds, total, during))
             for s in summary:
                 print("web prove check:   " + s)
@@ -123,13 +160,33 @@ def main():
                 fail("the editor drawing while the runs go on", "frames %d, then %d" % (during, total))
             if not summary or "; failed: none" not in summary[0]:
                 fail("every run of %s ending normally" % name, str(summary))
+            if a.native:
+                native = native_proof(a.native, name, row)
+                if native != (summary[0], verdict):
+                    fail("the same proof on the desktop", "desktop %s; browser %s" % (native, (summary[0], verdict)))
+                print("web prove check:   the desktop's proof is the same, run by run")
             results.append(verdict)
+        # A run that crashes: the workers are handed a module that is not the game (an empty one),
+        # so each run dies as it starts. The proof must fail naming the run and why, never pass.
+        browser.eval('(() => { const P = Module.pelProbes; P.kit = Promise.all([WebAssembly.compile('
+                     'new Uint8Array([0, 97, 115, 109, 1, 0, 0, 0])), P.kit.then(k => k[1])]); return true; })()')
+        verdict, summary, _, _, seconds = prove(browser, 1, "The bridge", a.shots, "prove-crash-running.png")
+        if a.shots:
+            time.sleep(0.5)
+            browser.screenshot(os.path.join(a.shots, "prove-crash-result.png"))
+        print("web prove check: crashing runs: %s (%.0f s)" % (verdict, seconds))
+        if not verdict.startswith("[Editor] 'The bridge' is not proven: the run of 'solution' did not finish: "
+                                  "the run crashed: "):
+            fail("refusing a proof whose runs crash", verdict)
+        if not summary or "; won: none; failed: solution, " not in summary[0]:
+            fail("every crashed run counted as failed", str(summary))
         if results[0] != "[Editor] 'The bridge' is proven":
             fail("proving the bridge", results[0])
         if results[1] != "[Editor] 'Wide zone' is not proven: the probe 'plank high' wins":
             fail("refusing the wide zone", results[1])
         print("web prove check: ok (the bridge proven; the wide zone refused, 'plank high' named; "
-              "every probe a game in a web worker)")
+              "every probe a game in a web worker%s" % (
+            "; both proofs the desktop's, run by run" if a.native else "") + "; crashing runs refuse the proof, naming why)")
     except (TimeoutError, RuntimeError) as e:
         if browser:
             print("\n".join(browser.console[-30:]))
