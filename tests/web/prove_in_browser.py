@@ -2,7 +2,7 @@
 """The editor's Prove in the browser build, in headless Chromium, served by the log server on loopback.
 
   tests/web/prove_in_browser.py --game build/web/app --logserver build/dev/servers/logserver/pelmora-logserver
-                                [--native build/dev/app/pelmora] [--shots DIR]
+                                [--build single|threads] [--native build/dev/app/pelmora] [--shots DIR]
 
 The page opens the editor (--scene 40) with two levels in its data folder, the files
 tests/web/levels/ holds (the bridge and the wide zone of the prover's own test): each is opened
@@ -120,6 +120,9 @@ def main():
     ap.add_argument("--game", required=True)
     ap.add_argument("--logserver", required=True)
     ap.add_argument("--shots")
+    ap.add_argument("--build", choices=["threads", "single"], default="single",
+                    help="the page's own build: the threaded one (the log server's page is isolated) or the "
+                         "single-threaded one; the probes' workers run the single-threaded module either way")
     ap.add_argument("--native", help="the desktop game: each proof is made by it too, and must come out the same, "
                                      "run by run")
     a = ap.parse_args()
@@ -136,10 +139,15 @@ def main():
             fail("starting the log server")
         base = "http://127.0.0.1:%s/play/" % m.group(1)
         browser = cdp.Browser(1280, 800, 1.0, mobile=True, profile=os.path.join(work, "profile"))
-        # The single-threaded page: the probes' module is that build whichever the page runs.
-        browser.navigate(base + "?threads=0&args=--scene%2040%20--verbose")
+        query = "threads=0&" if a.build == "single" else ""
+        browser.navigate(base + "?" + query + "args=--scene%2040%20--verbose")
         browser.wait_for('Module.calledRun && Module.pelStorage && Module.pelStorage.ready && '
                          'Module.pelUiCenter("%s")' % PROVE, 60)
+        loaded = browser.eval('[...document.scripts].map(s => s.src).filter(s => s.endsWith(".js"))'
+                              '.map(s => s.split("/").pop())')
+        want = "pelmora-threads.js" if a.build == "threads" else "pelmora.js"
+        if loaded != [want]:
+            fail("the build the page runs", "scripts %s, wanted %s" % (loaded, want))
         # The two levels, as the game saved them, in the page's data folder.
         for name in ("The bridge", "Wide zone"):
             with open(os.path.join(LEVELS, name + ".json")) as f:
@@ -184,9 +192,9 @@ def main():
             fail("proving the bridge", results[0])
         if results[1] != "[Editor] 'Wide zone' is not proven: the probe 'plank high' wins":
             fail("refusing the wide zone", results[1])
-        print("web prove check: ok (the bridge proven; the wide zone refused, 'plank high' named; "
-              "every probe a game in a web worker%s" % (
-            "; both proofs the desktop's, run by run" if a.native else "") + "; crashing runs refuse the proof, naming why)")
+        same = "; both proofs the desktop's, run by run" if a.native else ""
+        print("web prove check: ok (%s page; the bridge proven; the wide zone refused, 'plank high' named; every "
+              "probe a game in a web worker%s; crashing runs refuse the proof, naming why)" % (a.build, same))
     except (TimeoutError, RuntimeError) as e:
         if browser:
             print("\n".join(browser.console[-30:]))
