@@ -503,15 +503,21 @@ EM_JS(int, ProbeStartJs, (const char* argsJson, const char* levelPath, const cha
   var run = P.runs[id] = {state: 0, rc: -1, reason: "", worker: null};
   var args = JSON.parse(UTF8ToString(argsJson));
   var trace = UTF8ToString(tracePath);
-  var files = [UTF8ToString(levelPath), UTF8ToString(scriptPath)].map(function(path) {
-    return {path: path, bytes: FS.readFile(path)};
-  });
   var fail = function(why) {
     if (run.state) return;
     run.state = 2;
     run.reason = String(why);
     if (run.worker) run.worker.terminate();
   };
+  var files;
+  try {
+    files = [UTF8ToString(levelPath), UTF8ToString(scriptPath)].map(function(path) {
+      return {path: path, bytes: FS.readFile(path)};
+    });
+  } catch (err) {
+    fail("its files could not be read: " + err);
+    return id;
+  }
   P.kit.then(function(kit) {
     if (run.state) return;  // stopped while the kit loaded
     var w = run.worker = new Worker("pelmora-probe.js");

@@ -206,6 +206,7 @@ def main():
             browser.close()
         server.terminate()
         server.wait(10)
+        shutil.rmtree(work, ignore_errors=True)
 
 
 if __name__ == "__main__":
