@@ -597,6 +597,10 @@ bool LevelProver::Start(const UserLevel& level, const std::string& gameBinary, i
   name_ = level.name;
   levelFile_ = LevelFile::Write(level);
   parallel_ = std::max(1, parallel);
+#ifdef __EMSCRIPTEN__
+  // The page's own thread draws the editor: the workers leave it a core.
+  parallel_ = std::clamp(EM_ASM_INT({ return navigator.hardwareConcurrency || 2; }) - 1, 1, parallel_);
+#endif
   probes_ = ProbesOf(level);
   results_.clear();
   for (const Probe& p : probes_) results_.push_back({p.name, p.mustWin, false, false, {}, p.share});

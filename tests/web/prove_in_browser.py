@@ -160,8 +160,8 @@ def main():
             if a.shots:
                 time.sleep(0.5)
                 browser.screenshot(os.path.join(a.shots, "prove-%d-result.png" % row))
-            print("web prove check: %s: %s (%.0f s, %d editor frames while proving, %d in its first second)"
-                  % (name, verdict, seconds, total, during))
+            print("web prove check: %s: %s (%.0f s; the editor drew %d frames meanwhile, %.0f a second)"
+                  % (name, verdict, seconds, total, total / seconds))
             for s in summary:
                 print("web prove check:   " + s)
             if during <= 0 or total <= during:
