@@ -10,7 +10,8 @@ from the editor's My levels list with a tap and proven with a tap on Prove. Ever
 headless game in a web worker (web/pelmora-probe.js); the check sees the editor go on drawing
 frames while they run, and then the verdict: the bridge proven, the
 wide zone refused naming "plank high", and no run that failed. Then the workers are handed a
-module that is not the game: the bridge's proof must be refused, naming the crashed run and why. With --native, the desktop game
+module that is not the game, and then the game with its resources zeroed: each time the bridge's
+proof must be refused, naming the run that crashed or failed and why. With --native, the desktop game
 proves each level too (headless, the same taps by a script): what every run did must be the same. Exits 1 naming the first step
 that failed. Needs Debian's chromium and python3-websocket.
 """
@@ -73,7 +74,7 @@ def prove(browser, row, name, shots, shot_name):
     # While the runs go on, the editor keeps drawing: frames advance between two looks.
     time.sleep(1.0)
     frames1 = browser.eval("Module._pel_frame_count()")
-    if shots:
+    if shot_name:
         browser.screenshot(os.path.join(shots, shot_name))
     verdict = wait_log(browser, start, lambda t: ("[Editor] '%s' is " % name) in t, 600)
     verdict = verdict[verdict.index("[Editor]"):]
@@ -156,7 +157,7 @@ def main():
                          'return true; })()' % (name, json.dumps(text)))
         results = []
         for row, name, shot in ((1, "The bridge", "prove-running.png"), (2, "Wide zone", "prove-running-2.png")):
-            verdict, summary, during, total, seconds = prove(browser, row, name, a.shots, shot)
+            verdict, summary, during, total, seconds = prove(browser, row, name, a.shots, shot if a.shots else None)
             if a.shots:
                 time.sleep(0.5)
                 browser.screenshot(os.path.join(a.shots, "prove-%d-result.png" % row))
@@ -174,27 +175,36 @@ def main():
                     fail("the same proof on the desktop", "desktop %s; browser %s" % (native, (summary[0], verdict)))
                 print("web prove check:   the desktop's proof is the same, run by run")
             results.append(verdict)
-        # A run that crashes: the workers are handed a module that is not the game (an empty one),
-        # so each run dies as it starts. The proof must fail naming the run and why, never pass.
-        browser.eval('(() => { const P = Module.pelProbes; P.kit = Promise.all([WebAssembly.compile('
-                     'new Uint8Array([0, 97, 115, 109, 1, 0, 0, 0])), P.kit.then(k => k[1])]); return true; })()')
-        verdict, summary, _, _, seconds = prove(browser, 1, "The bridge", a.shots, "prove-crash-running.png")
-        if a.shots:
-            time.sleep(0.5)
-            browser.screenshot(os.path.join(a.shots, "prove-crash-result.png"))
-        print("web prove check: crashing runs: %s (%.0f s)" % (verdict, seconds))
-        if not verdict.startswith("[Editor] 'The bridge' is not proven: the run of 'solution' did not finish: "
-                                  "the run crashed: "):
-            fail("refusing a proof whose runs crash", verdict)
-        if not summary or "; won: none; failed: solution, " not in summary[0]:
-            fail("every crashed run counted as failed", str(summary))
+        # Runs that cannot do their work: the workers are handed a module that is not the game (an
+        # empty one), or the game with its resource package zeroed. Each proof must be refused
+        # naming the run and why, never passed.
+        broken = [
+            ("a module that is not the game", "WebAssembly.compile(new Uint8Array([0, 97, 115, 109, 1, 0, 0, 0]))",
+             "P.good.then(k => k[1])", "the run crashed: "),
+            ("resources zeroed", "P.good.then(k => k[0])", "P.good.then(k => new ArrayBuffer(k[1].byteLength))",
+             "the run ended with exit code "),
+        ]
+        for what, module, data, reason in broken:
+            browser.eval('(() => { const P = Module.pelProbes; P.good = P.good || P.kit; '
+                         'P.kit = Promise.all([%s, %s]); return true; })()' % (module, data))
+            verdict, summary, _, _, seconds = prove(browser, 1, "The bridge", None, None)
+            if a.shots:
+                time.sleep(0.5)
+                browser.screenshot(os.path.join(a.shots, "prove-broken-%d.png" % len(results)))
+            print("web prove check: %s: %s (%.0f s)" % (what, verdict, seconds))
+            if not verdict.startswith("[Editor] 'The bridge' is not proven: the run of 'solution' did not finish: "
+                                      + reason):
+                fail("refusing a proof whose runs fail (%s)" % what, verdict)
+            if not summary or "; won: none; failed: solution, " not in summary[0]:
+                fail("every failed run counted as failed (%s)" % what, str(summary))
+            results.append(verdict)
         if results[0] != "[Editor] 'The bridge' is proven":
             fail("proving the bridge", results[0])
         if results[1] != "[Editor] 'Wide zone' is not proven: the probe 'plank high' wins":
             fail("refusing the wide zone", results[1])
         same = "; both proofs the desktop's, run by run" if a.native else ""
         print("web prove check: ok (%s page; the bridge proven; the wide zone refused, 'plank high' named; every "
-              "probe a game in a web worker%s; crashing runs refuse the proof, naming why)" % (a.build, same))
+              "probe a game in a web worker%s; runs that crash or fail refuse the proof, naming why)" % (a.build, same))
     except (TimeoutError, RuntimeError) as e:
         if browser:
             print("\n".join(browser.console[-30:]))
