@@ -11,7 +11,8 @@ headless game in a web worker (web/pelmora-probe.js); the check sees the editor 
 frames while they run, and then the verdict: the bridge proven, the
 wide zone refused naming "plank high", and no run that failed. Then the workers are handed a
 module that is not the game, and then the game with its resources zeroed: each time the bridge's
-proof must be refused, naming the run that crashed or failed and why. With --native, the desktop game
+proof must be refused, naming the run that crashed or failed and why. Replay plays the wide
+zone's shortcut to a win in the play scene, in the page. With --native, the desktop game
 proves each level too (headless, the same taps by a script): what every run did must be the same. Exits 1 naming the first step
 that failed. Needs Debian's chromium and python3-websocket.
 """
@@ -30,6 +31,7 @@ import cdp  # noqa: E402
 
 LEVELS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "levels")
 PROVE = "Canvas/Prove"
+REPLAY = "Canvas/ReplayProbe"
 EDIT_ROW = "Canvas/MyLevels/EditMyLevel%d"
 
 
@@ -175,6 +177,18 @@ def main():
                     fail("the same proof on the desktop", "desktop %s; browser %s" % (native, (summary[0], verdict)))
                 print("web prove check:   the desktop's proof is the same, run by run")
             results.append(verdict)
+        # Replay plays the wide zone's winning shortcut in the play scene, in the page itself: the
+        # plank wins the level; Escape goes back to the editor.
+        start = browser.eval("(Module.pelTrace || []).length")
+        tap(browser, browser.wait_for('Module.pelUiCenter("%s")' % REPLAY, 30))
+        browser.wait_for('(Module.pelTrace || []).slice(%d).some(l => l.includes(\'"name":"user_level_end"\'))'
+                         % start, 60)
+        if a.shots:
+            browser.screenshot(os.path.join(a.shots, "prove-replay-won.png"))
+        print("web prove check: Replay: 'plank high' wins the wide zone in the play scene")
+        for kind in ("keyDown", "keyUp"):
+            browser.call("Input.dispatchKeyEvent", type=kind, key="Escape", code="Escape", windowsVirtualKeyCode=27)
+        browser.wait_for('Module.pelUiCenter("%s")' % PROVE, 30)
         # Runs that cannot do their work: the workers are handed a module that is not the game (an
         # empty one), or the game with its resource package zeroed. Each proof must be refused
         # naming the run and why, never passed.
@@ -203,8 +217,8 @@ def main():
         if results[1] != "[Editor] 'Wide zone' is not proven: the probe 'plank high' wins":
             fail("refusing the wide zone", results[1])
         same = "; both proofs the desktop's, run by run" if a.native else ""
-        print("web prove check: ok (%s page; the bridge proven; the wide zone refused, 'plank high' named; every "
-              "probe a game in a web worker%s; runs that crash or fail refuse the proof, naming why)" % (a.build, same))
+        print("web prove check: ok (%s page; the bridge proven; the wide zone refused, 'plank high' named and "
+              "replayed to a win; every probe a game in a web worker%s; runs that crash or fail refuse the proof, naming why)" % (a.build, same))
     except (TimeoutError, RuntimeError) as e:
         if browser:
             print("\n".join(browser.console[-30:]))
