@@ -89,7 +89,8 @@ function(pel_web_program target)
     "@${PROJECT_SOURCE_DIR}/web/link.rsp"
     "SHELL:--preload-file ${_package}/resources@/resources")
   if(NOT PEL_WEB_THREADS)
-    target_link_options(${target} PRIVATE -sENVIRONMENT=web)
+    # worker: the editor's Prove runs this build headless in web workers (web/pelmora-probe.js).
+    target_link_options(${target} PRIVATE -sENVIRONMENT=web,worker)
   else()
     target_link_options(${target} PRIVATE -sENVIRONMENT=web,worker)
     # Every thread the game starts (up to 7 raster workers, 2 for the worker pool) is a web
@@ -100,10 +101,13 @@ function(pel_web_program target)
   endif()
   set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS "${_package}/.stamp" "${PROJECT_SOURCE_DIR}/web/link.rsp")
   if(NOT PEL_WEB_THREADS)
-    add_custom_command(OUTPUT "${CMAKE_CURRENT_BINARY_DIR}/index.html"
+    add_custom_command(OUTPUT "${CMAKE_CURRENT_BINARY_DIR}/index.html" "${CMAKE_CURRENT_BINARY_DIR}/pelmora-probe.js"
       COMMAND ${CMAKE_COMMAND} -E copy "${PROJECT_SOURCE_DIR}/web/index.html" "${CMAKE_CURRENT_BINARY_DIR}/index.html"
-      DEPENDS "${PROJECT_SOURCE_DIR}/web/index.html")
-    add_custom_target(${target}_page ALL DEPENDS "${CMAKE_CURRENT_BINARY_DIR}/index.html")
+      COMMAND ${CMAKE_COMMAND} -E copy "${PROJECT_SOURCE_DIR}/web/pelmora-probe.js"
+        "${CMAKE_CURRENT_BINARY_DIR}/pelmora-probe.js"
+      DEPENDS "${PROJECT_SOURCE_DIR}/web/index.html" "${PROJECT_SOURCE_DIR}/web/pelmora-probe.js")
+    add_custom_target(${target}_page ALL DEPENDS "${CMAKE_CURRENT_BINARY_DIR}/index.html"
+      "${CMAKE_CURRENT_BINARY_DIR}/pelmora-probe.js")
     add_dependencies(${target} ${target}_page)
   endif()
 endfunction()

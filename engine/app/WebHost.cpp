@@ -24,6 +24,7 @@ namespace {
 
 constexpr const char* kDataFolder = "/data";
 constexpr const char* kResourceFolder = "/resources";
+constexpr double kHeadlessSliceMs = 50;
 
 struct WebRun {
   AppOptions options;
@@ -41,7 +42,12 @@ void Ended(WebRun& run, int rc) {
   run.traceListener = 0;
   run.app.reset();
   Debug::Log("[App] the run ended with exit code " + std::to_string(rc));
-  EM_ASM({ Module.pelExit = $0; }, rc);
+  EM_ASM(
+      {
+        Module.pelExit = $0;
+        if (Module.pelOnExit) Module.pelOnExit($0);
+      },
+      rc);
 }
 
 void Frame(void* arg) {
@@ -65,7 +71,15 @@ void Frame(void* arg) {
       return;
     }
   }
-  if (!run.app->Step(false)) Ended(run, run.app->End());
+  // A headless run (a probe of the editor's Prove, in a worker) has no screen to keep pace
+  // with: it runs frames until a slice of the browser's frame is used, then lets it breathe.
+  const double until = emscripten_get_now() + (run.options.headless ? kHeadlessSliceMs : 0);
+  do {
+    if (!run.app->Step(false)) {
+      Ended(run, run.app->End());
+      return;
+    }
+  } while (emscripten_get_now() < until);
 }
 
 }  // namespace

@@ -10,6 +10,14 @@
 EM_JS(void, MountJs, (const char* folderText), {
   var folder = UTF8ToString(folderText);
   var s = Module.pelStorage = {ready: false, busy: false, again: false, flushes: 0, failed: false};
+  s.flush = function() {};  // nothing kept: a commit's flush does nothing
+  if (Module.pelMemoryOnly) {
+    // A run of its own (a probe in a worker): its files live and die with it.
+    FS.mkdirTree(folder);
+    s.failed = true;
+    s.ready = true;
+    return;
+  }
   try {
     FS.mkdirTree(folder);
     FS.mount(IDBFS, {}, folder);

@@ -155,6 +155,7 @@ void LevelEditor::Reflect(pel::Fields<LevelEditor>& f) {
       .Add("changedWhileProvingPhrase", &LevelEditor::changedWhileProvingPhrase)
       .Add("shortcutWinsPhrase", &LevelEditor::shortcutWinsPhrase)
       .Add("solutionFailsPhrase", &LevelEditor::solutionFailsPhrase)
+      .Add("runFailedPhrase", &LevelEditor::runFailedPhrase)
       .Add("needsSolutionPhrase", &LevelEditor::needsSolutionPhrase)
       .Add("nothingToReplayPhrase", &LevelEditor::nothingToReplayPhrase)
       .Add("exportedPhrase", &LevelEditor::exportedPhrase)
@@ -477,8 +478,24 @@ void LevelEditor::PollProver() {
   }
   const std::string probe = prover_->failedProbe();
   bool shortcut = false;
-  for (const auto& r : prover_->results())
+  const LevelProver::Result* broken = nullptr;
+  for (const auto& r : prover_->results()) {
     if (r.name == probe) shortcut = !r.mustWin;
+    if (!broken && !r.ran && !r.error.empty()) broken = &r;
+  }
+  if (broken && !shortcut) {
+    // A run that failed proves nothing about the level: the line says which and why (the log has
+    // the whole reason, the line its start).
+    pel::Debug::LogError("[Editor] '" + s.document.level().name + "' is not proven: the run of '" + broken->name +
+                         "' did not finish: " + broken->error);
+    std::string reason = broken->error;
+    if (reason.size() > 60) reason = reason.substr(0, reason.find_last_of(' ', 57)) + "…";
+    texts.SetToken("PROVEPROBE", broken->name);
+    texts.SetToken("PROVEREASON", reason);
+    Status(runFailedPhrase);
+    if (statusText) statusText->Refresh();
+    return;
+  }
   pel::Debug::Log("[Editor] '" + s.document.level().name + "' is not proven: the probe '" + probe + "' " +
                   (shortcut ? "wins" : "does not win"));
   texts.SetToken("PROVEPROBE", probe);

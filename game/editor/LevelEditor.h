@@ -38,7 +38,7 @@ class LevelEditor : public pel::Component {
   pel::LocalizationPhrase savedPhrase, saveFailedPhrase, recordedPhrase, notWonPhrase, nothingSelectedPhrase,
       fullPhrase, openedPhrase, noSuchLevelPhrase, provingPhrase, provenPhrase, shortcutWinsPhrase, solutionFailsPhrase,
       needsSolutionPhrase, nothingToReplayPhrase, exportedPhrase, importedPhrase, importRefusedPhrase, badNamePhrase,
-      changedWhileProvingPhrase;
+      changedWhileProvingPhrase, runFailedPhrase;
   // The game program the proof runs, one headless run per probe; empty: this program.
   std::string proverProgram;
 

@@ -1,11 +1,17 @@
 #include "game/editor/LevelProver.h"
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten/emscripten.h>
+
+#include <cstdlib>
+#include <nlohmann/json.hpp>
+#else
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <fcntl.h>
+#endif
 
 #include <algorithm>
 #include <chrono>
@@ -17,11 +23,14 @@
 #include <random>
 #include <thread>
 
+#include "engine/core/Debug.h"
 #include "engine/core/FileWrite.h"
 #include "game/editor/LevelFile.h"
 #include "game/editor/UserLevels.h"
 
+#ifndef __EMSCRIPTEN__
 extern char** environ;
+#endif
 
 namespace fs = std::filesystem;
 
@@ -42,6 +51,17 @@ struct Action {
 
 using Ops = std::vector<LevelProver::Op>;
 
+// The standard library's distributions are each library's own (the desktop's and the browser's
+// differ), so the plays are drawn from the engine's raw numbers, which the standard fixes: the
+// same probes on every platform.
+float Uniform(std::mt19937& rng, float lo, float hi) {
+  return static_cast<float>(lo + (static_cast<double>(hi) - lo) * (static_cast<double>(rng()) / 4294967296.0));
+}
+int Between(std::mt19937& rng, int lo, int hi) {
+  const auto n = static_cast<std::uint64_t>(hi - lo + 1);
+  return lo + static_cast<int>((static_cast<std::uint64_t>(rng()) * n) >> 32);
+}
+
 std::string Op(Ops& ops, int frame, const char* op, float x, float y) {
   const auto kind = op[0] == 'd'   ? LevelProver::Op::Kind::Down
                     : op[0] == 'm' ? LevelProver::Op::Kind::Move
@@ -57,8 +77,6 @@ std::string Op(Ops& ops, int frame, const char* op, float x, float y) {
 // to 0.1 unit and 5 frames.
 std::pair<std::string, int> Script(const std::vector<Action>& actions, unsigned seed, Ops& ops) {
   std::mt19937 rng(seed);
-  std::uniform_real_distribution<float> shift(-0.1f, 0.1f);
-  std::uniform_int_distribution<int> late(-5, 5);
   std::string out;
   int frame = kFirstStep, last = frame;
   for (const Action& a : actions) {
@@ -68,7 +86,7 @@ std::pair<std::string, int> Script(const std::vector<Action>& actions, unsigned 
     }
     float dx = 0, dy = 0;
     int df = 0;
-    if (seed) dx = shift(rng), dy = shift(rng), df = late(rng);
+    if (seed) dx = Uniform(rng, -0.1f, 0.1f), dy = Uniform(rng, -0.1f, 0.1f), df = Between(rng, -5, 5);
     const int start = std::max(2, frame + df);
     const Stroke& pts = a.points;
     out += Op(ops, start, "down", pts[0].x + dx, pts[0].y + dy);
@@ -239,9 +257,6 @@ std::vector<Poly> Occupied(const UserLevel& level) {
   }
   return out;
 }
-
-float Uniform(std::mt19937& rng, float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(rng); }
-int Between(std::mt19937& rng, int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); }
 
 // ---- a careful hand ----
 
@@ -464,11 +479,100 @@ std::vector<LevelProver::Probe> LevelProver::ProbesOf(const UserLevel& level) {
   return probes;
 }
 
+#ifdef __EMSCRIPTEN__
+// The browser has no child processes: a probe's run is a second instance of the game's own
+// single-threaded module in a web worker (pelmora-probe.js beside the page), fed the same
+// arguments, with the level and the script copied into the worker's own memory file system.
+// The compiled module and the resource package are fetched once and handed to every worker.
+// When a run ends the worker sends back its exit code and its trace file, which lands at the
+// same path here, so the trace is read as on the desktop.
+// clang-format off
+EM_JS(int, ProbeStartJs, (const char* argsJson, const char* levelPath, const char* scriptPath, const char* tracePath), {
+  var P = Module.pelProbes || (Module.pelProbes = {next: 1, runs: {}, kit: null});
+  if (!P.kit) {
+    var get = function(name) {
+      return fetch(name).then(function(r) {
+        if (!r.ok) throw new Error(name + ": HTTP " + r.status);
+        return r.arrayBuffer();
+      });
+    };
+    P.kit = Promise.all([get("pelmora.wasm").then(function(b) { return WebAssembly.compile(b); }), get("pelmora.data")]);
+    P.kit.catch(function() { P.kit = null; });  // the next proof asks again
+  }
+  var id = P.next++;
+  var run = P.runs[id] = {state: 0, rc: -1, reason: "", worker: null};
+  var args = JSON.parse(UTF8ToString(argsJson));
+  var trace = UTF8ToString(tracePath);
+  var fail = function(why) {
+    if (run.state) return;
+    run.state = 2;
+    run.reason = String(why);
+    if (run.worker) run.worker.terminate();
+  };
+  var files;
+  try {
+    files = [UTF8ToString(levelPath), UTF8ToString(scriptPath)].map(function(path) {
+      return {path: path, bytes: FS.readFile(path)};
+    });
+  } catch (err) {
+    fail("its files could not be read: " + err);
+    return id;
+  }
+  P.kit.then(function(kit) {
+    if (run.state) return;  // stopped while the kit loaded
+    var w = run.worker = new Worker("pelmora-probe.js");
+    w.onerror = function(e) { e.preventDefault(); fail("the run crashed: " + (e.message || "an error in the worker")); };
+    w.onmessage = function(e) {
+      var m = e.data;
+      if (run.state) return;
+      if (m.failed) return fail(m.failed);
+      if (m.trace) {
+        try { FS.writeFile(trace, m.trace); } catch (err) { return fail("its trace could not be kept: " + err); }
+      }
+      run.rc = m.rc;
+      run.state = 1;
+      w.terminate();
+    };
+    w.postMessage({args: args, files: files, trace: trace, wasm: kit[0], data: kit[1]});
+  }, function(err) { fail("the game's files could not be loaded: " + err); });
+  return id;
+});
+
+// 0 while the run goes on; 1 ended (*rc its exit code); 2 failed (*reason, to free).
+EM_JS(int, ProbeStateJs, (int id, int* rc, char** reason), {
+  var run = Module.pelProbes && Module.pelProbes.runs[id];
+  if (!run) {
+    run = {state: 2, reason: "no such run"};
+  }
+  if (run.state === 1) HEAP32[rc >> 2] = run.rc;
+  if (run.state === 2) {
+    var n = lengthBytesUTF8(run.reason) + 1, p = _malloc(n);
+    stringToUTF8(run.reason, p, n);
+    HEAP32[reason >> 2] = p;
+  }
+  if (run.state) delete Module.pelProbes.runs[id];
+  return run.state;
+});
+
+EM_JS(void, ProbeStopJs, (int id), {
+  var run = Module.pelProbes && Module.pelProbes.runs[id];
+  if (!run) return;
+  run.state = 2;
+  if (run.worker) run.worker.terminate();
+  delete Module.pelProbes.runs[id];
+});
+// clang-format on
+#endif
+
 LevelProver::~LevelProver() {
   for (int pid : pids_)
     if (pid > 0) {
+#ifdef __EMSCRIPTEN__
+      ProbeStopJs(pid);
+#else
       kill(pid, SIGKILL);
       waitpid(pid, nullptr, 0);
+#endif
     }
   std::error_code ec;
   if (!folder_.empty()) fs::remove_all(folder_, ec);
@@ -493,6 +597,10 @@ bool LevelProver::Start(const UserLevel& level, const std::string& gameBinary, i
   name_ = level.name;
   levelFile_ = LevelFile::Write(level);
   parallel_ = std::max(1, parallel);
+#ifdef __EMSCRIPTEN__
+  // The page's own thread draws the editor: the workers leave it a core.
+  parallel_ = std::clamp(EM_ASM_INT({ return navigator.hardwareConcurrency || 2; }) - 1, 1, parallel_);
+#endif
   probes_ = ProbesOf(level);
   results_.clear();
   for (const Probe& p : probes_) results_.push_back({p.name, p.mustWin, false, false, {}, p.share});
@@ -520,6 +628,13 @@ void LevelProver::Launch(std::size_t i) {
   const std::string level = "user:" + name_, script = dir + "/probe.script", trace = dir + "/probe.trace";
   std::vector<std::string> args = {binary_, "--headless", "--level", level,      "--frames", frames,    "--seed",
                                    seed,    "--data-dir", dir,       "--script", script,     "--trace", trace};
+#ifdef __EMSCRIPTEN__
+  // The worker's module takes what follows the program's name, as Module.arguments.
+  std::string json = "[";
+  for (std::size_t k = 1; k < args.size(); ++k) json += (k > 1 ? "," : "") + nlohmann::json(args[k]).dump();
+  json += "]";
+  pids_[i] = ProbeStartJs(json.c_str(), levelPath.c_str(), script.c_str(), trace.c_str());
+#else
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
@@ -536,13 +651,20 @@ void LevelProver::Launch(std::size_t i) {
     return;
   }
   pids_[i] = pid;
+#endif
 }
 
-void LevelProver::Reap(std::size_t i, int status) {
+void LevelProver::Reap(std::size_t i, const std::string& failure) {
   pids_[i] = -1;
   ++done_;
   Result& r = results_[i];
   std::ifstream in(folder_ + "/" + std::to_string(i) + "/probe.trace");
+  // A run that failed says nothing about the level, whatever its trace holds: it counts as not
+  // run, so the proof fails and names it.
+  if (!failure.empty()) {
+    r.error = failure;
+    return;
+  }
   if (!in) {
     r.error = "the run left no trace";
     return;
@@ -552,7 +674,6 @@ void LevelProver::Reap(std::size_t i, int status) {
     if (line.find("\"kind\":\"event\"") != std::string::npos &&
         line.find("\"name\":\"user_level_end\"") != std::string::npos)
       r.won = true;
-  if (!(WIFEXITED(status) && WEXITSTATUS(status) == 0)) r.error = "the run ended with a failure";
 }
 
 void LevelProver::Poll() {
@@ -560,16 +681,51 @@ void LevelProver::Poll() {
   int runningNow = 0;
   for (std::size_t i = 0; i < pids_.size(); ++i) {
     if (pids_[i] <= 0) continue;
+#ifdef __EMSCRIPTEN__
+    int rc = 0;
+    char* reason = nullptr;
+    const int state = ProbeStateJs(pids_[i], &rc, &reason);
+    if (state == 0) {
+      ++runningNow;
+      continue;
+    }
+    std::string failure;
+    if (state == 2) failure = reason ? reason : "the run failed";
+    else if (rc != 0) failure = "the run ended with exit code " + std::to_string(rc);
+    std::free(reason);
+    Reap(i, failure);
+#else
     int status = 0;
     const pid_t got = waitpid(pids_[i], &status, WNOHANG);
-    if (got == pids_[i]) Reap(i, status);
-    else ++runningNow;
+    if (got != pids_[i]) {
+      ++runningNow;
+      continue;
+    }
+    std::string failure;
+    if (WIFSIGNALED(status))
+      failure = "the run crashed (signal " + std::to_string(WTERMSIG(status)) + ", " + strsignal(WTERMSIG(status)) +
+                ")";
+    else if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+      failure = "the run ended with exit code " + std::to_string(WIFEXITED(status) ? WEXITSTATUS(status) : -1);
+    Reap(i, failure);
+#endif
   }
   for (std::size_t i = 0; i < pids_.size() && runningNow < parallel_; ++i)
     if (pids_[i] == 0) {
       Launch(i);
       if (pids_[i] > 0) ++runningNow;
     }
+  if (finished() && !logged_) {
+    // What each run did, in one line: the desktop's and the browser's proofs of a level compare.
+    logged_ = true;
+    std::string won, failed;
+    for (const Result& r : results_) {
+      if (r.won) won += (won.empty() ? "" : ", ") + r.name;
+      if (!r.ran) failed += (failed.empty() ? "" : ", ") + r.name;
+    }
+    pel::Debug::Log("[Prove] '" + name_ + "': " + std::to_string(total()) +
+                    " runs; won: " + (won.empty() ? "none" : won) + "; failed: " + (failed.empty() ? "none" : failed));
+  }
 }
 
 void LevelProver::Wait() {
@@ -577,6 +733,12 @@ void LevelProver::Wait() {
     Poll();
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
+}
+
+std::string LevelProver::failure() const {
+  for (const Result& r : results_)
+    if (!r.ran && !r.error.empty()) return r.name + ": " + r.error;
+  return {};
 }
 
 float LevelProver::ShareWon(Share share) const {

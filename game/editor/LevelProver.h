@@ -2,8 +2,8 @@
 // Proves a level the player made the way the level check proves the shipped ones, with no
 // script runtime: each probe is a headless run of the game itself (--level user:NAME, an input
 // script of the probe's strokes and taps, a trace), in a data folder of its own, run as a child
-// process so the editor stays responsive; Poll, once a frame, reaps finished runs and starts
-// waiting ones. A run is won when its trace shows "user_level_end".
+// process (a web worker in the browser) so the editor stays responsive; Poll, once a frame, reaps finished runs and
+// starts waiting ones. A run is won when its trace shows "user_level_end".
 //
 // Probes: "solution" (the recorded play, timed as the autoplay times it) and "jitter 1..3" (the
 // same with every step moved by up to 0.1 unit and 5 frames, seeded: a human's hand) must win;
@@ -11,7 +11,9 @@
 // "blob low", "without N" (the solution with its step N left out, for solutions of more than
 // one step) and, where a red zone covers a finish zone, "zone boxes" must not; then the shares
 // below. The level is proven only when all pass; the result names the first shortcut that won.
-// Main thread only; child processes need a platform that has them (desktop).
+// Main thread only. On the desktop each run is a child process; in the browser, which has none,
+// it is a web worker running the game's own module (pelmora-probe.js), with the same arguments
+// and trace.
 #include <string>
 #include <vector>
 
@@ -50,8 +52,8 @@ class LevelProver {
     std::string name;
     bool mustWin = false;
     bool won = false;
-    bool ran = false;  // the run ended and left a trace
-    std::string error;
+    bool ran = false;   // the run ended normally (exit code 0) and left a trace
+    std::string error;  // why it did not (when !ran)
     Share share = Share::None;
   };
 
@@ -82,10 +84,15 @@ class LevelProver {
   // The first probe that did not do as it must ("" when none): a shortcut that won, or a
   // solution that did not.
   std::string failedProbe() const;
+  // The first run that did not end normally, "probe: why" (it could not start, crashed, ended
+  // with a failure or left no trace); "" when every run ended normally. Such a proof is never
+  // proven: the run says nothing about the level.
+  std::string failure() const;
 
  private:
   void Launch(std::size_t index);
-  void Reap(std::size_t index, int status);
+  // failure: why the run did not end normally ("" when it did).
+  void Reap(std::size_t index, const std::string& failure);
   std::vector<Probe> probes_;
   std::vector<Result> results_;
   std::vector<int> pids_;  // 0: waiting, -1: ended
@@ -94,4 +101,5 @@ class LevelProver {
   int parallel_ = 2;
   int done_ = 0;
   bool started_ = false;
+  bool logged_ = false;
 };

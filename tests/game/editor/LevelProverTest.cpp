@@ -6,8 +6,11 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <thread>
 
+#include "game/editor/LevelFile.h"
 #include "game/editor/LevelProver.h"
 #include "support/EngineTest.h"
 
@@ -72,6 +75,16 @@ UserLevel BridgeLevel(float plank) {
   return l;
 }
 
+// The pit's solution, but the blocks are gone and the zone is as wide as the level: a plank
+// dropped anywhere fills it.
+UserLevel WideZoneLevel() {
+  UserLevel l = PitLevel();
+  l.name = "Wide zone";
+  l.parts.resize(3);
+  l.parts.push_back({PartKind::FinishZone, 0, -5.35f, 9, 1.3f, 0, 2});
+  return l;
+}
+
 class Proving : public EngineTest {};
 
 // One proof per case, each as the editor runs it (four runs at a time, polled without blocking).
@@ -87,12 +100,7 @@ TEST_F(Proving, ALevelIsProvenOnlyWhenEveryProbeAndBothSharesPassAndTheResultNam
   // The pit: the zone at the bottom of a pit between two grey blocks, which a plank or a blob
   // cannot reach; but small random shapes fall straight in.
   UserLevel pit = PitLevel();
-  // The same solution, but the blocks are gone and the zone is as wide as the level: a plank
-  // dropped anywhere fills it.
-  UserLevel bypass = PitLevel();
-  bypass.name = "Wide zone";
-  bypass.parts.resize(3);
-  bypass.parts.push_back({PartKind::FinishZone, 0, -5.35f, 9, 1.3f, 0, 2});
+  UserLevel bypass = WideZoneLevel();
   // The bridge with a box drawn first up in the left corner, which the win does not need.
   UserLevel spare = BridgeLevel(5.8f);
   spare.name = "Spare step";
@@ -202,6 +210,67 @@ TEST(ProverPlays, HandCopiesStayWithinTheHandsReachAndSkyShapesStayClearOfThePar
   std::sort(shifts.begin(), shifts.end());
   EXPECT_EQ(std::adjacent_find(shifts.begin(), shifts.end()), shifts.end()) << "each try is its own";
   EXPECT_GT(shifts.back(), 0.1f) << "the copies are moved";
+}
+
+// A run that does not end normally says nothing about the level: the proof is refused and names
+// the run and why, even when the trace it left shows a win. Each "game" here is a small program
+// that leaves the trace of a win (or none) and then ends as the case says.
+TEST_F(Proving, ARunThatFailsOrCrashesFailsTheProofWithItsReasonNeverPassesIt) {
+  struct Case {
+    const char* what;
+    const char* ending;  // shell commands after the winning trace is written; null: no program
+    bool writesTrace;
+    const char* reason;
+  };
+  const std::vector<Case> cases = {
+      {"no such program", nullptr, false, "could not be started"},
+      {"a crash after the win", "kill -SEGV $$", true, "crashed (signal 11"},
+      {"a failure after the win", "exit 3", true, "exit code 3"},
+      {"no trace", "exit 0", false, "left no trace"},
+  };
+  const std::filesystem::path folder = std::filesystem::path(::testing::TempDir()) / "pelmora-prover-fakes";
+  std::filesystem::create_directories(folder);
+  UserLevel level = PitLevel();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string program = (folder / (std::string("game-") + std::to_string(&c - cases.data()))).string();
+    if (c.ending) {
+      std::ofstream out(program);
+      out << "#!/bin/sh\n"
+             "while [ $# -gt 0 ]; do [ \"$1\" = --trace ] && trace=$2; shift; done\n";
+      if (c.writesTrace) out << "echo '{\"frame\":9,\"kind\":\"event\",\"name\":\"user_level_end\"}' > \"$trace\"\n";
+      out << c.ending << "\n";
+      out.close();
+      std::filesystem::permissions(program, std::filesystem::perms::owner_all);
+    }
+    LevelProver prover;
+    std::string error;
+    ASSERT_TRUE(prover.Start(level, program, 4, error)) << error;
+    prover.Wait();
+    ASSERT_TRUE(prover.finished());
+    EXPECT_FALSE(prover.proven());
+    for (const auto& r : prover.results()) {
+      EXPECT_FALSE(r.ran) << r.name;
+      EXPECT_NE(r.error.find(c.reason), std::string::npos) << r.name << ": " << r.error;
+    }
+    EXPECT_EQ(prover.failure().rfind("solution: ", 0), 0u) << prover.failure();
+    EXPECT_NE(prover.failure().find(c.reason), std::string::npos) << prover.failure();
+    EXPECT_EQ(prover.failedProbe(), "solution");
+  }
+  std::filesystem::remove_all(folder);
+}
+
+// The browser check (tests/web/prove_in_browser.py) proves the bridge and the wide zone from
+// these files in the page; they must stay the very levels proven and refused above.
+TEST(ProverPlays, TheBrowserChecksLevelsAreTheLevelsProvenHere) {
+  for (const UserLevel& level : {BridgeLevel(5.8f), WideZoneLevel()}) {
+    SCOPED_TRACE(level.name);
+    const std::string path = std::string(PEL_SOURCE_DIR) + "/tests/web/levels/" + level.name + ".json";
+    std::ifstream in(path, std::ios::binary);
+    ASSERT_TRUE(in) << path;
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text, LevelFile::Write(level)) << "write it again from this test's level";
+  }
 }
 
 TEST_F(Proving, ALevelWithoutASolutionCannotStart) {
