@@ -95,6 +95,9 @@ bool UserLevels::Load(const std::string& dataDir, const std::string& name, UserL
 bool UserLevels::Import(const std::string& dataDir, const std::string& file, std::string& name, std::string& error) {
   UserLevel level;
   if (!ReadLevelFile(file, level, error)) return false;
+  // The mark is a hash anyone can compute for any content, so a file from outside could claim a
+  // proof it never had: a level that comes in is proven here, by Prove, before it shows as proven.
+  level.proof.clear();
   std::error_code ec;
   if (fs::exists(PathOf(dataDir, level.name), ec)) {
     error = file + ": a level named '" + level.name + "' is already in My levels";

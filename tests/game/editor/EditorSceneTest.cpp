@@ -718,7 +718,8 @@ TEST_F(EditorProof, AProvenLevelKeepsItsMarkInItsFileUntilItIsEditedAndAForgedMa
   EXPECT_FALSE(Has(FileText("The bridge"), "\"proven\""));
   EXPECT_FALSE(Has(MyLevels(), "✓✓"));
 
-  // Imported: the proven file with its zone moved by hand, and a copy whose mark was made up.
+  // Imported: the proven file with its zone moved by hand, a copy whose mark was made up, and a
+  // changed copy whose mark was computed again: a level from outside comes in unproven.
   namespace fs = std::filesystem;
   fs::create_directories(fs::path(dataDir_) / UserLevels::kImports);
   auto forge = [&](const std::string& name, const std::function<void(nlohmann::ordered_json&)>& change) {
@@ -733,8 +734,18 @@ TEST_F(EditorProof, AProvenLevelKeepsItsMarkInItsFileUntilItIsEditedAndAForgedMa
       if (c["name"] == "FinishZone") c["position"][1] = -5.35;
   });
   forge("Made up", [](auto& j) { j["proven"]["sha256"] = std::string(64, 'a'); });
+  {
+    // Content changed and its hash computed again: a mark that matches, yet no proof was made.
+    UserLevel recomputed;
+    ASSERT_TRUE(LevelFile::Read(provenFile, recomputed, error)) << error;
+    recomputed.name = "Recomputed";
+    recomputed.ink += 5;
+    recomputed.proof = LevelFile::ContentHash(recomputed);
+    ASSERT_TRUE(LevelFile::IsProven(recomputed));
+    std::ofstream(fs::path(dataDir_) / UserLevels::kImports / "Recomputed.json") << LevelFile::Write(recomputed);
+  }
   Press("Canvas/Import");
-  for (const char* name : {"Moved zone", "Made up"}) {
+  for (const char* name : {"Moved zone", "Made up", "Recomputed"}) {
     SCOPED_TRACE(name);
     UserLevel imported;
     ASSERT_TRUE(UserLevels::Load(dataDir_, name, imported, error)) << error;
