@@ -25,7 +25,8 @@ section .cards{margin-bottom:12px}
 .card{background:#fff;border-radius:8px;padding:12px 18px;box-shadow:0 1px 3px rgba(0,0,0,.12);min-width:130px;max-width:100%;box-sizing:border-box;overflow-wrap:anywhere}
 .card b{display:block;font-size:24px}.card span{font-size:13px;color:#5b6475}
 section{min-width:0;overflow-x:auto}
-td:first-child{white-space:normal;overflow-wrap:anywhere;max-width:200px}
+table td:first-child{white-space:normal;overflow-wrap:anywhere;max-width:200px}
+table tr.done td{white-space:nowrap}
 tr.done td{font-weight:600;color:#2c7d5b}
 table{border-collapse:collapse;width:100%;font-size:13px}
 th,td{text-align:right;padding:3px 8px;border-bottom:1px solid #e3e6eb}
