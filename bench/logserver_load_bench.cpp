@@ -11,6 +11,7 @@
 // - BehindNginx: three servers on one PostgreSQL database behind the shipped nginx
 //   configuration, 1,000 clients, one server killed halfway: nothing lost, nothing doubled.
 #include <benchmark/benchmark.h>
+#include <libpq-fe.h>
 #include <signal.h>
 
 #include <cstdio>
@@ -177,6 +178,29 @@ void BM_SlowConnections(benchmark::State& state) {
   }
 }
 
+// The cluster's WAL counters: flushes to disk and bytes written, so a run can say how many
+// records each flush carried (the disk's flush time bounds a closed loop of answers after commit).
+struct WalCounters {
+  double flushes = 0, bytes = 0, flushMs = 0;
+};
+
+WalCounters ReadWal(const std::string& db) {
+  WalCounters w;
+  if (db.rfind("postgresql://", 0) != 0) return w;
+  PGconn* conn = PQconnectdb(db.c_str());
+  if (PQstatus(conn) == CONNECTION_OK) {
+    PGresult* r = PQexec(conn, "SELECT wal_sync, wal_bytes, wal_sync_time FROM pg_stat_wal");
+    if (PQresultStatus(r) == PGRES_TUPLES_OK && PQntuples(r) == 1) {
+      w.flushes = std::atof(PQgetvalue(r, 0, 0));
+      w.bytes = std::atof(PQgetvalue(r, 0, 1));
+      w.flushMs = std::atof(PQgetvalue(r, 0, 2));
+    }
+    PQclear(r);
+  }
+  PQfinish(conn);
+  return w;
+}
+
 // Closed-loop records/s from 64 connections against a port.
 LoadResult Throughput(int port, double seconds) {
   LoadSettings s;
@@ -208,7 +232,9 @@ void BM_VersusNginx(benchmark::State& state, const std::string& engine) {
   ServerProcess server(db, {"--rate", "0"});
   for (auto _ : state) {
     const LoadResult yardstick = Throughput(nginxPort, 5);
+    const WalCounters before = ReadWal(db);
     const LoadResult ours = Throughput(server.port(), 5);
+    const WalCounters after = ReadWal(db);
     state.SetIterationTime(ours.seconds);
     Report(state, ("nginx return 201 (" + engine + " run)").c_str(), yardstick);
     Report(state, ("server on " + engine).c_str(), ours);
@@ -217,6 +243,15 @@ void BM_VersusNginx(benchmark::State& state, const std::string& engine) {
     state.counters["nginx_per_s"] = static_cast<double>(yardstick.answered) / yardstick.seconds;
     state.counters["ratio"] = ratio;
     std::printf("  ratio to nginx: %.3f\n", ratio);
+    if (after.flushes > before.flushes) {
+      const double flushes = after.flushes - before.flushes;
+      state.counters["records_per_flush"] = static_cast<double>(ours.answered) / flushes;
+      state.counters["wal_bytes_per_record"] = (after.bytes - before.bytes) / static_cast<double>(ours.answered);
+      state.counters["flush_ms"] = (after.flushMs - before.flushMs) / flushes;
+      std::printf("  WAL: %.0f flushes, %.1f records and %.0f bytes a flush, %.2f ms a flush\n", flushes,
+                  static_cast<double>(ours.answered) / flushes, (after.bytes - before.bytes) / flushes,
+                  (after.flushMs - before.flushMs) / flushes);
+    }
   }
 }
 
