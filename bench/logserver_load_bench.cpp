@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <set>
 #include <thread>
@@ -178,6 +179,22 @@ void BM_SlowConnections(benchmark::State& state) {
   }
 }
 
+// Context switches of all of a process's threads so far: a record that wakes fewer threads on
+// its way costs fewer.
+double ContextSwitches(pid_t pid) {
+  double total = 0;
+  std::error_code ec;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", ec)) {
+    std::ifstream in(task.path() / "status");
+    std::string line;
+    while (std::getline(in, line)) {
+      if (line.find("ctxt_switches:") != std::string::npos)
+        total += std::strtod(line.c_str() + line.find(':') + 1, nullptr);
+    }
+  }
+  return total;
+}
+
 // The cluster's WAL counters: flushes to disk and bytes written, so a run can say how many
 // records each flush carried (the disk's flush time bounds a closed loop of answers after commit).
 struct WalCounters {
@@ -233,7 +250,9 @@ void BM_VersusNginx(benchmark::State& state, const std::string& engine) {
   for (auto _ : state) {
     const LoadResult yardstick = Throughput(nginxPort, 5);
     const WalCounters before = ReadWal(db);
+    const double switchesBefore = ContextSwitches(server.pid());
     const LoadResult ours = Throughput(server.port(), 5);
+    const double switches = ContextSwitches(server.pid()) - switchesBefore;
     const WalCounters after = ReadWal(db);
     state.SetIterationTime(ours.seconds);
     Report(state, ("nginx return 201 (" + engine + " run)").c_str(), yardstick);
@@ -243,6 +262,8 @@ void BM_VersusNginx(benchmark::State& state, const std::string& engine) {
     state.counters["nginx_per_s"] = static_cast<double>(yardstick.answered) / yardstick.seconds;
     state.counters["ratio"] = ratio;
     std::printf("  ratio to nginx: %.3f\n", ratio);
+    state.counters["switches_per_record"] = switches / static_cast<double>(ours.answered);
+    std::printf("  server context switches: %.2f a record\n", switches / static_cast<double>(ours.answered));
     if (after.flushes > before.flushes) {
       const double flushes = after.flushes - before.flushes;
       state.counters["records_per_flush"] = static_cast<double>(ours.answered) / flushes;
