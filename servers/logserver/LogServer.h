@@ -83,9 +83,10 @@ class LogServer {
   std::string tokenDigest_;  // SHA-256 of the report token
   std::string sessionKey_;   // signs the sign-in cookies, derived from the token
   std::unique_ptr<HttpServer> http_;
-  // Reports made at once; more wait their turn. Each one keeps a core busy (and on PostgreSQL a
-  // database backend too, which no nice reaches), so eight at once took the cores records need.
-  static constexpr int kReportsAtOnce = 2;
+  // Reports are made one at a time; others wait their turn. Each keeps a core busy (and on
+  // PostgreSQL a database backend too, which no nice reaches): eight at once took the cores
+  // records need, and two still slowed them on a busy machine.
+  static constexpr int kReportsAtOnce = 1;
   std::counting_semaphore<kReportsAtOnce> reportSlots_{kReportsAtOnce};
 };
 
