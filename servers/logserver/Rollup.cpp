@@ -43,6 +43,17 @@ int64_t CountMember(const nlohmann::json& doc, const char* name) {
   return it != doc.end() && it->is_number_integer() ? it->get<int64_t>() : 0;
 }
 
+// A level's name as the digests keep it: a name is the player's text, and a year of long ones
+// would make a report hold megabytes of names; past kUserLevelNameBytes it is cut, at a whole
+// UTF-8 character, and marked with an ellipsis.
+std::string ShortName(std::string name) {
+  if (name.size() <= kUserLevelNameBytes) return name;
+  size_t cut = kUserLevelNameBytes;
+  while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;
+  name.resize(cut);
+  return name + "\u2026";
+}
+
 // One process refreshes a project's digests at a time; other reports wait for it and then
 // find them fresh.
 std::mutex& RefreshMutex() {
@@ -87,7 +98,7 @@ DayDigest DigestDay(RecordStore& store, const std::string& project, int64_t day)
       if (key == "user_level_start" || key == "user_level_end") {
         const EventTable& table = EventTable::Game();
         const bool won = key == "user_level_end";
-        auto& named = d.userLevelNames[TextMember(doc, table.Slot(key, "level").c_str())];
+        auto& named = d.userLevelNames[ShortName(TextMember(doc, table.Slot(key, "level").c_str()))];
         userLevelPlayers.push_back(who);
         if (won) {
           ++d.userLevelWins;

@@ -45,6 +45,8 @@ constexpr int kDigestFormat = 2;
 // Names kept per day: a name played only a little on each of many days may go unnamed, while
 // the figures count every play.
 constexpr size_t kUserLevelNames = 100;
+// Bytes of a level's name kept (the rest is cut).
+constexpr size_t kUserLevelNameBytes = 80;
 
 // The digest of a day, made from its records (numbering its new players in the store).
 DayDigest DigestDay(RecordStore& store, const std::string& project, int64_t day);

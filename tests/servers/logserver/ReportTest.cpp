@@ -319,9 +319,11 @@ TEST_P(ReportTest, PlayerMadeLevelsHaveTheirOwnFiguresAndAnOlderDatabaseGetsThem
   const std::string today = DayToDate(DayOfMillis(NowMillis()));
   const std::string tower = "Tower <b>1</b>";
   auto expectFigures = [&](const nlohmann::json& report) {
-    EXPECT_EQ(report["userLevels"], nlohmann::json::parse(R"({"players":3,"winners":2,"starts":5,"wins":2,
+    nlohmann::json want = nlohmann::json::parse(R"({"players":3,"winners":2,"starts":6,"wins":2,
       "secondsPlayed":42.5,"mostPlayed":[{"name":"Tower <b>1</b>","starts":3,"wins":2},
-      {"name":"Ramp","starts":2,"wins":0}]})"));
+      {"name":"Ramp","starts":2,"wins":0}]})");
+    want["mostPlayed"].push_back({{"name", std::string(80, 'x') + "\u2026"}, {"starts", 1}, {"wins", 0}});
+    EXPECT_EQ(report["userLevels"], want);
     // The worlds' funnel and the other events hold the worlds' levels only.
     ASSERT_EQ(report["levels"].size(), 1u) << report["levels"].dump();
     EXPECT_EQ(report["levels"][0]["started"], 1);
@@ -345,6 +347,7 @@ TEST_P(ReportTest, PlayerMadeLevelsHaveTheirOwnFiguresAndAnOlderDatabaseGetsThem
     event(1, {{"eventKey", "user_level_end"}, {"arg1", tower}, {"arg2", "30.5"}});
     event(1, {{"eventKey", "user_level_start"}, {"arg1", "Ramp"}});
     event(2, {{"eventKey", "user_level_start"}, {"arg1", "Ramp"}});
+    event(2, {{"eventKey", "user_level_start"}, {"arg1", std::string(3000, 'x')}});  // kept as its first 80 bytes
     event(3, {{"eventKey", "start_stage"}, {"arg1", "1"}});
     event(3, {{"eventKey", "end_stage"}, {"arg1", "1"}, {"arg2", "12"}});
     const auto report = GetReport(*client, today, today);
@@ -360,7 +363,7 @@ TEST_P(ReportTest, PlayerMadeLevelsHaveTheirOwnFiguresAndAnOlderDatabaseGetsThem
     const size_t card = h.find("<h2>Player-made levels</h2>");
     ASSERT_NE(card, std::string::npos);
     EXPECT_NE(h.find("<b>3</b><span>players who played one</span>", card), std::string::npos);
-    EXPECT_NE(h.find("<b>5</b><span>starts</span>", card), std::string::npos);
+    EXPECT_NE(h.find("<b>6</b><span>starts</span>", card), std::string::npos);
     EXPECT_NE(h.find("<b>2</b><span>wins</span>", card), std::string::npos);
     EXPECT_NE(h.find("<b>0.7 min</b><span>time played in won levels</span>", card), std::string::npos);
     EXPECT_NE(h.find("<tr><td>Tower &lt;b&gt;1&lt;/b&gt;</td><td>3</td><td>2</td><td>66.7%</td></tr>", card),
