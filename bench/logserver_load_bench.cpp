@@ -11,11 +11,13 @@
 // - BehindNginx: three servers on one PostgreSQL database behind the shipped nginx
 //   configuration, 1,000 clients, one server killed halfway: nothing lost, nothing doubled.
 #include <benchmark/benchmark.h>
+#include <libpq-fe.h>
 #include <signal.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <set>
 #include <thread>
@@ -177,6 +179,45 @@ void BM_SlowConnections(benchmark::State& state) {
   }
 }
 
+// Context switches of all of a process's threads so far: a record that wakes fewer threads on
+// its way costs fewer.
+double ContextSwitches(pid_t pid) {
+  double total = 0;
+  std::error_code ec;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", ec)) {
+    std::ifstream in(task.path() / "status");
+    std::string line;
+    while (std::getline(in, line)) {
+      if (line.find("ctxt_switches:") != std::string::npos)
+        total += std::strtod(line.c_str() + line.find(':') + 1, nullptr);
+    }
+  }
+  return total;
+}
+
+// The cluster's WAL counters: flushes to disk and bytes written, so a run can say how many
+// records each flush carried (the disk's flush time bounds a closed loop of answers after commit).
+struct WalCounters {
+  double flushes = 0, bytes = 0, flushMs = 0;
+};
+
+WalCounters ReadWal(const std::string& db) {
+  WalCounters w;
+  if (db.rfind("postgresql://", 0) != 0) return w;
+  PGconn* conn = PQconnectdb(db.c_str());
+  if (PQstatus(conn) == CONNECTION_OK) {
+    PGresult* r = PQexec(conn, "SELECT wal_sync, wal_bytes, wal_sync_time FROM pg_stat_wal");
+    if (PQresultStatus(r) == PGRES_TUPLES_OK && PQntuples(r) == 1) {
+      w.flushes = std::atof(PQgetvalue(r, 0, 0));
+      w.bytes = std::atof(PQgetvalue(r, 0, 1));
+      w.flushMs = std::atof(PQgetvalue(r, 0, 2));
+    }
+    PQclear(r);
+  }
+  PQfinish(conn);
+  return w;
+}
+
 // Closed-loop records/s from 64 connections against a port.
 LoadResult Throughput(int port, double seconds) {
   LoadSettings s;
@@ -208,7 +249,11 @@ void BM_VersusNginx(benchmark::State& state, const std::string& engine) {
   ServerProcess server(db, {"--rate", "0"});
   for (auto _ : state) {
     const LoadResult yardstick = Throughput(nginxPort, 5);
+    const WalCounters before = ReadWal(db);
+    const double switchesBefore = ContextSwitches(server.pid());
     const LoadResult ours = Throughput(server.port(), 5);
+    const double switches = ContextSwitches(server.pid()) - switchesBefore;
+    const WalCounters after = ReadWal(db);
     state.SetIterationTime(ours.seconds);
     Report(state, ("nginx return 201 (" + engine + " run)").c_str(), yardstick);
     Report(state, ("server on " + engine).c_str(), ours);
@@ -217,6 +262,17 @@ void BM_VersusNginx(benchmark::State& state, const std::string& engine) {
     state.counters["nginx_per_s"] = static_cast<double>(yardstick.answered) / yardstick.seconds;
     state.counters["ratio"] = ratio;
     std::printf("  ratio to nginx: %.3f\n", ratio);
+    state.counters["switches_per_record"] = switches / static_cast<double>(ours.answered);
+    std::printf("  server context switches: %.2f a record\n", switches / static_cast<double>(ours.answered));
+    if (after.flushes > before.flushes) {
+      const double flushes = after.flushes - before.flushes;
+      state.counters["records_per_flush"] = static_cast<double>(ours.answered) / flushes;
+      state.counters["wal_bytes_per_record"] = (after.bytes - before.bytes) / static_cast<double>(ours.answered);
+      state.counters["flush_ms"] = (after.flushMs - before.flushMs) / flushes;
+      std::printf("  WAL: %.0f flushes, %.1f records and %.0f bytes a flush, %.2f ms a flush\n", flushes,
+                  static_cast<double>(ours.answered) / flushes, (after.bytes - before.bytes) / flushes,
+                  (after.flushMs - before.flushMs) / flushes);
+    }
   }
 }
 

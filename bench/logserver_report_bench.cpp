@@ -4,7 +4,7 @@
 // then the report JSON and the page over the whole year (`json_ms`, `page_ms`, the median of a
 // few), the server's peak memory after 8 reports at once (`server_peak_mb`), and records/s from
 // 64 connections alone and while 8 clients ask for reports without pause (`ingest_ratio`,
-// with / without).
+// with / without, the median of a few rounds).
 #include <benchmark/benchmark.h>
 #include <libpq-fe.h>
 #include <sqlite3.h>
@@ -73,6 +73,13 @@ Generated Make(int64_t i, int64_t count) {
     case 6:
       g.name = "ads";
       g.body = R"({"adsId":"NextLevel","wakeUp":2,"wakeUpSucess":1,"finish":1})";
+      break;
+    case 9:
+      // A level the player made: its start or, every other time, its win.
+      g.body = (i / 10) % 2
+                   ? R"({"eventKey":"user_level_end","arg1":"My level )" + std::to_string(player % 7) +
+                         R"(","arg2":")" + std::to_string(15 + mix % 200) + "\"}"
+                   : R"({"eventKey":"user_level_start","arg1":"My level )" + std::to_string(player % 7) + "\"}";
       break;
     default: g.body = R"({"eventKey":"hint)" + std::to_string(i % 3) + R"(_click","arg1":"1"})";
   }
@@ -198,32 +205,62 @@ void BM_YearReport(benchmark::State& state, const std::string& engine) {
     state.counters["json_ms"] = json[2];
     state.counters["page_ms"] = page[2];
 
-    const double alone = IngestRate(server.port(), "127.0.10.");
-    std::atomic<bool> done{false};
-    std::atomic<int> reports{0};
-    std::vector<std::thread> readers;
-    for (int r = 0; r < 8; ++r) {
-      readers.emplace_back([&] {
-        auto c = server.Client();
-        c->set_read_timeout(600);
-        while (!done) {
-          if (auto res = c->Get(("/api/report" + query).c_str(), auth); res && res->status == 200) ++reports;
+    // Ingestion alone and beside 8 clients asking for reports without pause, in rounds that
+    // take turns which goes first (PEL_REPORT_ROUNDS, default 3), so a load that shifts on a
+    // shared machine falls on both halves; the ratio is the median of the rounds'.
+    const char* roundsText = std::getenv("PEL_REPORT_ROUNDS");
+    const int rounds = std::max(1, roundsText ? std::atoi(roundsText) : 3);
+    std::vector<double> alones, besides, ratios;
+    int reportsMade = 0;
+    for (int round = 0; round < rounds; ++round) {
+      double alone = 0, beside = 0;
+      auto besideReports = [&] {
+        std::atomic<bool> done{false};
+        std::atomic<int> reports{0};
+        std::vector<std::thread> readers;
+        for (int r = 0; r < 8; ++r) {
+          readers.emplace_back([&] {
+            auto c = server.Client();
+            c->set_read_timeout(600);
+            while (!done) {
+              if (auto res = c->Get(("/api/report" + query).c_str(), auth); res && res->status == 200) ++reports;
+            }
+          });
         }
-      });
+        const double rate = IngestRate(server.port(), "127.0.11.");
+        done = true;
+        for (auto& t : readers) t.join();
+        reportsMade += reports.load();
+        return rate;
+      };
+      if (round % 2 == 0) {
+        alone = IngestRate(server.port(), "127.0.10.");
+        beside = besideReports();
+      } else {
+        beside = besideReports();
+        alone = IngestRate(server.port(), "127.0.10.");
+      }
+      alones.push_back(alone);
+      besides.push_back(beside);
+      ratios.push_back(beside / alone);
+      std::printf("  round %d: ingestion %.0f/s alone, %.0f/s beside reports, ratio %.3f\n", round + 1, alone, beside,
+                  beside / alone);
     }
-    const double beside = IngestRate(server.port(), "127.0.11.");
-    done = true;
-    for (auto& t : readers) t.join();
+    auto median = [](std::vector<double> v) {
+      std::sort(v.begin(), v.end());
+      return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+    };
+    const double alone = median(alones), beside = median(besides), ratio = median(ratios);
     state.counters["ingest_alone_per_s"] = alone;
     state.counters["ingest_beside_reports_per_s"] = beside;
-    state.counters["ingest_ratio"] = beside / alone;
+    state.counters["ingest_ratio"] = ratio;
     state.counters["server_peak_mb"] = MemoryMb(server.pid());
     std::printf(
         "%s, %lld records over %d days (filled in %.0f s): first report (makes the digests) %.0f ms; "
         "report JSON %.1f ms, page %.1f ms (medians of 5); ingestion %.0f/s alone, %.0f/s beside 8 "
-        "clients asking for reports (%d reports made), ratio %.3f; server peak memory %.0f MB\n",
+        "clients asking for reports (%d reports made), median ratio of %d rounds %.3f; server peak memory %.0f MB\n",
         engine.c_str(), static_cast<long long>(RecordCount()), kDays, fillSeconds, firstMs, json[2], page[2], alone,
-        beside, reports.load(), beside / alone, MemoryMb(server.pid()));
+        beside, reportsMade, rounds, ratio, MemoryMb(server.pid()));
   }
 }
 

@@ -428,13 +428,22 @@ bool LogServer::ParseRange(const HttpRequest& req, HttpResponse& res, std::strin
   return true;
 }
 
+Report LogServer::MakeReport(const std::string& project, int64_t fromDay, int64_t toDay) {
+  reportSlots_.acquire();
+  struct Slot {
+    std::counting_semaphore<kReportsAtOnce>& slots;
+    ~Slot() { slots.release(); }
+  } slot{reportSlots_};
+  return BuildReport(store_, project, fromDay, toDay, DayOfMillis(NowMillis()), settings_.levelCount);
+}
+
 void LogServer::Page(const HttpRequest& req, HttpResponse& res) {
   if (!Authorized(req, res, true)) return;
   std::string project;
   int64_t from, to;
   if (!ParseRange(req, res, project, from, to)) return;
   try {
-    const Report report = BuildReport(store_, project, from, to, DayOfMillis(NowMillis()), settings_.levelCount);
+    const Report report = MakeReport(project, from, to);
     res.SetHeader("Cache-Control", "no-store");
     res.Set(200, RenderReportPage(report, settings_.projects), "text/html; charset=utf-8");
   } catch (const StoreError& e) {
@@ -449,7 +458,7 @@ void LogServer::ApiReport(const HttpRequest& req, HttpResponse& res) {
   int64_t from, to;
   if (!ParseRange(req, res, project, from, to)) return;
   try {
-    const Report report = BuildReport(store_, project, from, to, DayOfMillis(NowMillis()), settings_.levelCount);
+    const Report report = MakeReport(project, from, to);
     res.SetHeader("Cache-Control", "no-store");
     res.Set(200, ReportToJson(report), "application/json");
   } catch (const StoreError& e) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <semaphore>
 #include <string>
 #include <vector>
 
@@ -8,6 +9,7 @@
 #include "servers/logserver/HttpServer.h"
 #include "servers/logserver/RateLimiter.h"
 #include "servers/logserver/RecordStore.h"
+#include "servers/logserver/Report.h"
 
 namespace pel::logserver {
 
@@ -70,6 +72,7 @@ class LogServer {
   void ApiReport(const HttpRequest& req, HttpResponse& res);
   void Csv(const HttpRequest& req, HttpResponse& res);
   bool ParseRange(const HttpRequest& req, HttpResponse& res, std::string& project, int64_t& fromDay, int64_t& toDay);
+  Report MakeReport(const std::string& project, int64_t fromDay, int64_t toDay);
   std::string SessionCookie(int64_t issuedSeconds) const;
   bool ValidSession(const std::string& cookie) const;
 
@@ -80,6 +83,11 @@ class LogServer {
   std::string tokenDigest_;  // SHA-256 of the report token
   std::string sessionKey_;   // signs the sign-in cookies, derived from the token
   std::unique_ptr<HttpServer> http_;
+  // Reports are made one at a time; others wait their turn. Each keeps a core busy (and on
+  // PostgreSQL a database backend too, which no nice reaches): eight at once took the cores
+  // records need, and two still slowed them on a busy machine.
+  static constexpr int kReportsAtOnce = 1;
+  std::counting_semaphore<kReportsAtOnce> reportSlots_{kReportsAtOnce};
 };
 
 }  // namespace pel::logserver

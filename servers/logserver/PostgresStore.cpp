@@ -17,7 +17,7 @@ namespace pel::logserver {
 
 namespace {
 
-const std::array<const char*, 3> kMigrations = {
+const std::array<const char*, 4> kMigrations = {
     "CREATE TABLE records ("
     " id BIGSERIAL PRIMARY KEY,"
     " project TEXT NOT NULL,"
@@ -66,6 +66,13 @@ const std::array<const char*, 3> kMigrations = {
     "CREATE TABLE players (pid BIGSERIAL PRIMARY KEY, project TEXT NOT NULL, uuid TEXT NOT NULL,"
     " first_day BIGINT NOT NULL, UNIQUE (project, uuid));"
     "CREATE INDEX players_by_first_day ON players (project, first_day);",
+    // Digests gained the levels players made: the older ones are made again from the records
+    // (their days' marks no longer match any digest), never read as zeros. They are kept
+    // compressed with lz4 where the database has it: a report reads a year of them, and
+    // undoing the default compression kept a database backend busy for most of it.
+    "DO $$ BEGIN ALTER TABLE day_digests ALTER COLUMN digest SET COMPRESSION lz4;"
+    " EXCEPTION WHEN feature_not_supported THEN NULL; END $$;"
+    "DELETE FROM day_digests;",
 };
 
 // A day's table, named by its date.

@@ -1,6 +1,7 @@
 #include "servers/logserver/Report.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <map>
 #include <nlohmann/json.hpp>
@@ -70,6 +71,9 @@ Report BuildReport(RecordStore& store, const std::string& project, int64_t fromD
   std::map<int64_t, std::map<int64_t, int64_t>> finishTenths;
   std::map<std::string, std::pair<int64_t, Flags>> events;
   std::map<std::string, AdsRow> ads;
+  Flags userLevelPlayers, userLevelWinners;
+  std::map<std::string, std::array<int64_t, 2>> userLevelNames;
+  int64_t userLevelTenths = 0;
   const int64_t gameDone = static_cast<int64_t>(levelCount) + 1;
 
   // Activity runs seven days past the range so the last cohorts' day-7 returns are seen.
@@ -122,6 +126,16 @@ Report BuildReport(RecordStore& store, const std::string& project, int64_t fromD
       into.first += e.first;
       for (int64_t p : e.second) set(into.second, p);
     }
+    for (int64_t p : d.userLevelPlayers) set(userLevelPlayers, p);
+    for (int64_t p : d.userLevelWinners) set(userLevelWinners, p);
+    report.userLevels.starts += d.userLevelStarts;
+    report.userLevels.wins += d.userLevelWins;
+    userLevelTenths += d.userLevelTenths;
+    for (const auto& [name, n] : d.userLevelNames) {
+      auto& into = userLevelNames[name];
+      into[0] += n[0];
+      into[1] += n[1];
+    }
     for (const auto& [position, a] : d.ads) {
       auto& row = ads[position];
       row.asked += a[0];
@@ -131,6 +145,15 @@ Report BuildReport(RecordStore& store, const std::string& project, int64_t fromD
   });
 
   report.players = count(players);
+  report.userLevels.players = count(userLevelPlayers);
+  report.userLevels.winners = count(userLevelWinners);
+  report.userLevels.secondsPlayed = static_cast<double>(userLevelTenths) / 10.0;
+  for (const auto& [name, n] : userLevelNames) report.userLevels.mostPlayed.push_back({name, n[0], n[1]});
+  std::stable_sort(report.userLevels.mostPlayed.begin(), report.userLevels.mostPlayed.end(),
+                   [](const UserLevelRow& a, const UserLevelRow& b) { return a.starts + a.wins > b.starts + b.wins; });
+  if (report.userLevels.mostPlayed.size() > kMostPlayedUserLevels) {
+    report.userLevels.mostPlayed.resize(kMostPlayedUserLevels);
+  }
   report.finishedGame = count(finishedTheGame);
   for (auto& d : report.days) {
     d.playSecondsPerPlayer = d.active > 0 ? static_cast<double>(d.playSeconds) / static_cast<double>(d.active) : 0.0;
@@ -266,6 +289,16 @@ std::string ReportToJson(const Report& r) {
                    {"finished", a.finished},
                    {"shownRate", opt(a.shownRate)},
                    {"finishedRate", opt(a.finishedRate)}});
+  }
+  const UserLevels& u = r.userLevels;
+  auto& userLevels = out["userLevels"] = {{"players", u.players},
+                                          {"winners", u.winners},
+                                          {"starts", u.starts},
+                                          {"wins", u.wins},
+                                          {"secondsPlayed", u.secondsPlayed},
+                                          {"mostPlayed", ordered_json::array()}};
+  for (const auto& l : u.mostPlayed) {
+    userLevels["mostPlayed"].push_back({{"name", l.name}, {"starts", l.starts}, {"wins", l.wins}});
   }
   // Record texts come from players' devices; invalid UTF-8 is replaced rather than refused.
   return out.dump(-1, ' ', false, ordered_json::error_handler_t::replace);

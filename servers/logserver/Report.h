@@ -60,6 +60,25 @@ struct AdsRow {
   std::optional<double> finishedRate;  // finished / shown
 };
 
+// A level a player made, by the name its maker gave it (players' levels of one name are counted
+// together).
+struct UserLevelRow {
+  std::string name;
+  int64_t starts = 0;
+  int64_t wins = 0;
+};
+
+// The levels players made in the game's editor, apart from the worlds' funnel.
+struct UserLevels {
+  int64_t players = 0;  // players who played one
+  int64_t winners = 0;  // players who won one
+  int64_t starts = 0;
+  int64_t wins = 0;                      // the game traces a level's end only when it is won
+  double secondsPlayed = 0;              // the won plays' times
+  std::vector<UserLevelRow> mostPlayed;  // by starts and wins, at most kMostPlayedUserLevels
+};
+constexpr size_t kMostPlayedUserLevels = 10;
+
 struct Report {
   std::string project;
   int64_t fromDay = 0;
@@ -76,6 +95,7 @@ struct Report {
   double dailyActiveMean = 0;  // mean of the days' active players, from the first install on
   std::vector<EventRow> events;
   std::vector<AdsRow> ads;
+  UserLevels userLevels;
 };
 
 // The game ships this many levels.

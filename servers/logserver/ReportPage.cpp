@@ -21,10 +21,12 @@ main{padding:18px 28px;display:grid;grid-template-columns:repeat(auto-fill,minma
 section{background:#fff;border-radius:8px;padding:14px 18px;box-shadow:0 1px 3px rgba(0,0,0,.12)}
 section h2{font-size:16px;margin:0 0 10px 0}
 .cards{display:flex;flex-wrap:wrap;gap:14px;grid-column:1/-1}
+section .cards{margin-bottom:12px}
 .card{background:#fff;border-radius:8px;padding:12px 18px;box-shadow:0 1px 3px rgba(0,0,0,.12);min-width:130px;max-width:100%;box-sizing:border-box;overflow-wrap:anywhere}
 .card b{display:block;font-size:24px}.card span{font-size:13px;color:#5b6475}
 section{min-width:0;overflow-x:auto}
-td:first-child{white-space:normal;overflow-wrap:anywhere;max-width:200px}
+table td:first-child{white-space:normal;overflow-wrap:anywhere;max-width:200px}
+table tr.done td{white-space:nowrap}
 tr.done td{font-weight:600;color:#2c7d5b}
 table{border-collapse:collapse;width:100%;font-size:13px}
 th,td{text-align:right;padding:3px 8px;border-bottom:1px solid #e3e6eb}
@@ -251,6 +253,29 @@ std::string RenderReportPage(const Report& r, const std::vector<std::string>& pr
     h += "<tr class=\"done\"><td title=\"all " + std::to_string(r.levelCount) +
          " levels\">Finished the game</td><td></td><td>" + std::to_string(r.finishedGame) +
          "</td><td></td><td></td><td></td></tr>";
+    h += "</table>";
+  }
+  h += "</section>";
+
+  // Levels players made in the editor are theirs, not the worlds': kept out of the funnel.
+  const UserLevels& u = r.userLevels;
+  h += "<section><h2>Player-made levels</h2>";
+  if (u.starts == 0 && u.wins == 0) {
+    h += "<p class=\"none\">No player-made level played in this range.</p>";
+  } else {
+    h += "<div class=\"cards\">" + Card(Num(static_cast<double>(u.players)), "players who played one") +
+         Card(Num(static_cast<double>(u.starts)), "starts") + Card(Num(static_cast<double>(u.wins)), "wins") +
+         Card(Num(static_cast<double>(u.winners)), "players who won one") +
+         Card(Num(u.secondsPlayed / 60.0, 1) + " min", "time played in won levels") + "</div>";
+    h += "<table><tr><th>Most played, by the name its maker gave it</th><th>Starts</th><th>Wins</th>"
+         "<th>Wins of starts</th></tr>";
+    for (const auto& l : u.mostPlayed) {
+      h += "<tr><td>" + EscapeHtml(l.name.empty() ? "(no name)" : l.name) + "</td><td>" + std::to_string(l.starts) +
+           "</td><td>" + std::to_string(l.wins) + "</td><td>" +
+           Percent(l.starts > 0 ? std::optional<double>(static_cast<double>(l.wins) / static_cast<double>(l.starts))
+                                : std::nullopt) +
+           "</td></tr>";
+    }
     h += "</table>";
   }
   h += "</section>";

@@ -43,6 +43,17 @@ int64_t CountMember(const nlohmann::json& doc, const char* name) {
   return it != doc.end() && it->is_number_integer() ? it->get<int64_t>() : 0;
 }
 
+// A level's name as the digests keep it: a name is the player's text, and a year of long ones
+// would make a report hold megabytes of names; past kUserLevelNameBytes it is cut, at a whole
+// UTF-8 character, and marked with an ellipsis.
+std::string ShortName(std::string name) {
+  if (name.size() <= kUserLevelNameBytes) return name;
+  size_t cut = kUserLevelNameBytes;
+  while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;
+  name.resize(cut);
+  return name + "\u2026";
+}
+
 // One process refreshes a project's digests at a time; other reports wait for it and then
 // find them fresh.
 std::mutex& RefreshMutex() {
@@ -61,6 +72,7 @@ DayDigest DigestDay(RecordStore& store, const std::string& project, int64_t day)
   std::unordered_map<uint32_t, std::string> login;
   std::map<int64_t, std::vector<uint32_t>> started, finished;
   std::map<std::string, std::pair<int64_t, std::vector<uint32_t>>> events;
+  std::vector<uint32_t> userLevelPlayers, userLevelWinners;
   auto placeOf = [&](const std::string& uuid) {
     const auto [it, added] = place.emplace(uuid, static_cast<uint32_t>(byPlace.size()));
     if (added) byPlace.push_back(uuid);
@@ -83,6 +95,24 @@ DayDigest DigestDay(RecordStore& store, const std::string& project, int64_t day)
     } else if (r.name == "event") {
       const std::string key = TextMember(doc, "eventKey");
       const bool start = key == "start_stage", end = key == "end_stage";
+      if (key == "user_level_start" || key == "user_level_end") {
+        const EventTable& table = EventTable::Game();
+        const bool won = key == "user_level_end";
+        auto& named = d.userLevelNames[ShortName(TextMember(doc, table.Slot(key, "level").c_str()))];
+        userLevelPlayers.push_back(who);
+        if (won) {
+          ++d.userLevelWins;
+          ++named[1];
+          userLevelWinners.push_back(who);
+          if (auto secs = ParseSeconds(TextMember(doc, table.Slot(key, "time").c_str()))) {
+            d.userLevelTenths += static_cast<int64_t>(std::llround(*secs * 10));
+          }
+        } else {
+          ++d.userLevelStarts;
+          ++named[0];
+        }
+        return;
+      }
       // Where the game puts each field, and what its levels count from, says the events table.
       std::optional<int64_t> level;
       if (start || end) {
@@ -120,6 +150,17 @@ DayDigest DigestDay(RecordStore& store, const std::string& project, int64_t day)
   for (const auto& [level, v] : started) d.started[level] = numbered(v);
   for (const auto& [level, v] : finished) d.finished[level] = numbered(v);
   for (const auto& [key, e] : events) d.events[key] = {e.first, numbered(e.second)};
+  d.userLevelPlayers = numbered(userLevelPlayers);
+  d.userLevelWinners = numbered(userLevelWinners);
+  if (d.userLevelNames.size() > kUserLevelNames) {
+    std::vector<std::pair<std::string, std::array<int64_t, 2>>> byStarts(d.userLevelNames.begin(),
+                                                                         d.userLevelNames.end());
+    std::stable_sort(byStarts.begin(), byStarts.end(), [](const auto& a, const auto& b) {
+      return a.second[0] + a.second[1] > b.second[0] + b.second[1];
+    });
+    byStarts.resize(kUserLevelNames);
+    d.userLevelNames = {byStarts.begin(), byStarts.end()};
+  }
   std::map<std::string, int32_t> versionIndex;
   for (const auto& [who, version] : login) {
     const auto [it, added] = versionIndex.emplace(version, static_cast<int32_t>(d.versions.size()));
@@ -172,6 +213,7 @@ std::string SerializeDigest(const DayDigest& d) {
   // The head names the lists that follow it, one a line, in this order: the players, the
   // logins' players, then per level the starts, per level the finishes, per event its players.
   json head;
+  head["v"] = kDigestFormat;
   head["r"] = d.records;
   head["p"] = d.playSeconds;
   head["versions"] = d.versions;
@@ -195,6 +237,9 @@ std::string SerializeDigest(const DayDigest& d) {
   json ads = json::object();
   for (const auto& [pos, a] : d.ads) ads[pos] = a;
   head["a"] = std::move(ads);
+  json names = json::array();
+  for (const auto& [name, n] : d.userLevelNames) names.push_back(json::array({name, n[0], n[1]}));
+  head["u"] = {{"s", d.userLevelStarts}, {"w", d.userLevelWins}, {"t", d.userLevelTenths}, {"n", std::move(names)}};
   // Texts from players' devices: invalid UTF-8 is replaced, as in the report's JSON.
   std::string out = head.dump(-1, ' ', false, json::error_handler_t::replace);
   out += '\n';
@@ -205,6 +250,8 @@ std::string SerializeDigest(const DayDigest& d) {
   for (const auto& [level, v] : d.started) PutList(out, v);
   for (const auto& [level, v] : d.finished) PutList(out, v);
   for (const auto& [key, e] : d.events) PutList(out, e.second);
+  PutList(out, d.userLevelPlayers);
+  PutList(out, d.userLevelWinners);
   return out;
 }
 
@@ -216,6 +263,11 @@ DayDigest ParseDigest(int64_t day, const std::string& text) {
   const auto head = nlohmann::json::parse(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(headEnd), nullptr,
                                           false);
   if (!head.is_object()) throw StoreError("a day digest is damaged: " + DayToDate(day));
+  // A digest of another format would read as zeros where its figures are missing.
+  if (head.value("v", 1) != kDigestFormat) {
+    throw StoreError("the day digest of " + DayToDate(day) + " has format " + std::to_string(head.value("v", 1)) +
+                     ", not " + std::to_string(kDigestFormat) + ": it was made by another version of the server");
+  }
   size_t at = headEnd + 1;
   d.records = head.value("r", int64_t{0});
   d.playSeconds = head.value("p", int64_t{0});
@@ -235,6 +287,15 @@ DayDigest ParseDigest(int64_t day, const std::string& text) {
     d.events[e.at(0).get<std::string>()] = {e.at(1).get<int64_t>(), GetList(text, at)};
   }
   for (const auto& [pos, a] : head.at("a").items()) d.ads[pos] = a.get<std::array<int64_t, 3>>();
+  const auto& user = head.at("u");
+  d.userLevelStarts = user.at("s").get<int64_t>();
+  d.userLevelWins = user.at("w").get<int64_t>();
+  d.userLevelTenths = user.at("t").get<int64_t>();
+  for (const auto& n : user.at("n")) {
+    d.userLevelNames[n.at(0).get<std::string>()] = {n.at(1).get<int64_t>(), n.at(2).get<int64_t>()};
+  }
+  d.userLevelPlayers = GetList(text, at);
+  d.userLevelWinners = GetList(text, at);
   return d;
 }
 

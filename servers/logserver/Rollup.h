@@ -28,7 +28,25 @@ struct DayDigest {
   std::map<int64_t, std::map<int64_t, int64_t>> seconds;
   std::map<std::string, std::pair<int64_t, std::vector<int64_t>>> events;  // key -> count, players
   std::map<std::string, std::array<int64_t, 3>> ads;                       // asked, shown, finished
+  // Levels players made in the game's editor ("user_level_start", "user_level_end"), apart from
+  // the worlds' funnel. The game traces an end only when the level is won.
+  std::vector<int64_t> userLevelPlayers;  // who started or won one
+  std::vector<int64_t> userLevelWinners;  // who won one
+  int64_t userLevelStarts = 0;
+  int64_t userLevelWins = 0;
+  int64_t userLevelTenths = 0;  // the won plays' times, in tenths of a second
+  // name -> starts, wins: the names players gave them; the day's kUserLevelNames most played
+  std::map<std::string, std::array<int64_t, 2>> userLevelNames;
 };
+
+// The digests' format; a digest of another is refused (a database made by an older server has
+// its digests made again when it is opened).
+constexpr int kDigestFormat = 2;
+// Names kept per day: a name played only a little on each of many days may go unnamed, while
+// the figures count every play.
+constexpr size_t kUserLevelNames = 100;
+// Bytes of a level's name kept (the rest is cut).
+constexpr size_t kUserLevelNameBytes = 80;
 
 // The digest of a day, made from its records (numbering its new players in the store).
 DayDigest DigestDay(RecordStore& store, const std::string& project, int64_t day);

@@ -19,7 +19,7 @@ constexpr int kReaders = 2;
 
 // Each step brings the schema from the previous version to the next; a server that starts on
 // an older file applies the steps it lacks, in one transaction.
-const std::array<const char*, 3> kMigrations = {
+const std::array<const char*, 4> kMigrations = {
     "CREATE TABLE records ("
     " id INTEGER PRIMARY KEY AUTOINCREMENT,"
     " project TEXT NOT NULL,"
@@ -47,6 +47,9 @@ const std::array<const char*, 3> kMigrations = {
     "CREATE TABLE players (pid INTEGER PRIMARY KEY, project TEXT NOT NULL, uuid TEXT NOT NULL,"
     " first_day INTEGER NOT NULL, UNIQUE (project, uuid));"
     "CREATE INDEX players_by_first_day ON players(project, first_day);",
+    // Digests gained the levels players made: the older ones are made again from the records
+    // (their days' marks no longer match any digest), never read as zeros.
+    "DELETE FROM day_digests;",
 };
 
 [[noreturn]] void Fail(sqlite3* db, const std::string& what) {

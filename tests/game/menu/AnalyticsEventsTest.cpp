@@ -15,6 +15,7 @@
 #include "engine/platform/Prefs.h"
 #include "engine/ui/EventSystem.h"
 #include "game/flow/Globals.h"
+#include "game/flow/LevelStart.h"
 #include "monetization/Vendor.h"
 #include "support/EngineTest.h"
 
@@ -76,6 +77,15 @@ TEST_F(AnalyticsEventsTest, EveryEventAPlayerRaisesCarriesTheFieldsOfTheEventsTa
   Press("Canvas/AfterGameUI/Next");
   Frames(2);
   Press("Canvas/HomeButton");
+  // A level the player made (here the shipped first level under a name of the player's), won
+  // after about three seconds.
+  Frames(2);
+  ASSERT_FALSE(Globals::Instance()->levelsList.empty());
+  LevelStart::BeginUserLevel(LevelEntry::UserLevel, {"My level", Globals::Instance()->levelsList[0].asset, 10, {}});
+  Frames(2);
+  ASSERT_EQ(rt().activeSceneIndex(), 1);
+  Frames(180);
+  Press("Canvas/SkipButton");
 
   std::set<std::string> names;
   for (const Seen& s : seen_) {

@@ -271,7 +271,8 @@ PostgresCluster* PostgresCluster::Get(std::string& whyNot) {
     if (attempt > 0) c->port_ = FreePort();
     started = command({bin + "/pg_ctl", "-D", c->dir_ + "/data", "-o",
                        "-c listen_addresses=127.0.0.1 -p " + std::to_string(c->port_) + " -k " + c->dir_ +
-                           " -c fsync=" + std::string(durable ? "on" : "off") + " -c max_connections=200",
+                           " -c fsync=" + std::string(durable ? "on" : "off") +
+                           " -c max_connections=200 -c track_wal_io_timing=on",
                        "-l", c->dir_ + "/log", "-w", "-s", "start"}) == 0;
   }
   if (!started) {

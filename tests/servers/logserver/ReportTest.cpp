@@ -1,5 +1,7 @@
 // The report figures from known sets of records, and who may read them.
 #include <gtest/gtest.h>
+#include <libpq-fe.h>
+#include <sqlite3.h>
 
 #include <algorithm>
 
@@ -10,6 +12,7 @@
 #include "servers/logserver/Clock.h"
 #include "servers/logserver/RecordStore.h"
 #include "servers/logserver/Report.h"
+#include "servers/logserver/Rollup.h"
 
 namespace pel::logserver::test {
 namespace {
@@ -293,6 +296,113 @@ TEST_P(ReportTest, RetentionByInstallDay) {
   EXPECT_EQ(report["retention"][0]["installDate"], DayToDate(d0));
   EXPECT_EQ(report["retention"][0]["back1"], 2);
   EXPECT_DOUBLE_EQ(report["retention"][1]["day7"].get<double>(), 0.5);
+}
+
+// Runs one statement on the database behind a store location, bypassing the store.
+void ExecuteSql(const std::string& db, const std::string& sql) {
+  if (db.rfind("sqlite:", 0) == 0) {
+    sqlite3* conn = nullptr;
+    ASSERT_EQ(sqlite3_open(db.substr(7).c_str(), &conn), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(conn, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(conn);
+    sqlite3_close(conn);
+  } else {
+    PGconn* conn = PQconnectdb(db.c_str());
+    PGresult* r = PQexec(conn, sql.c_str());
+    EXPECT_EQ(PQresultStatus(r), PGRES_COMMAND_OK) << PQerrorMessage(conn);
+    PQclear(r);
+    PQfinish(conn);
+  }
+}
+
+TEST_P(ReportTest, PlayerMadeLevelsHaveTheirOwnFiguresAndAnOlderDatabaseGetsThem) {
+  PEL_STORE_OR_SKIP(db, GetParam());
+  const std::string today = DayToDate(DayOfMillis(NowMillis()));
+  const std::string tower = "Tower <b>1</b>";
+  auto expectFigures = [&](const nlohmann::json& report) {
+    nlohmann::json want = nlohmann::json::parse(R"({"players":3,"winners":2,"starts":6,"wins":2,
+      "secondsPlayed":42.5,"mostPlayed":[{"name":"Tower <b>1</b>","starts":3,"wins":2},
+      {"name":"Ramp","starts":2,"wins":0}]})");
+    want["mostPlayed"].push_back({{"name", std::string(80, 'x') + "\u2026"}, {"starts", 1}, {"wins", 0}});
+    EXPECT_EQ(report["userLevels"], want);
+    // The worlds' funnel and the other events hold the worlds' levels only.
+    ASSERT_EQ(report["levels"].size(), 1u) << report["levels"].dump();
+    EXPECT_EQ(report["levels"][0]["started"], 1);
+    for (const auto& e : report["events"])
+      EXPECT_EQ(e["key"].get<std::string>().rfind("user_level", 0), std::string::npos);
+  };
+  {
+    ServerProcess server(db);
+    auto client = server.Client();
+    auto event = [&](int player, nlohmann::ordered_json body) {
+      auto res = Send(*client, {"event", Player(player), body.dump(), ""});
+      ASSERT_TRUE(res);
+      ASSERT_EQ(res->status, 201) << res->body;
+    };
+    // Players 0 and 1 win the tower (0 after a retry), 1 then starts the ramp, 2 never wins it;
+    // player 3 plays the worlds' first level.
+    event(0, {{"eventKey", "user_level_start"}, {"arg1", tower}});
+    event(0, {{"eventKey", "user_level_start"}, {"arg1", tower}});
+    event(0, {{"eventKey", "user_level_end"}, {"arg1", tower}, {"arg2", "12"}});
+    event(1, {{"eventKey", "user_level_start"}, {"arg1", tower}});
+    event(1, {{"eventKey", "user_level_end"}, {"arg1", tower}, {"arg2", "30.5"}});
+    event(1, {{"eventKey", "user_level_start"}, {"arg1", "Ramp"}});
+    event(2, {{"eventKey", "user_level_start"}, {"arg1", "Ramp"}});
+    event(2, {{"eventKey", "user_level_start"}, {"arg1", std::string(3000, 'x')}});  // kept as its first 80 bytes
+    event(3, {{"eventKey", "start_stage"}, {"arg1", "1"}});
+    event(3, {{"eventKey", "end_stage"}, {"arg1", "1"}, {"arg2", "12"}});
+    const auto report = GetReport(*client, today, today);
+    ASSERT_FALSE(report.is_null());
+    expectFigures(report);
+
+    // The page shows them on a card of their own, the names escaped.
+    auto page = client->Get(("/?from=" + today + "&to=" + today).c_str(),
+                            {{"Authorization", "Bearer test-report-token"}});
+    ASSERT_TRUE(page);
+    ASSERT_EQ(page->status, 200);
+    const std::string& h = page->body;
+    const size_t card = h.find("<h2>Player-made levels</h2>");
+    ASSERT_NE(card, std::string::npos);
+    EXPECT_NE(h.find("<b>3</b><span>players who played one</span>", card), std::string::npos);
+    EXPECT_NE(h.find("<b>6</b><span>starts</span>", card), std::string::npos);
+    EXPECT_NE(h.find("<b>2</b><span>wins</span>", card), std::string::npos);
+    EXPECT_NE(h.find("<b>0.7 min</b><span>time played in won levels</span>", card), std::string::npos);
+    EXPECT_NE(h.find("<tr><td>Tower &lt;b&gt;1&lt;/b&gt;</td><td>3</td><td>2</td><td>66.7%</td></tr>", card),
+              std::string::npos);
+    EXPECT_EQ(h.find("<b>1</b>"), std::string::npos) << "a level's name reached the page unescaped";
+  }
+
+  // A database whose digests were made before they held these levels: the digests as an older
+  // server wrote them, and the schema version it left.
+  const int64_t day = DayOfMillis(NowMillis());
+  std::string old;
+  {
+    auto store = OpenRecordStore(db);
+    int64_t mark = 0;
+    for (const auto& [d, m] : store->DigestMarks("pelmora")) {
+      if (d == day) mark = m;
+    }
+    ASSERT_GT(mark, 0);
+    store->ForEachDigest("pelmora", day, day, [&](int64_t, const std::string& text) {
+      const size_t headEnd = text.find('\n');
+      auto head = nlohmann::json::parse(text.substr(0, headEnd));
+      head.erase("v");
+      head.erase("u");
+      old = text.substr(headEnd);
+      old.erase(old.size() - 1);  // the two lists of players who played and won them
+      old.erase(old.rfind('\n'));
+      old.erase(old.rfind('\n') + 1);
+      old = head.dump() + old;
+    });
+    ASSERT_FALSE(old.empty());
+    // Read as it is, it would give no player-made levels at all: it is refused instead.
+    EXPECT_THROW(ParseDigest(day, old), StoreError);
+    store->PutDigest("pelmora", day, mark, old);
+  }
+  ExecuteSql(db, "DELETE FROM schema_version WHERE version = 4");
+  ServerProcess upgraded(db);
+  const auto report = GetReport(*upgraded.Client(), DayToDate(day), DayToDate(day));
+  ASSERT_FALSE(report.is_null());
+  expectFigures(report);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, ReportTest, ::testing::Values("sqlite", "postgresql"),
