@@ -797,7 +797,7 @@ void Surface::FillPolygon(std::span<const Vec2> outline, const Paint& paint) {
   RectI region = RegionOf(outline.data(), outline.size(), clip_, WrittenRows(*this));
   if (region.IsEmpty()) return;
   auto& r = Raster();
-  r.Begin(region);
+  r.Begin(region, write_.x, write_.xMax());
   r.AddPolygon(outline.data(), outline.size());
   FillResolved(*this, PaintSampler(paint));
 }
@@ -812,7 +812,7 @@ void Surface::FillContours(const std::vector<std::vector<Vec2>>& contours, const
   RectI region = RegionOf(all.data(), all.size(), clip_, WrittenRows(*this));
   if (region.IsEmpty()) return;
   auto& r = Raster();
-  r.Begin(region);
+  r.Begin(region, write_.x, write_.xMax());
   for (auto& c : contours) r.AddPolygon(c.data(), c.size());
   FillResolved(*this, PaintSampler(paint));
 }
@@ -840,10 +840,14 @@ struct CoverageRows {
 // they are: the raster gets the very lines in the very order.
 CoverageRows RasterizeTriangleCoverage(std::span<const Vec2> positions, std::span<const int> indices,
                                        std::span<const int> pieceStarts, const RectI& region,
-                                       const detail::TriangleOutline* outline) {
+                                       const detail::TriangleOutline* outline, int writeFrom, int writeTo) {
   const std::size_t nv = positions.size(), nt = indices.size() / 3;
   auto valid = [&](std::size_t t) { return detail::TriangleIsValid(indices, t, nv); };
   auto& r = Raster();
+  // Pieces joined by maximum: each piece's coverage comes from its own raster over its own box,
+  // so the mask needs only the written columns, and a piece whose box misses them adds nothing
+  // there and is not rasterised.
+  const RectI maskRegion = RectI::Intersection(region, {writeFrom, region.y, writeTo - writeFrom, region.height});
   if (outline) {
     auto addPiece = [&](std::size_t p) {
       for (int e = outline->pieceEdges[p]; e < outline->pieceEdges[p + 1]; ++e)
@@ -851,30 +855,32 @@ CoverageRows RasterizeTriangleCoverage(std::span<const Vec2> positions, std::spa
                   outline->edges[static_cast<std::size_t>(e)].second);
     };
     if (!outline->pieces) {
-      r.Begin(region);
+      r.Begin(region, writeFrom, writeTo);
       addPiece(0);
       return {&r, nullptr};
     }
     CoverageMask& mask = Mask();
-    mask.Begin(region);
+    mask.Begin(maskRegion);
+    if (maskRegion.IsEmpty()) return {nullptr, &mask};
     for (std::size_t p = 0; p + 1 < outline->pieceEdges.size(); ++p) {
       if (!outline->pieceValid[p]) continue;
       Vec2 pbox[2] = {outline->pieceLo[p], outline->pieceHi[p]};
       RectI pregion = RegionOf(pbox, 2, region, region);
-      if (pregion.IsEmpty()) continue;
-      r.Begin(pregion);
+      if (pregion.IsEmpty() || pregion.x >= writeTo || pregion.xMax() <= writeFrom) continue;
+      r.Begin(pregion, writeFrom, writeTo);
       addPiece(p);
       r.Resolve([&](int y, int xs, int count, const float* cov) { mask.Merge(y, xs, count, cov); });
     }
     return {nullptr, &mask};
   }
   if (pieceStarts.empty()) {
-    r.Begin(region);
+    r.Begin(region, writeFrom, writeTo);
     AddTriangleEdges(r, positions, indices, 0, nt, valid);
     return {&r, nullptr};
   }
   CoverageMask& mask = Mask();
-  mask.Begin(region);
+  mask.Begin(maskRegion);
+  if (maskRegion.IsEmpty()) return {nullptr, &mask};
   for (std::size_t p = 0; p < pieceStarts.size(); ++p) {
     std::size_t t0 = static_cast<std::size_t>(std::max(0, pieceStarts[p]));
     std::size_t t1 = p + 1 < pieceStarts.size() ? static_cast<std::size_t>(std::max(0, pieceStarts[p + 1])) : nt;
@@ -884,8 +890,8 @@ CoverageRows RasterizeTriangleCoverage(std::span<const Vec2> positions, std::spa
     if (!detail::TriangleBounds(positions, indices.subspan(t0 * 3, (t1 - t0) * 3), lo, hi)) continue;
     Vec2 pbox[2] = {lo, hi};
     RectI pregion = RegionOf(pbox, 2, region, region);
-    if (pregion.IsEmpty()) continue;
-    r.Begin(pregion);
+    if (pregion.IsEmpty() || pregion.x >= writeTo || pregion.xMax() <= writeFrom) continue;
+    r.Begin(pregion, writeFrom, writeTo);
     AddTriangleEdges(r, positions, indices, t0, t1, valid);
     r.Resolve([&](int y, int xs, int count, const float* cov) { mask.Merge(y, xs, count, cov); });
   }
@@ -1096,7 +1102,9 @@ static void FillTriangleUnion(Surface& surface, std::span<const Vec2> positions,
   const RectI region = RectI::Intersection(shape, WrittenRows(surface));
   if (region.IsEmpty()) return;
   PaintSampler ps(paint);
-  const CoverageRows rows = RasterizeTriangleCoverage(positions, indices, pieceStarts, region, outline);
+  const RectI& written = surface.writeRect();
+  const CoverageRows rows =
+      RasterizeTriangleCoverage(positions, indices, pieceStarts, region, outline, written.x, written.xMax());
   if (!hasColors && !hasUV) {
     FillRows(surface, ps, rows);
     return;
