@@ -383,7 +383,23 @@ void DrawList::PrepareForReplay(const std::vector<RectI>& rects, RasterWorkers* 
     return a.op == b.op && a.hash == b.hash && a.points.size() == b.points.size() && a.ints == b.ints &&
            (a.points.empty() || std::memcmp(a.points.data(), b.points.data(), a.points.size() * sizeof(Vec2)) == 0);
   };
-  std::vector<DrawListEntry*> todo;
+  // The strokes the picture before worked out that can grow at their end (the line being
+  // drawn): one that gained points keeps its sides and discs and builds only its new end.
+  thread_local std::vector<const DrawListEntry*> growable;
+  growable.clear();
+  if (previous && previous != this)
+    for (std::size_t i = 0; i < previous->count_; ++i)
+      if (const DrawListEntry& p = previous->commands_[i];
+          p.op == DrawListEntry::Op::Polyline && p.strokeGeometry && p.outline && p.strokeGeometry->extendable)
+        growable.push_back(&p);
+  auto grownFrom = [](const DrawListEntry& c) -> const DrawListEntry* {
+    for (const DrawListEntry* p : growable)
+      if (p->clip == c.clip && p->points.size() < c.points.size() &&
+          std::memcmp(p->points.data(), c.points.data(), p->points.size() * sizeof(Vec2)) == 0)
+        return p;
+    return nullptr;
+  };
+  std::vector<std::pair<DrawListEntry*, const DrawListEntry*>> todo;
   for (std::size_t i = 0; i < count_; ++i) {
     DrawListEntry& c = commands_[i];
     const bool stroke = c.op == DrawListEntry::Op::Polyline, mesh = c.op == DrawListEntry::Op::Triangles;
@@ -396,17 +412,21 @@ void DrawList::PrepareForReplay(const std::vector<RectI>& rects, RasterWorkers* 
       c.strokeGeometry = it->second->strokeGeometry;
       continue;
     }
-    todo.push_back(&c);
+    todo.push_back({&c, stroke ? grownFrom(c) : nullptr});
   }
   auto prepare = [&](int i) {
-    DrawListEntry& c = *todo[static_cast<std::size_t>(i)];
+    auto [at, from] = todo[static_cast<std::size_t>(i)];
+    DrawListEntry& c = *at;
     auto outline = std::make_shared<detail::TriangleOutline>();
     if (c.op == DrawListEntry::Op::Triangles) {
       detail::BuildTriangleOutline(c.points, c.ints, {}, *outline);
     } else {
       auto g = std::make_shared<detail::StrokeGeometry>();
-      detail::BuildStroke(c.points.data(), c.points.size(), c.stroke, *g);
-      detail::BuildTriangleOutline(g->positions, g->indices, g->pieceStarts, *outline);
+      if (!from || !detail::ExtendStroke(*from->strokeGeometry, *from->outline, c.points.data(), c.points.size(),
+                                         c.stroke, *g, *outline)) {
+        detail::BuildStroke(c.points.data(), c.points.size(), c.stroke, *g);
+        detail::BuildTriangleOutline(g->positions, g->indices, g->pieceStarts, *outline);
+      }
       c.strokeGeometry = std::move(g);
     }
     c.outline = std::move(outline);

@@ -149,6 +149,8 @@ void BuildStroke(const Vec2* points, std::size_t count, const StrokeStyle& style
   out.indices.clear();
   out.pieceStarts.clear();
   out.uniformColor = style.startColor == style.endColor;
+  out.points.clear();
+  out.extendable = false;
 
   // Drop repeated points; arc length gives each point its place along the line.
   std::vector<Vec2> p;
@@ -177,6 +179,14 @@ void BuildStroke(const Vec2* points, std::size_t count, const StrokeStyle& style
     for (std::size_t i = 0; i < n; ++i) run[i] = {p[i], tOf(along[i])};
     b.Run(run, closed);
     b.Finish();
+    out.extendable = !closed && n >= 2 && style.roundJoins && style.startWidth == style.endWidth &&
+                     style.startWidth > 0 && std::isfinite(style.startWidth) && out.uniformColor;
+    if (out.extendable) {
+      out.points = std::move(p);
+      out.width = style.startWidth;
+      out.color = style.startColor;
+      out.roundCaps = style.roundCaps;
+    }
     return;
   }
 

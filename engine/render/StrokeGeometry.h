@@ -20,6 +20,15 @@ struct StrokeGeometry {
   // joined by maximum coverage, each one filled on its own.
   std::vector<int> pieceStarts;
   bool uniformColor = true;
+  // The points after repeats were dropped, and whether the stroke can be grown at its end
+  // without being built again (ExtendStroke): open, undashed, of one width above zero and one
+  // colour, with round joins. Then every side is four vertices and two triangles, and every
+  // join and cap the same disc.
+  std::vector<Vec2> points;
+  bool extendable = false;
+  float width = 0;
+  Color color;
+  bool roundCaps = false;
 };
 
 // Points in pixels; tolerance is the largest gap allowed between a true arc and its polygon.

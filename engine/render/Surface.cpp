@@ -927,6 +927,133 @@ void detail::BuildTriangleOutline(std::span<const Vec2> positions, std::span<con
   out.pieceEdges.push_back(static_cast<int>(out.edges.size()));
 }
 
+bool detail::ExtendStroke(const StrokeGeometry& before, const TriangleOutline& beforeOutline, const Vec2* points,
+                          std::size_t count, const StrokeStyle& style, StrokeGeometry& out, TriangleOutline& outline) {
+  if (!before.extendable || !beforeOutline.valid || !beforeOutline.pieces) return false;
+  if (style.closed || (style.dashLength > 0 && style.gapLength > 0) || !style.roundJoins) return false;
+  if (style.startWidth != style.endWidth || style.startWidth != before.width || style.startColor != style.endColor ||
+      style.startColor != before.color || style.roundCaps != before.roundCaps)
+    return false;
+  // The points as BuildStroke keeps them; the first must be the stroke's before.
+  thread_local std::vector<Vec2> q;
+  q.clear();
+  for (std::size_t i = 0; i < count; ++i) {
+    if (!std::isfinite(points[i].x) || !std::isfinite(points[i].y)) continue;
+    if (!q.empty() && (points[i] - q.back()).SqrLength() < 1e-8f) continue;
+    q.push_back(points[i]);
+  }
+  const std::size_t m = before.points.size(), k = q.size();
+  if (m < 2 || k <= m || std::memcmp(q.data(), before.points.data(), m * sizeof(Vec2)) != 0) return false;
+  // The new end on its own, from the last old side on: that side and the first cap are dropped,
+  // the rest (the new sides, the joins from the old last point on, the last cap) taken. Each
+  // side and disc depends on its own points alone (one width, one colour), so they are the very
+  // vertices the whole stroke gets.
+  thread_local StrokeGeometry tail;
+  BuildStroke(q.data() + (m - 2), k - m + 2, style, tail);
+  const int caps = style.roundCaps ? 2 : 0;
+  const int nd = ArcSegments(0.5f * style.startWidth, 2 * kPi, 0.05f, 8);  // a disc's triangles
+  // A stroke of j points: 4 vertices and 2 triangles a side, then its discs, nd + 1 vertices
+  // and nd triangles each (joins, then caps).
+  auto laidOut = [&](const StrokeGeometry& g, std::size_t j) {
+    const std::size_t discs = j - 2 + caps;
+    if (g.positions.size() != 4 * (j - 1) + discs * (nd + 1) || g.colors.size() != g.positions.size() ||
+        g.indices.size() != 3 * (2 * (j - 1) + discs * nd) || g.pieceStarts.size() != 1 + discs)
+      return false;
+    return g.pieceStarts[0] == 0 && (discs == 0 || g.pieceStarts[1] == static_cast<int>(2 * (j - 1)));
+  };
+  if (!laidOut(before, m) || !laidOut(tail, k - m + 2)) return false;
+  if (beforeOutline.pieceEdges.size() != before.pieceStarts.size() + 1) return false;
+
+  out.positions.clear();
+  out.colors.clear();
+  out.indices.clear();
+  out.pieceStarts.clear();
+  out.uniformColor = true;
+  // Vertices [from, to) of g, and its triangles [t0, t1) (which use only those), appended.
+  auto append = [&](const StrokeGeometry& g, std::size_t from, std::size_t to, std::size_t t0, std::size_t t1) {
+    const int shift = static_cast<int>(out.positions.size()) - static_cast<int>(from);
+    out.positions.insert(out.positions.end(), g.positions.begin() + static_cast<std::ptrdiff_t>(from),
+                         g.positions.begin() + static_cast<std::ptrdiff_t>(to));
+    out.colors.insert(out.colors.end(), g.colors.begin() + static_cast<std::ptrdiff_t>(from),
+                      g.colors.begin() + static_cast<std::ptrdiff_t>(to));
+    for (std::size_t i = t0 * 3; i < t1 * 3; ++i) out.indices.push_back(g.indices[i] + shift);
+  };
+  const std::size_t j = k - m + 2;  // the tail's points
+  const std::size_t oldSides = 4 * (m - 1), tailSides = 4 * (j - 1);
+  append(before, 0, oldSides, 0, 2 * (m - 1));
+  append(tail, 4, tailSides, 2, 2 * (j - 1));
+  // Disc d of g (0: its first join).
+  auto appendDisc = [&](const StrokeGeometry& g, std::size_t sides, std::size_t d) {
+    const std::size_t v = sides + d * (nd + 1), t = sides / 2 + d * nd;
+    append(g, v, v + nd + 1, t, t + nd);
+  };
+  for (std::size_t d = 0; d < m - 2; ++d) appendDisc(before, oldSides, d);
+  for (std::size_t d = 0; d < j - 2; ++d) appendDisc(tail, tailSides, d);
+  if (caps) {
+    appendDisc(before, oldSides, m - 2);  // the first cap
+    appendDisc(tail, tailSides, j - 1);   // the last cap
+  }
+  const std::size_t sideTris = 2 * (k - 1), discs = k - 2 + caps;
+  out.pieceStarts.push_back(0);
+  for (std::size_t d = 0; d < discs; ++d) out.pieceStarts.push_back(static_cast<int>(sideTris + d * nd));
+  out.points.assign(q.begin(), q.end());
+  out.extendable = true;
+  out.width = style.startWidth;
+  out.color = style.startColor;
+  out.roundCaps = style.roundCaps;
+
+  // The outline: the sides' edges of before, then the new sides' (their vertices come after
+  // every old side's, so they sort after them, and no edge is shared across sides); each disc's
+  // edges as before or as they come out alone.
+  const std::size_t nv = out.positions.size();
+  auto valid = [&](std::size_t t) { return TriangleIsValid(out.indices, t, nv); };
+  const TriangleOutline& bo = beforeOutline;
+  outline = {};
+  outline.pieces = true;
+  auto copyPiece = [&](std::size_t p) {
+    outline.pieceEdges.push_back(static_cast<int>(outline.edges.size()));
+    outline.edges.insert(outline.edges.end(), bo.edges.begin() + bo.pieceEdges[p], bo.edges.begin() + bo.pieceEdges[p + 1]);
+    outline.pieceValid.push_back(bo.pieceValid[p]);
+    outline.pieceLo.push_back(bo.pieceLo[p]);
+    outline.pieceHi.push_back(bo.pieceHi[p]);
+  };
+  auto newPiece = [&](std::size_t t0, std::size_t t1) {
+    outline.pieceEdges.push_back(static_cast<int>(outline.edges.size()));
+    Vec2 lo, hi;
+    const bool ok = t1 > t0 && TriangleBounds(out.positions, std::span<const int>(out.indices).subspan(t0 * 3, (t1 - t0) * 3), lo, hi);
+    outline.pieceValid.push_back(ok);
+    outline.pieceLo.push_back(lo);
+    outline.pieceHi.push_back(hi);
+    if (ok) CollectTriangleEdges(out.positions, out.indices, t0, t1, valid, outline.edges);
+  };
+  if (!bo.pieceValid[0]) return false;
+  {
+    copyPiece(0);
+    Vec2 lo, hi;
+    if (!TriangleBounds(out.positions, std::span<const int>(out.indices).subspan(6 * (m - 1), 6 * (k - m)), lo, hi))
+      return false;
+    CollectTriangleEdges(out.positions, out.indices, 2 * (m - 1), 2 * (k - 1), valid, outline.edges);
+    Vec2& plo = outline.pieceLo[0];
+    Vec2& phi = outline.pieceHi[0];
+    plo = {std::min(plo.x, lo.x), std::min(plo.y, lo.y)};
+    phi = {std::max(phi.x, hi.x), std::max(phi.y, hi.y)};
+  }
+  for (std::size_t d = 0; d < discs; ++d) {
+    const bool old = d < m - 2 || (caps && d == discs - 2);
+    if (old) copyPiece(d < m - 2 ? 1 + d : 1 + (m - 2));
+    else newPiece(sideTris + d * nd, sideTris + (d + 1) * nd);
+  }
+  outline.pieceEdges.push_back(static_cast<int>(outline.edges.size()));
+  outline.valid = true;
+  outline.lo = outline.pieceLo[0], outline.hi = outline.pieceHi[0];
+  for (std::size_t p = 1; p < outline.pieceLo.size(); ++p) {
+    if (!outline.pieceValid[p]) continue;
+    outline.lo = {std::min(outline.lo.x, outline.pieceLo[p].x), std::min(outline.lo.y, outline.pieceLo[p].y)};
+    outline.hi = {std::max(outline.hi.x, outline.pieceHi[p].x), std::max(outline.hi.y, outline.pieceHi[p].y)};
+  }
+  return true;
+}
+
 namespace {
 
 // Which plane a pixel takes its attributes from (stage 6 behind one call).
