@@ -29,6 +29,20 @@ class Hasher {
     if (n == 0) return Word(0);
     const auto* p = static_cast<const unsigned char*>(data);
     std::size_t i = 0;
+    if (n >= 64) {
+      // Long runs (text masks, vertex lists) in four lanes of independent multiplies, folded
+      // into the hash at the end: one chain of dependent multiplies per word would take most of
+      // a busy frame's recording.
+      std::uint64_t lane[4] = {h_, h_ ^ 0x632BE59BD9B4E019ull, h_ ^ 0x8CB92BA72F3D8DD7ull, h_ ^ 0x5851F42D4C957F2Dull};
+      for (; i + 32 <= n; i += 32)
+        for (int k = 0; k < 4; ++k) {
+          std::uint64_t w;
+          std::memcpy(&w, p + i + 8 * k, 8);
+          lane[k] = (lane[k] ^ (w * 0x9E3779B97F4A7C15ull)) * 0xBF58476D1CE4E5B9ull;
+          lane[k] = (lane[k] << 31) | (lane[k] >> 33);
+        }
+      for (std::uint64_t l : lane) Word(l);
+    }
     for (; i + 8 <= n; i += 8) {
       std::uint64_t w;
       std::memcpy(&w, p + i, 8);
@@ -369,8 +383,7 @@ void DamageGrid::Mark(const RectI& rect) {
               dirty.begin() + static_cast<std::ptrdiff_t>(r) * columns + c1 + 1, std::uint8_t{1});
 }
 
-void DrawList::PrepareForReplay(const std::vector<RectI>& rects, RasterWorkers* workers, int threads,
-                                const DrawList* previous) {
+int DrawList::BeginPreparation(const std::vector<RectI>& rects, const DrawList* previous) {
   PrepareTextures();
   // The strokes and meshes the picture before worked out, by hash: one that stood still (the
   // hills behind a moving shape) keeps its outline from frame to frame.
@@ -399,7 +412,8 @@ void DrawList::PrepareForReplay(const std::vector<RectI>& rects, RasterWorkers* 
         return p;
     return nullptr;
   };
-  std::vector<std::pair<DrawListEntry*, const DrawListEntry*>> todo;
+  std::vector<std::pair<DrawListEntry*, const DrawListEntry*>>& todo = todo_;
+  todo.clear();
   for (std::size_t i = 0; i < count_; ++i) {
     DrawListEntry& c = commands_[i];
     const bool stroke = c.op == DrawListEntry::Op::Polyline, mesh = c.op == DrawListEntry::Op::Triangles;
@@ -414,24 +428,33 @@ void DrawList::PrepareForReplay(const std::vector<RectI>& rects, RasterWorkers* 
     }
     todo.push_back({&c, stroke ? grownFrom(c) : nullptr});
   }
-  auto prepare = [&](int i) {
-    auto [at, from] = todo[static_cast<std::size_t>(i)];
-    DrawListEntry& c = *at;
-    auto outline = std::make_shared<detail::TriangleOutline>();
-    if (c.op == DrawListEntry::Op::Triangles) {
-      detail::BuildTriangleOutline(c.points, c.ints, {}, *outline);
-    } else {
-      auto g = std::make_shared<detail::StrokeGeometry>();
-      if (!from || !detail::ExtendStroke(*from->strokeGeometry, *from->outline, c.points.data(), c.points.size(),
-                                         c.stroke, *g, *outline)) {
-        detail::BuildStroke(c.points.data(), c.points.size(), c.stroke, *g);
-        detail::BuildTriangleOutline(g->positions, g->indices, g->pieceStarts, *outline);
-      }
-      c.strokeGeometry = std::move(g);
+  return static_cast<int>(todo.size());
+}
+
+void DrawList::Prepare(int i) {
+  auto [at, from] = todo_[static_cast<std::size_t>(i)];
+  DrawListEntry& c = *at;
+  auto outline = std::make_shared<detail::TriangleOutline>();
+  if (c.op == DrawListEntry::Op::Triangles) {
+    detail::BuildTriangleOutline(c.points, c.ints, {}, *outline);
+  } else {
+    auto g = std::make_shared<detail::StrokeGeometry>();
+    if (!from || !detail::ExtendStroke(*from->strokeGeometry, *from->outline, c.points.data(), c.points.size(),
+                                       c.stroke, *g, *outline)) {
+      detail::BuildStroke(c.points.data(), c.points.size(), c.stroke, *g);
+      detail::BuildTriangleOutline(g->positions, g->indices, g->pieceStarts, *outline);
     }
-    c.outline = std::move(outline);
-  };
-  const int n = static_cast<int>(todo.size());
+    c.strokeGeometry = std::move(g);
+  }
+  c.outline = std::move(outline);
+}
+
+RectI DrawList::PreparedReach(int i) const { return todo_[static_cast<std::size_t>(i)].first->reach; }
+
+void DrawList::PrepareForReplay(const std::vector<RectI>& rects, RasterWorkers* workers, int threads,
+                                const DrawList* previous) {
+  const int n = BeginPreparation(rects, previous);
+  auto prepare = [&](int i) { Prepare(i); };
   if (workers && threads > 1 && n > 1) {
     workers->Run(n, prepare, threads);
     return;

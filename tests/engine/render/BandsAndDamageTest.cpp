@@ -4,10 +4,13 @@
 // filling triangles.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "RasterScenes.h"
@@ -318,6 +321,27 @@ TEST(Strokes, AStrokeGrownAtItsEndIsTheStrokeBuiltWhole) {
   detail::BuildStroke(line.data() + 1, 10, style, before);
   detail::BuildTriangleOutline(before.positions, before.indices, before.pieceStarts, beforeOutline);
   EXPECT_FALSE(detail::ExtendStroke(before, beforeOutline, line.data(), 14, style, out, outOutline));
+}
+
+// Every index of every Run is called once, on however many threads each Run asks for, with
+// helpers warmed, spinning or asleep in between, and with more indexes than one round holds.
+TEST(RasterWorkersRuns, CallEveryIndexOnceWhateverTheThreadsAndTheirState) {
+  RasterWorkers workers(3);
+  std::vector<std::atomic<int>> calls(70000);
+  auto run = [&](int count, int threads) {
+    for (int i = 0; i < count; ++i) calls[static_cast<std::size_t>(i)] = 0;
+    workers.Run(count, [&](int i) { calls[static_cast<std::size_t>(i)].fetch_add(1); }, threads);
+    int wrong = 0;
+    for (int i = 0; i < count; ++i) wrong += calls[static_cast<std::size_t>(i)].load() != 1;
+    EXPECT_EQ(wrong, 0) << count << " indexes on " << threads << " threads";
+  };
+  for (int round = 0; round < 200; ++round) {
+    if (round % 3 == 0) workers.Warm(4);
+    run(1 + round % 17, 1 + round % 4);
+    if (round % 50 == 49) std::this_thread::sleep_for(std::chrono::milliseconds(2));  // past every spin
+  }
+  run(70000, 4);  // rounds of at most 65535 indexes
+  EXPECT_EQ(workers.started(), 3);
 }
 
 TEST(Damage, ATextureRedrawnInPlaceDamagesItsImage) {
