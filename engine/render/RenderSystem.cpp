@@ -34,14 +34,18 @@ void Compact(std::vector<Handle<T>>& list) {
 
 }  // namespace
 
-// Another thread for each this many changed pixels, whatever the picture's size: a helper's
-// share must take longer to draw (a few nanoseconds a pixel) than starting and stopping it
-// costs, tens of microseconds. The line being drawn at a phone's size and the shapes moving on
-// a menu or a level in a window damage fewer, which one thread draws in well under a frame
-// while waking others would cost more processor time than it saves (a share of a core of a
-// game in a window, measured by bench/window-cpu); a big picture's busy frame has several
-// threads' worth.
+// How many changed pixels are worth another thread. A helper's share must take longer to draw
+// (a few nanoseconds a pixel) than starting it and letting it spin for the next picture costs,
+// tens of microseconds: on a big picture (a tablet's or a desktop's screen), a thread for each
+// kMinPixelsPerThread, so that its busy frames (the line being drawn, shapes moving) take four.
+// A smaller picture's busy frames are quick on one thread, and in a window that sleeps between
+// frames the helpers' wake-ups and spins cost more processor time than they save (the returning
+// player's menu at 530x942, measured by bench/window-cpu, took 11 % of a core on threads
+// against 6 % on one); there only whole rows' worth of pixels per thread bring them in: a
+// scene change, a resize, a full redraw.
+constexpr long long kBigPicturePixels = 2'000'000;
 constexpr long long kMinPixelsPerThread = 12'000;
+constexpr int kMinRowsPerThread = 64;
 constexpr int kMaxRasterThreads = 4;
 
 RenderSystem::RenderSystem() = default;
@@ -301,8 +305,11 @@ void RenderSystem::DrawChangedRects() {
   pixelsDrawn_ += pixels;
   lastThreads_ = 1;
   if (pixels == 0) return;
-  const int threads = static_cast<int>(
-      std::min<long long>(rasterThreads(), std::max<long long>(1, pixels / kMinPixelsPerThread)));
+  const long long picture = static_cast<long long>(frame_.width()) * frame_.height();
+  const long long perThread = picture >= kBigPicturePixels
+                                  ? kMinPixelsPerThread
+                                  : static_cast<long long>(kMinRowsPerThread) * std::max(1, frame_.width());
+  const int threads = static_cast<int>(std::min<long long>(rasterThreads(), std::max<long long>(1, pixels / perThread)));
   lastThreads_ = threads;
   const DrawList* previous = previousValid_ ? &lists_[1 - current_] : nullptr;
   if (threads <= 1) {
