@@ -26,7 +26,8 @@ class Builder {
 
   int Vertex(Vec2 p, float t) {
     out_.positions.push_back(p);
-    out_.colors.push_back(ColorAt(t));
+    // A stroke of one colour is filled with that colour: its vertices need none.
+    if (!out_.uniformColor) out_.colors.push_back(ColorAt(t));
     return static_cast<int>(out_.positions.size()) - 1;
   }
   // Sides and bevels abut each other exactly and form one piece, whose coverage adds up; each

@@ -14,7 +14,7 @@ namespace pel::detail {
 
 struct StrokeGeometry {
   std::vector<Vec2> positions;
-  std::vector<Color> colors;
+  std::vector<Color> colors;  // empty when uniformColor
   std::vector<int> indices;
   // The triangle (index / 3) where each piece (a side, a join, a cap) starts; the pieces are
   // joined by maximum coverage, each one filled on its own.

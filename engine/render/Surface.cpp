@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <climits>
+#include <cstdlib>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -849,7 +851,21 @@ CoverageRows RasterizeTriangleCoverage(std::span<const Vec2> positions, std::spa
   // there and is not rasterised.
   const RectI maskRegion = RectI::Intersection(region, {writeFrom, region.y, writeTo - writeFrom, region.height});
   if (outline) {
+    // A view within one band of rows takes the first piece's edges that reach that band.
+    constexpr int k = detail::TriangleOutline::kBinRows;
+    const int band = region.y >= 0 ? region.y / k : -1 - (-region.y - 1) / k;
+    const bool oneBand = !outline->binStarts.empty() && region.height > 0 &&
+                         (region.yMax() - 1 - band * k) < k && band >= outline->binFirst &&
+                         band - outline->binFirst + 1 < static_cast<int>(outline->binStarts.size());
     auto addPiece = [&](std::size_t p) {
+      if (p == 0 && oneBand) {
+        const std::size_t q = static_cast<std::size_t>(band - outline->binFirst);
+        for (int i = outline->binStarts[q]; i < outline->binStarts[q + 1]; ++i) {
+          const auto& edge = outline->edges[static_cast<std::size_t>(outline->binEdges[static_cast<std::size_t>(i)])];
+          r.AddLine(edge.first, edge.second);
+        }
+        return;
+      }
       for (int e = outline->pieceEdges[p]; e < outline->pieceEdges[p + 1]; ++e)
         r.AddLine(outline->edges[static_cast<std::size_t>(e)].first,
                   outline->edges[static_cast<std::size_t>(e)].second);
@@ -900,6 +916,57 @@ CoverageRows RasterizeTriangleCoverage(std::span<const Vec2> positions, std::spa
 
 }  // namespace
 
+namespace {
+
+// The first piece's edges by bands of rows (TriangleOutline::binStarts).
+void BinFirstPiece(detail::TriangleOutline& out) {
+  out.binStarts.clear();
+  out.binEdges.clear();
+  out.binFirst = 0;
+  if (out.pieceEdges.size() < 2) return;
+  const int e0 = out.pieceEdges[0], e1 = out.pieceEdges[1];
+  if (e1 - e0 < 64) return;
+  constexpr int k = detail::TriangleOutline::kBinRows;
+  // Rows an edge reaches: floor(top) .. ceil(bottom) - 1, as the raster walks them.
+  auto bands = [&](int e, int& b0, int& b1) {
+    const auto& [a, b] = out.edges[static_cast<std::size_t>(e)];
+    const float top = std::min(a.y, b.y), bottom = std::max(a.y, b.y);
+    if (!(top < bottom) || !std::isfinite(top) || !std::isfinite(bottom) || top < -1e7f || bottom > 1e7f) return false;
+    b0 = static_cast<int>(std::floor(std::floor(top) / k));
+    b1 = static_cast<int>(std::floor((std::ceil(bottom) - 1) / k));
+    return b1 >= b0;
+  };
+  int lo = INT_MAX, hi = INT_MIN;
+  for (int e = e0; e < e1; ++e) {
+    int b0, b1;
+    // An edge the raster would not take (flat, not finite, far out) keeps the piece unbinned.
+    const auto& [a, b] = out.edges[static_cast<std::size_t>(e)];
+    if (a.y == b.y) continue;
+    if (!bands(e, b0, b1)) return;
+    lo = std::min(lo, b0), hi = std::max(hi, b1);
+  }
+  if (lo > hi || hi - lo > 4096) return;
+  out.binFirst = lo;
+  out.binStarts.assign(static_cast<std::size_t>(hi - lo + 2), 0);
+  for (int e = e0; e < e1; ++e) {
+    int b0, b1;
+    const auto& [a, b] = out.edges[static_cast<std::size_t>(e)];
+    if (a.y == b.y || !bands(e, b0, b1)) continue;
+    for (int q = b0; q <= b1; ++q) ++out.binStarts[static_cast<std::size_t>(q - lo + 1)];
+  }
+  for (std::size_t q = 1; q < out.binStarts.size(); ++q) out.binStarts[q] += out.binStarts[q - 1];
+  out.binEdges.resize(static_cast<std::size_t>(out.binStarts.back()));
+  std::vector<int> at(out.binStarts.begin(), out.binStarts.end() - 1);
+  for (int e = e0; e < e1; ++e) {
+    int b0, b1;
+    const auto& [a, b] = out.edges[static_cast<std::size_t>(e)];
+    if (a.y == b.y || !bands(e, b0, b1)) continue;
+    for (int q = b0; q <= b1; ++q) out.binEdges[static_cast<std::size_t>(at[static_cast<std::size_t>(q - lo)]++)] = e;
+  }
+}
+
+}  // namespace
+
 void detail::BuildTriangleOutline(std::span<const Vec2> positions, std::span<const int> indices,
                                   std::span<const int> pieceStarts, TriangleOutline& out) {
   const std::size_t nv = positions.size(), nt = indices.size() / 3;
@@ -925,6 +992,7 @@ void detail::BuildTriangleOutline(std::span<const Vec2> positions, std::span<con
     if (ok) CollectTriangleEdges(positions, indices, t0, t1, valid, out.edges);
   }
   out.pieceEdges.push_back(static_cast<int>(out.edges.size()));
+  BinFirstPiece(out);
 }
 
 bool detail::ExtendStroke(const StrokeGeometry& before, const TriangleOutline& beforeOutline, const Vec2* points,
@@ -956,7 +1024,7 @@ bool detail::ExtendStroke(const StrokeGeometry& before, const TriangleOutline& b
   // and nd triangles each (joins, then caps).
   auto laidOut = [&](const StrokeGeometry& g, std::size_t j) {
     const std::size_t discs = j - 2 + caps;
-    if (g.positions.size() != 4 * (j - 1) + discs * (nd + 1) || g.colors.size() != g.positions.size() ||
+    if (g.positions.size() != 4 * (j - 1) + discs * (nd + 1) || !g.colors.empty() ||
         g.indices.size() != 3 * (2 * (j - 1) + discs * nd) || g.pieceStarts.size() != 1 + discs)
       return false;
     return g.pieceStarts[0] == 0 && (discs == 0 || g.pieceStarts[1] == static_cast<int>(2 * (j - 1)));
@@ -974,8 +1042,6 @@ bool detail::ExtendStroke(const StrokeGeometry& before, const TriangleOutline& b
     const int shift = static_cast<int>(out.positions.size()) - static_cast<int>(from);
     out.positions.insert(out.positions.end(), g.positions.begin() + static_cast<std::ptrdiff_t>(from),
                          g.positions.begin() + static_cast<std::ptrdiff_t>(to));
-    out.colors.insert(out.colors.end(), g.colors.begin() + static_cast<std::ptrdiff_t>(from),
-                      g.colors.begin() + static_cast<std::ptrdiff_t>(to));
     for (std::size_t i = t0 * 3; i < t1 * 3; ++i) out.indices.push_back(g.indices[i] + shift);
   };
   const std::size_t j = k - m + 2;  // the tail's points
@@ -1051,6 +1117,7 @@ bool detail::ExtendStroke(const StrokeGeometry& before, const TriangleOutline& b
     outline.lo = {std::min(outline.lo.x, outline.pieceLo[p].x), std::min(outline.lo.y, outline.pieceLo[p].y)};
     outline.hi = {std::max(outline.hi.x, outline.pieceHi[p].x), std::max(outline.hi.y, outline.pieceHi[p].y)};
   }
+  BinFirstPiece(outline);
   return true;
 }
 

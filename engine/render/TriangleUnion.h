@@ -47,6 +47,13 @@ struct TriangleOutline {
   std::vector<int> pieceEdges;  // piece p's edges are [pieceEdges[p], pieceEdges[p + 1])
   std::vector<char> pieceValid;
   std::vector<Vec2> pieceLo, pieceHi;
+  // The first piece's edges (a stroke's sides, or a whole mesh) by bands of kBinRows rows: band
+  // binFirst + b holds, in their order, the edges that reach its rows, from binStarts[b] in
+  // binEdges; a view within one band takes those alone, the very lines in the very order the
+  // raster would have kept of them all. Empty when the piece has few edges.
+  static constexpr int kBinRows = 16;
+  int binFirst = 0;
+  std::vector<int> binStarts, binEdges;
 };
 void BuildTriangleOutline(std::span<const Vec2> positions, std::span<const int> indices,
                           std::span<const int> pieceStarts, TriangleOutline& out);

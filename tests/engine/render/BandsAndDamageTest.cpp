@@ -314,6 +314,50 @@ TEST(Strokes, AStrokeGrownAtItsEndIsTheStrokeBuiltWhole) {
                                       outOutline))
         << r.name;
   }
+  // Grown and replayed as the damage-tracked frame does, in bands of the rows the first piece's
+  // edges are binned by (and in bands across two of them, and whole): the pixels of the stroke
+  // drawn whole.
+  {
+    StrokeStyle drawn;
+    drawn.startWidth = drawn.endWidth = 6;
+    drawn.startColor = drawn.endColor = {0.9f, 0.3f, 0.1f, 0.85f};
+    const int w = 130, h = 110;
+    auto picture = [&](Surface& s, std::size_t points) {
+      s.Clear({1, 1, 1, 1});
+      s.StrokePolyline(std::span<const Vec2>(line.data(), points), drawn);
+    };
+    Surface whole(w, h);
+    picture(whole, 40);
+    DrawList first, second;
+    Surface recorder(w, h);
+    recorder.StartRecording(&first);
+    picture(recorder, 30);
+    recorder.StartRecording(&second);
+    picture(recorder, 40);
+    recorder.StopRecording();
+    std::vector<RectI> bands;
+    for (int y = 0; y < h; y += detail::TriangleOutline::kBinRows) {
+      const int rows = std::min(detail::TriangleOutline::kBinRows, h - y);
+      bands.push_back({0, y, 64, rows});
+      bands.push_back({64, y, w - 64, rows});
+    }
+    std::vector<RectI> across;  // each across two bins, the rows between them one at a time
+    for (int y = 0; y < h; y += 24) {
+      for (int r = y; r < std::min(h, y + 8); ++r) across.push_back({0, r, w, 1});
+      if (y + 8 < h) across.push_back({0, y + 8, w, std::min(16, h - y - 8)});
+    }
+    first.PrepareForReplay({{0, 0, w, h}});
+    second.PrepareForReplay({{0, 0, w, h}}, nullptr, 1, &first);
+    for (const bool aligned : {true, false}) {
+      const char* how = aligned ? "in bands of the bins" : "in bands across two";
+      Surface banded(w, h);
+      for (const RectI& b : aligned ? bands : across) {
+        Surface tile = banded.TileView(b);
+        second.Replay(tile);
+      }
+      ExpectSamePixels(whole, banded, how);
+    }
+  }
   // A stroke whose points before are not the first of the new ones.
   StrokeStyle style;
   detail::StrokeGeometry before, out;
