@@ -105,9 +105,15 @@ void RasterWorkers::Warm(int threads) {
 }
 
 void RasterWorkers::Run(int count, const std::function<void(int)>& fn, int threads) {
-  if (count <= 0) return;
-  const int helpers = std::min({maxThreads_, count - 1, threads > 0 ? threads - 1 : maxThreads_});
-  if (helpers <= 0) {
+  Run(count, fn, threads, {});
+}
+
+void RasterWorkers::Run(int count, const std::function<void(int)>& fn, int threads,
+                        const std::function<void()>& first) {
+  const std::function<void()>* firstCall = first ? &first : nullptr;
+  const int helpers = std::min({maxThreads_, count - (firstCall ? 0 : 1), threads > 0 ? threads - 1 : maxThreads_});
+  if (count <= 0 || helpers <= 0) {
+    if (firstCall) first();
     for (int i = 0; i < count; ++i) fn(i);
     return;
   }
@@ -115,16 +121,18 @@ void RasterWorkers::Run(int count, const std::function<void(int)>& fn, int threa
   constexpr int kMaxRound = 0xffff;
   for (int from = 0; from < count; from += kMaxRound) {
     const int n = std::min(kMaxRound, count - from);
+    const std::function<void()>* once = from == 0 ? firstCall : nullptr;
     if (from == 0 && n == count) {
-      RunRound(n, fn, helpers);
+      RunRound(n, fn, helpers, once);
     } else {
       const std::function<void(int)> part = [&](int i) { fn(from + i); };
-      RunRound(n, part, helpers);
+      RunRound(n, part, helpers, once);
     }
   }
 }
 
-void RasterWorkers::RunRound(int count, const std::function<void(int)>& fn, int helpers) {
+void RasterWorkers::RunRound(int count, const std::function<void(int)>& fn, int helpers,
+                             const std::function<void()>* first) {
   // No helper is inside a call of the round before (Run waited for them) and none can take an
   // index of this one before state_ names it, so fn_ is theirs to read once they have taken one.
   fn_ = &fn;
@@ -145,6 +153,7 @@ void RasterWorkers::RunRound(int count, const std::function<void(int)>& fn, int 
       if (s.sleeping) s.wake.notify_one();
     }
   }
+  if (first) (*first)();
   Work(round_);
   // Every index is taken once Work returns: wait for the helpers still in a call, which is at
   // most one band each (a helper that wakes later takes nothing).

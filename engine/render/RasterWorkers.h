@@ -30,6 +30,10 @@ class RasterWorkers {
   // Calls fn(i) once for each i in [0, count), on the calling thread and at most threads - 1
   // helpers (0: all of them); returns when every call has returned.
   void Run(int count, const std::function<void(int)>& fn, int threads = 0);
+  // Run, with first called on the calling thread (after the helpers are told, before it takes
+  // any index): work that must stay on that thread, such as what allocates memory the thread
+  // frees later (freeing what another thread allocated costs more).
+  void Run(int count, const std::function<void(int)>& fn, int threads, const std::function<void()>& first);
   // Tells up to threads - 1 started helpers that a Run is coming soon: they wait for it
   // spinning, for a bounded while, instead of asleep.
   void Warm(int threads);
@@ -47,7 +51,7 @@ class RasterWorkers {
   void Loop(Slot& slot);
   // Draws indexes of round until none is left; a helper that comes late finds none.
   void Work(std::uint32_t round);
-  void RunRound(int count, const std::function<void(int)>& fn, int helpers);
+  void RunRound(int count, const std::function<void(int)>& fn, int helpers, const std::function<void()>* first);
   // Waits for slot.go to differ from seen (true) or for the stop (false): spins for spinNs,
   // then sleeps unless Warm asks for another spin.
   bool Await(Slot& slot, unsigned long long seen, long long spinNs);

@@ -346,13 +346,12 @@ void RenderSystem::DrawChangedRects() {
     Surface tile = frame_.TileView(r);
     list.Replay(tile);
   };
+  // The strokes and meshes are worked out on this thread, which frees their memory later.
   workers_->Run(
-      toPrepare + static_cast<int>(now.size()),
-      [&](int i) {
-        if (i < toPrepare) list.Prepare(i);
-        else replay(now[static_cast<std::size_t>(i - toPrepare)]);
-      },
-      threads);
+      static_cast<int>(now.size()), [&](int i) { replay(now[static_cast<std::size_t>(i)]); }, threads,
+      [&] {
+        for (int i = 0; i < toPrepare; ++i) list.Prepare(i);
+      });
   workers_->Run(
       static_cast<int>(later.size()), [&](int i) { replay(later[static_cast<std::size_t>(i)]); }, threads);
 }
