@@ -8,7 +8,8 @@ namespace pel::detail {
 
 void CoverageRaster::Begin(const RectI& region, int windowFrom, int windowTo) {
   region_ = region;
-  const long long from = static_cast<long long>(windowFrom) - region.x, to = static_cast<long long>(windowTo) - region.x;
+  const long long from = static_cast<long long>(windowFrom) - region.x,
+                  to = static_cast<long long>(windowTo) - region.x;
   windowFrom_ = static_cast<int>(std::clamp<long long>(from, 0, region.width));
   windowTo_ = static_cast<int>(std::clamp<long long>(to, windowFrom_, region.width));
   std::size_t n = static_cast<std::size_t>(region.width + 2) * static_cast<std::size_t>(region.height);

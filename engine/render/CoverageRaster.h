@@ -53,7 +53,7 @@ class CoverageRaster {
       const int a = std::max(lo, windowFrom_), b = std::min(hi + 1, windowTo_);
       if (b > a && static_cast<int>(rowCoverage_.size()) < count) rowCoverage_.resize(count);
       float* cov = rowCoverage_.data() - lo;  // indexed by cell
-      const int sumTo = b > a ? b : lo;  // the running sum is needed up to the window's end
+      const int sumTo = b > a ? b : lo;       // the running sum is needed up to the window's end
       int x = lo;
       while (x < sumTo) {
         // Inside a shape and between shapes most cells are untouched: a run of untouched

@@ -104,9 +104,7 @@ void RasterWorkers::Warm(int threads) {
   }
 }
 
-void RasterWorkers::Run(int count, const std::function<void(int)>& fn, int threads) {
-  Run(count, fn, threads, {});
-}
+void RasterWorkers::Run(int count, const std::function<void(int)>& fn, int threads) { Run(count, fn, threads, {}); }
 
 void RasterWorkers::Run(int count, const std::function<void(int)>& fn, int threads,
                         const std::function<void()>& first) {

@@ -67,10 +67,13 @@ void RenderSystem::RequestCapture(std::string file, std::function<void(bool ok)>
 bool RenderSystem::frameWanted() const { return !captures_.empty() || (backend_ && backend_->wantsFrames()); }
 
 void RenderSystem::SampleInput() {
-  // A frame after one drawn on several threads is likely to want them again: woken now, at the
-  // frame's start, they wait for its picture spinning, so that starting them costs no wake-up
-  // in the middle of drawing it (tens of microseconds each, as much as a busy frame's bands).
-  if (workers_ && lastThreads_ > 1 && damageTracking_) workers_->Warm(lastThreads_);
+  // On a big picture, a frame after one drawn on several threads is likely to want them again:
+  // woken now, at the frame's start, they wait for its picture spinning, so that starting them
+  // costs no wake-up in the middle of drawing it (tens of microseconds each, as much as a busy
+  // frame's bands). A smaller picture takes threads only for a scene change or a full redraw,
+  // seldom two frames running: its helpers are woken when needed, not spun for.
+  const bool big = static_cast<long long>(frame_.width()) * frame_.height() >= kBigPicturePixels;
+  if (workers_ && lastThreads_ > 1 && damageTracking_ && big) workers_->Warm(lastThreads_);
 }
 
 void RenderSystem::Render() {
@@ -309,7 +312,8 @@ void RenderSystem::DrawChangedRects() {
   const long long perThread = picture >= kBigPicturePixels
                                   ? kMinPixelsPerThread
                                   : static_cast<long long>(kMinRowsPerThread) * std::max(1, frame_.width());
-  const int threads = static_cast<int>(std::min<long long>(rasterThreads(), std::max<long long>(1, pixels / perThread)));
+  const int threads = static_cast<int>(
+      std::min<long long>(rasterThreads(), std::max<long long>(1, pixels / perThread)));
   lastThreads_ = threads;
   const DrawList* previous = previousValid_ ? &lists_[1 - current_] : nullptr;
   if (threads <= 1) {

@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <atomic>
 #include <climits>
-#include <cstdlib>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -854,8 +854,8 @@ CoverageRows RasterizeTriangleCoverage(std::span<const Vec2> positions, std::spa
     // A view within one band of rows takes the first piece's edges that reach that band.
     constexpr int k = detail::TriangleOutline::kBinRows;
     const int band = region.y >= 0 ? region.y / k : -1 - (-region.y - 1) / k;
-    const bool oneBand = !outline->binStarts.empty() && region.height > 0 &&
-                         (region.yMax() - 1 - band * k) < k && band >= outline->binFirst &&
+    const bool oneBand = !outline->binStarts.empty() && region.height > 0 && (region.yMax() - 1 - band * k) < k &&
+                         band >= outline->binFirst &&
                          band - outline->binFirst + 1 < static_cast<int>(outline->binStarts.size());
     auto addPiece = [&](std::size_t p) {
       if (p == 0 && oneBand) {
@@ -1078,7 +1078,8 @@ bool detail::ExtendStroke(const StrokeGeometry& before, const TriangleOutline& b
   outline.pieces = true;
   auto copyPiece = [&](std::size_t p) {
     outline.pieceEdges.push_back(static_cast<int>(outline.edges.size()));
-    outline.edges.insert(outline.edges.end(), bo.edges.begin() + bo.pieceEdges[p], bo.edges.begin() + bo.pieceEdges[p + 1]);
+    outline.edges.insert(outline.edges.end(), bo.edges.begin() + bo.pieceEdges[p],
+                         bo.edges.begin() + bo.pieceEdges[p + 1]);
     outline.pieceValid.push_back(bo.pieceValid[p]);
     outline.pieceLo.push_back(bo.pieceLo[p]);
     outline.pieceHi.push_back(bo.pieceHi[p]);
@@ -1086,7 +1087,8 @@ bool detail::ExtendStroke(const StrokeGeometry& before, const TriangleOutline& b
   auto newPiece = [&](std::size_t t0, std::size_t t1) {
     outline.pieceEdges.push_back(static_cast<int>(outline.edges.size()));
     Vec2 lo, hi;
-    const bool ok = t1 > t0 && TriangleBounds(out.positions, std::span<const int>(out.indices).subspan(t0 * 3, (t1 - t0) * 3), lo, hi);
+    const bool ok = t1 > t0 && TriangleBounds(out.positions,
+                                              std::span<const int>(out.indices).subspan(t0 * 3, (t1 - t0) * 3), lo, hi);
     outline.pieceValid.push_back(ok);
     outline.pieceLo.push_back(lo);
     outline.pieceHi.push_back(hi);
@@ -1297,8 +1299,8 @@ static void FillTriangleUnion(Surface& surface, std::span<const Vec2> positions,
   if (region.IsEmpty()) return;
   PaintSampler ps(paint);
   const RectI& written = surface.writeRect();
-  const CoverageRows rows =
-      RasterizeTriangleCoverage(positions, indices, pieceStarts, region, outline, written.x, written.xMax());
+  const CoverageRows rows = RasterizeTriangleCoverage(positions, indices, pieceStarts, region, outline, written.x,
+                                                      written.xMax());
   if (!hasColors && !hasUV) {
     FillRows(surface, ps, rows);
     return;

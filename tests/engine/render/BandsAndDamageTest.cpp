@@ -237,7 +237,8 @@ TEST(Strokes, AStrokeGrownAtItsEndIsTheStrokeBuiltWhole) {
   std::vector<Vec2> line;
   for (int i = 0; i < 40; ++i) {
     const float a = 0.35f * static_cast<float>(i);
-    line.push_back({60 + (8 + 1.5f * static_cast<float>(i)) * std::cos(a), 50 + (8 + 1.5f * static_cast<float>(i)) * std::sin(a)});
+    line.push_back(
+        {60 + (8 + 1.5f * static_cast<float>(i)) * std::cos(a), 50 + (8 + 1.5f * static_cast<float>(i)) * std::sin(a)});
   }
   line[21] = line[20];  // a repeated point, dropped on both ways
   auto bits = [](const auto& v) {
@@ -253,7 +254,7 @@ TEST(Strokes, AStrokeGrownAtItsEndIsTheStrokeBuiltWhole) {
     bool caps;
   };
   const Case grown[] = {
-      {"one point more", 10, 11, true}, {"many points more", 5, 40, true}, {"from two points", 2, 3, true},
+      {"one point more", 10, 11, true}, {"many points more", 5, 40, true},         {"from two points", 2, 3, true},
       {"flat caps", 10, 14, false},     {"over the repeated point", 20, 22, true}, {"past it", 22, 23, true},
   };
   for (const Case& c : grown) {
@@ -295,7 +296,11 @@ TEST(Strokes, AStrokeGrownAtItsEndIsTheStrokeBuiltWhole) {
       {"only a repeated point more", [](StrokeStyle&) {}, 0},
       {"another width", [](StrokeStyle& s) { s.startWidth = s.endWidth = 8; }, 12},
       {"width along the line", [](StrokeStyle& s) { s.endWidth = 9; }, 12},
-      {"colour along the line", [](StrokeStyle& s) { s.endColor = {1, 0, 0, 1}; }, 12},
+      {"colour along the line",
+       [](StrokeStyle& s) {
+         s.endColor = {1, 0, 0, 1};
+       },
+       12},
       {"bevelled joins", [](StrokeStyle& s) { s.roundJoins = false; }, 12},
       {"dashed", [](StrokeStyle& s) { s.dashLength = 4, s.gapLength = 3; }, 12},
       {"closed", [](StrokeStyle& s) { s.closed = true; }, 12},
@@ -310,8 +315,8 @@ TEST(Strokes, AStrokeGrownAtItsEndIsTheStrokeBuiltWhole) {
     detail::BuildTriangleOutline(before.positions, before.indices, before.pieceStarts, beforeOutline);
     StrokeStyle next = style;
     r.change(next);
-    EXPECT_FALSE(detail::ExtendStroke(before, beforeOutline, line.data(), r.after == 0 ? n + 1 : r.after, next, out,
-                                      outOutline))
+    EXPECT_FALSE(
+        detail::ExtendStroke(before, beforeOutline, line.data(), r.after == 0 ? n + 1 : r.after, next, out, outOutline))
         << r.name;
   }
   // Grown and replayed as the damage-tracked frame does, in bands of the rows the first piece's
@@ -374,7 +379,8 @@ TEST(RasterWorkersRuns, CallEveryIndexOnceWhateverTheThreadsAndTheirState) {
   std::vector<std::atomic<int>> calls(70000);
   auto run = [&](int count, int threads) {
     for (int i = 0; i < count; ++i) calls[static_cast<std::size_t>(i)] = 0;
-    workers.Run(count, [&](int i) { calls[static_cast<std::size_t>(i)].fetch_add(1); }, threads);
+    workers.Run(
+        count, [&](int i) { calls[static_cast<std::size_t>(i)].fetch_add(1); }, threads);
     int wrong = 0;
     for (int i = 0; i < count; ++i) wrong += calls[static_cast<std::size_t>(i)].load() != 1;
     EXPECT_EQ(wrong, 0) << count << " indexes on " << threads << " threads";
