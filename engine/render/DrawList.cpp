@@ -100,6 +100,16 @@ void Box(std::span<const Vec2> pts, Vec2& lo, Vec2& hi) {
   }
 }
 
+// v takes the values of from. The command in a place of the list is most often the one that was
+// there two pictures ago: values that are the same are only read, not written again where
+// other threads read them last (a write there costs more than the read).
+template <class T, class Span>
+void Take(std::vector<T>& v, const Span& from) {
+  const std::size_t n = from.size();
+  if (v.size() == n && (n == 0 || std::memcmp(v.data(), from.data(), n * sizeof(T)) == 0)) return;
+  v.assign(from.begin(), from.end());
+}
+
 const Texture* TextureOf(const DrawListEntry& c) {
   if (c.op == DrawListEntry::Op::Image) return c.texture;
   if (c.paint.kind == Paint::Kind::Textured) return c.paint.texture;
@@ -161,7 +171,7 @@ void DrawList::Finish(DrawListEntry& c, Vec2 lo, Vec2 hi, float pad) {
     case DrawListEntry::Op::Image: h.Tex(c.texture), h.Rect(c.source), h.Xf(c.transform), h.Col(c.color); break;
     case DrawListEntry::Op::AlphaMask:
       h.Int(c.x), h.Int(c.y), h.Int(c.width), h.Int(c.height), h.Col(c.color);
-      h.Bytes(c.mask.data(), c.mask.size());
+      h.Word(c.maskHash);
       break;
     case DrawListEntry::Op::Composite:
       h.Int(c.x), h.Int(c.y), h.Int(c.image.width()), h.Int(c.image.height());
@@ -218,10 +228,10 @@ void DrawList::RecordContours(const Surface& s, const std::vector<std::vector<Ve
 void DrawList::RecordTriangles(const Surface& s, std::span<const Vec2> positions, std::span<const int> indices,
                                const Paint& paint, std::span<const Color> colors, std::span<const Vec2> uvs) {
   DrawListEntry& c = Next(DrawListEntry::Op::Triangles, s);
-  c.points.assign(positions.begin(), positions.end());
-  c.ints.assign(indices.begin(), indices.end());
-  c.colors.assign(colors.begin(), colors.end());
-  c.uvs.assign(uvs.begin(), uvs.end());
+  Take(c.points, positions);
+  Take(c.ints, indices);
+  Take(c.colors, colors);
+  Take(c.uvs, uvs);
   c.paint = paint;
   c.a = c.b = 0;
   Vec2 lo, hi;
@@ -293,11 +303,25 @@ void DrawList::RecordImage(const Surface& s, const Texture& texture, const RectF
 void DrawList::RecordAlphaMask(const Surface& s, const std::uint8_t* mask, int maskWidth, int maskHeight, int pitch,
                                int x, int y, Color color) {
   if (maskWidth <= 0 || maskHeight <= 0) return;
+  const bool wasMask = count_ < commands_.size() && commands_[count_].op == DrawListEntry::Op::AlphaMask;
   DrawListEntry& c = Next(DrawListEntry::Op::AlphaMask, s);
-  c.mask.resize(static_cast<std::size_t>(maskWidth) * maskHeight);
-  for (int j = 0; j < maskHeight; ++j)
-    std::memcpy(&c.mask[static_cast<std::size_t>(j) * maskWidth], mask + static_cast<std::size_t>(j) * pitch,
-                static_cast<std::size_t>(maskWidth));
+  // The command in this place two pictures ago is most often this very text: a mask that is
+  // the same bytes is left as it is, with its hash (reading it costs less than writing it again
+  // where other threads read it last).
+  const std::size_t n = static_cast<std::size_t>(maskWidth) * maskHeight;
+  bool same = wasMask && c.mask.size() == n && c.width == maskWidth && c.height == maskHeight && c.maskHash != 0;
+  for (int j = 0; same && j < maskHeight; ++j)
+    same = std::memcmp(&c.mask[static_cast<std::size_t>(j) * maskWidth], mask + static_cast<std::size_t>(j) * pitch,
+                       static_cast<std::size_t>(maskWidth)) == 0;
+  if (!same) {
+    c.mask.resize(n);
+    for (int j = 0; j < maskHeight; ++j)
+      std::memcpy(&c.mask[static_cast<std::size_t>(j) * maskWidth], mask + static_cast<std::size_t>(j) * pitch,
+                  static_cast<std::size_t>(maskWidth));
+    Hasher mh;
+    mh.Bytes(c.mask.data(), c.mask.size());
+    c.maskHash = mh.Done() | 1;  // never 0, which means none
+  }
   c.x = x, c.y = y, c.width = maskWidth, c.height = maskHeight;
   c.color = color;
   c.a = c.b = 0;

@@ -50,6 +50,7 @@ struct DrawListEntry {
   std::vector<Color> colors;       // vertex colours
   std::vector<Vec2> uvs;           // vertex uvs
   std::vector<std::uint8_t> mask;  // an alpha mask, tightly packed
+  std::uint64_t maskHash = 0;      // of mask's bytes
   Surface image;                   // a composited surface
   Paint paint;
   StrokeStyle stroke;
