@@ -6,8 +6,12 @@
 
 namespace pel::detail {
 
-void CoverageRaster::Begin(const RectI& region) {
+void CoverageRaster::Begin(const RectI& region, int windowFrom, int windowTo) {
   region_ = region;
+  const long long from = static_cast<long long>(windowFrom) - region.x,
+                  to = static_cast<long long>(windowTo) - region.x;
+  windowFrom_ = static_cast<int>(std::clamp<long long>(from, 0, region.width));
+  windowTo_ = static_cast<int>(std::clamp<long long>(to, windowFrom_, region.width));
   std::size_t n = static_cast<std::size_t>(region.width + 2) * static_cast<std::size_t>(region.height);
   // Resolve leaves the cells at zero, so only growth needs clearing.
   if (cells_.size() < n) cells_.assign(n, 0.0f);
@@ -39,6 +43,9 @@ void CoverageRaster::AddLine(Vec2 p0, Vec2 p1) {
   float x1 = p1.x - static_cast<float>(region_.x), y1 = p1.y;
   if (!std::isfinite(x0) || !std::isfinite(y0) || !std::isfinite(x1) || !std::isfinite(y1)) return;
   if (y0 == y1) return;
+  // Wholly above or below the region's rows, every piece of it would be passed over.
+  if (std::max(y0, y1) <= static_cast<float>(region_.y) || std::min(y0, y1) >= static_cast<float>(region_.yMax()))
+    return;
   const float w = static_cast<float>(region_.width);
   // Split where the segment crosses the region's left and right sides: left of the region a
   // segment still covers every pixel to its right, so it becomes a vertical piece at x = 0;

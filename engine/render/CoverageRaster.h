@@ -5,6 +5,7 @@
 // to 1, so loops wound the same way add up (a union) and loops wound against each other
 // cancel (holes). Not part of the public API.
 #include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -16,8 +17,12 @@ namespace pel::detail {
 
 class CoverageRaster {
  public:
-  // Starts a shape over region (surface pixels); region must not be empty.
-  void Begin(const RectI& region);
+  // Starts a shape over region (surface pixels); region must not be empty. Resolve hands out
+  // coverage only for the columns [windowFrom, windowTo) (surface x; all of them by default):
+  // the running sum still takes in every cell of the row, so those columns get the very values
+  // a whole row gives, but the columns outside are neither written nor handed out, and a row
+  // with nothing in them is not handed out at all.
+  void Begin(const RectI& region, int windowFrom = INT_MIN, int windowTo = INT_MAX);
   const RectI& region() const { return region_; }
   // One directed segment of a closed outline, in surface pixels.
   void AddLine(Vec2 p0, Vec2 p1);
@@ -25,8 +30,9 @@ class CoverageRaster {
   void AddTriangle(Vec2 a, Vec2 b, Vec2 c);
   void AddPolygon(const Vec2* points, std::size_t count);
 
-  // Calls fn(y, x0, count, coverage) for each row with coverage, coverage[i] for pixel x0 + i
-  // in 0..1 (surface coordinates). Leaves the raster empty.
+  // Calls fn(y, x0, count, coverage) for each row with coverage in the window, coverage[i] for
+  // pixel x0 + i in 0..1 (surface coordinates), set for the pixels in the window only. Leaves
+  // the raster empty.
   template <class F>
   void Resolve(F&& fn) {
     const int stride = region_.width + 2;
@@ -43,27 +49,45 @@ class CoverageRaster {
         std::fill_n(touched, wordsPerRow_, 0);
         continue;
       }
-      if (static_cast<int>(rowCoverage_.size()) < count) rowCoverage_.resize(count);
+      // Cells whose coverage is wanted: [a, b).
+      const int a = std::max(lo, windowFrom_), b = std::min(hi + 1, windowTo_);
+      if (b > a && static_cast<int>(rowCoverage_.size()) < count) rowCoverage_.resize(count);
       float* cov = rowCoverage_.data() - lo;  // indexed by cell
-      for (int x = lo; x <= hi;) {
+      const int sumTo = b > a ? b : lo;       // the running sum is needed up to the window's end
+      int x = lo;
+      while (x < sumTo) {
         // Inside a shape and between shapes most cells are untouched: a run of untouched
         // blocks keeps the running sum, so it gets one coverage, is not read and needs no
         // clearing.
         if ((x & 7) == 0) {
-          const int end = std::min(UntouchedFrom(touched, x >> 3) * 8, hi + 1);
+          const int end = std::min(UntouchedFrom(touched, x >> 3) * 8, sumTo);
           if (end > x) {
-            std::fill(cov + x, cov + end, Saturate(acc));
+            const int f = std::max(x, a), t = std::min(end, b);
+            if (t > f) std::fill(cov + f, cov + t, Saturate(acc));
             x = end;
             continue;
           }
         }
         acc += cells[x];
         cells[x] = 0;
-        cov[x] = Saturate(acc);
+        if (x >= a) cov[x] = Saturate(acc);
         ++x;
       }
-      for (int x = hi + 1; x <= rowMax_[row] && x < stride; ++x) cells[x] = 0;
+      // Past the window only the touched cells need clearing.
+      while (x <= hi) {
+        if ((x & 7) == 0) {
+          const int end = std::min(UntouchedFrom(touched, x >> 3) * 8, hi + 1);
+          if (end > x) {
+            x = end;
+            continue;
+          }
+        }
+        cells[x] = 0;
+        ++x;
+      }
+      for (x = hi + 1; x <= rowMax_[row] && x < stride; ++x) cells[x] = 0;
       std::fill_n(touched, wordsPerRow_, 0);
+      if (b <= a) continue;
       fn(region_.y + row, region_.x + lo, count, rowCoverage_.data());
     }
   }
@@ -95,6 +119,7 @@ class CoverageRaster {
   // Per row one bit per eight cells that a segment wrote to; every other cell holds +0.
   std::vector<std::uint64_t> touched_;
   int blocksPerRow_ = 0, wordsPerRow_ = 0;
+  int windowFrom_ = 0, windowTo_ = 0;  // cells, relative to the region
   std::vector<float> rowCoverage_;
 };
 

@@ -29,6 +29,20 @@ class Hasher {
     if (n == 0) return Word(0);
     const auto* p = static_cast<const unsigned char*>(data);
     std::size_t i = 0;
+    if (n >= 64) {
+      // Long runs (text masks, vertex lists) in four lanes of independent multiplies, folded
+      // into the hash at the end: one chain of dependent multiplies per word would take most of
+      // a busy frame's recording.
+      std::uint64_t lane[4] = {h_, h_ ^ 0x632BE59BD9B4E019ull, h_ ^ 0x8CB92BA72F3D8DD7ull, h_ ^ 0x5851F42D4C957F2Dull};
+      for (; i + 32 <= n; i += 32)
+        for (int k = 0; k < 4; ++k) {
+          std::uint64_t w;
+          std::memcpy(&w, p + i + 8 * k, 8);
+          lane[k] = (lane[k] ^ (w * 0x9E3779B97F4A7C15ull)) * 0xBF58476D1CE4E5B9ull;
+          lane[k] = (lane[k] << 31) | (lane[k] >> 33);
+        }
+      for (std::uint64_t l : lane) Word(l);
+    }
     for (; i + 8 <= n; i += 8) {
       std::uint64_t w;
       std::memcpy(&w, p + i, 8);
@@ -84,6 +98,16 @@ void Box(std::span<const Vec2> pts, Vec2& lo, Vec2& hi) {
     lo.x = std::min(lo.x, p.x), lo.y = std::min(lo.y, p.y);
     hi.x = std::max(hi.x, p.x), hi.y = std::max(hi.y, p.y);
   }
+}
+
+// v takes the values of from. The command in a place of the list is most often the one that was
+// there two pictures ago: values that are the same are only read, not written again where
+// other threads read them last (a write there costs more than the read).
+template <class T, class Span>
+void Take(std::vector<T>& v, const Span& from) {
+  const std::size_t n = from.size();
+  if (v.size() == n && (n == 0 || std::memcmp(v.data(), from.data(), n * sizeof(T)) == 0)) return;
+  v.assign(from.begin(), from.end());
 }
 
 const Texture* TextureOf(const DrawListEntry& c) {
@@ -147,7 +171,7 @@ void DrawList::Finish(DrawListEntry& c, Vec2 lo, Vec2 hi, float pad) {
     case DrawListEntry::Op::Image: h.Tex(c.texture), h.Rect(c.source), h.Xf(c.transform), h.Col(c.color); break;
     case DrawListEntry::Op::AlphaMask:
       h.Int(c.x), h.Int(c.y), h.Int(c.width), h.Int(c.height), h.Col(c.color);
-      h.Bytes(c.mask.data(), c.mask.size());
+      h.Word(c.maskHash);
       break;
     case DrawListEntry::Op::Composite:
       h.Int(c.x), h.Int(c.y), h.Int(c.image.width()), h.Int(c.image.height());
@@ -204,10 +228,10 @@ void DrawList::RecordContours(const Surface& s, const std::vector<std::vector<Ve
 void DrawList::RecordTriangles(const Surface& s, std::span<const Vec2> positions, std::span<const int> indices,
                                const Paint& paint, std::span<const Color> colors, std::span<const Vec2> uvs) {
   DrawListEntry& c = Next(DrawListEntry::Op::Triangles, s);
-  c.points.assign(positions.begin(), positions.end());
-  c.ints.assign(indices.begin(), indices.end());
-  c.colors.assign(colors.begin(), colors.end());
-  c.uvs.assign(uvs.begin(), uvs.end());
+  Take(c.points, positions);
+  Take(c.ints, indices);
+  Take(c.colors, colors);
+  Take(c.uvs, uvs);
   c.paint = paint;
   c.a = c.b = 0;
   Vec2 lo, hi;
@@ -279,11 +303,25 @@ void DrawList::RecordImage(const Surface& s, const Texture& texture, const RectF
 void DrawList::RecordAlphaMask(const Surface& s, const std::uint8_t* mask, int maskWidth, int maskHeight, int pitch,
                                int x, int y, Color color) {
   if (maskWidth <= 0 || maskHeight <= 0) return;
+  const bool wasMask = count_ < commands_.size() && commands_[count_].op == DrawListEntry::Op::AlphaMask;
   DrawListEntry& c = Next(DrawListEntry::Op::AlphaMask, s);
-  c.mask.resize(static_cast<std::size_t>(maskWidth) * maskHeight);
-  for (int j = 0; j < maskHeight; ++j)
-    std::memcpy(&c.mask[static_cast<std::size_t>(j) * maskWidth], mask + static_cast<std::size_t>(j) * pitch,
-                static_cast<std::size_t>(maskWidth));
+  // The command in this place two pictures ago is most often this very text: a mask that is
+  // the same bytes is left as it is, with its hash (reading it costs less than writing it again
+  // where other threads read it last).
+  const std::size_t n = static_cast<std::size_t>(maskWidth) * maskHeight;
+  bool same = wasMask && c.mask.size() == n && c.width == maskWidth && c.height == maskHeight && c.maskHash != 0;
+  for (int j = 0; same && j < maskHeight; ++j)
+    same = std::memcmp(&c.mask[static_cast<std::size_t>(j) * maskWidth], mask + static_cast<std::size_t>(j) * pitch,
+                       static_cast<std::size_t>(maskWidth)) == 0;
+  if (!same) {
+    c.mask.resize(n);
+    for (int j = 0; j < maskHeight; ++j)
+      std::memcpy(&c.mask[static_cast<std::size_t>(j) * maskWidth], mask + static_cast<std::size_t>(j) * pitch,
+                  static_cast<std::size_t>(maskWidth));
+    Hasher mh;
+    mh.Bytes(c.mask.data(), c.mask.size());
+    c.maskHash = mh.Done() | 1;  // never 0, which means none
+  }
   c.x = x, c.y = y, c.width = maskWidth, c.height = maskHeight;
   c.color = color;
   c.a = c.b = 0;
@@ -369,8 +407,7 @@ void DamageGrid::Mark(const RectI& rect) {
               dirty.begin() + static_cast<std::ptrdiff_t>(r) * columns + c1 + 1, std::uint8_t{1});
 }
 
-void DrawList::PrepareForReplay(const std::vector<RectI>& rects, RasterWorkers* workers, int threads,
-                                const DrawList* previous) {
+int DrawList::BeginPreparation(const std::vector<RectI>& rects, const DrawList* previous) {
   PrepareTextures();
   // The strokes and meshes the picture before worked out, by hash: one that stood still (the
   // hills behind a moving shape) keeps its outline from frame to frame.
@@ -383,7 +420,24 @@ void DrawList::PrepareForReplay(const std::vector<RectI>& rects, RasterWorkers* 
     return a.op == b.op && a.hash == b.hash && a.points.size() == b.points.size() && a.ints == b.ints &&
            (a.points.empty() || std::memcmp(a.points.data(), b.points.data(), a.points.size() * sizeof(Vec2)) == 0);
   };
-  std::vector<DrawListEntry*> todo;
+  // The strokes the picture before worked out that can grow at their end (the line being
+  // drawn): one that gained points keeps its sides and discs and builds only its new end.
+  thread_local std::vector<const DrawListEntry*> growable;
+  growable.clear();
+  if (previous && previous != this)
+    for (std::size_t i = 0; i < previous->count_; ++i)
+      if (const DrawListEntry& p = previous->commands_[i];
+          p.op == DrawListEntry::Op::Polyline && p.strokeGeometry && p.outline && p.strokeGeometry->extendable)
+        growable.push_back(&p);
+  auto grownFrom = [](const DrawListEntry& c) -> const DrawListEntry* {
+    for (const DrawListEntry* p : growable)
+      if (p->clip == c.clip && p->points.size() < c.points.size() &&
+          std::memcmp(p->points.data(), c.points.data(), p->points.size() * sizeof(Vec2)) == 0)
+        return p;
+    return nullptr;
+  };
+  std::vector<std::pair<DrawListEntry*, const DrawListEntry*>>& todo = todo_;
+  todo.clear();
   for (std::size_t i = 0; i < count_; ++i) {
     DrawListEntry& c = commands_[i];
     const bool stroke = c.op == DrawListEntry::Op::Polyline, mesh = c.op == DrawListEntry::Op::Triangles;
@@ -396,22 +450,35 @@ void DrawList::PrepareForReplay(const std::vector<RectI>& rects, RasterWorkers* 
       c.strokeGeometry = it->second->strokeGeometry;
       continue;
     }
-    todo.push_back(&c);
+    todo.push_back({&c, stroke ? grownFrom(c) : nullptr});
   }
-  auto prepare = [&](int i) {
-    DrawListEntry& c = *todo[static_cast<std::size_t>(i)];
-    auto outline = std::make_shared<detail::TriangleOutline>();
-    if (c.op == DrawListEntry::Op::Triangles) {
-      detail::BuildTriangleOutline(c.points, c.ints, {}, *outline);
-    } else {
-      auto g = std::make_shared<detail::StrokeGeometry>();
+  return static_cast<int>(todo.size());
+}
+
+void DrawList::Prepare(int i) {
+  auto [at, from] = todo_[static_cast<std::size_t>(i)];
+  DrawListEntry& c = *at;
+  auto outline = std::make_shared<detail::TriangleOutline>();
+  if (c.op == DrawListEntry::Op::Triangles) {
+    detail::BuildTriangleOutline(c.points, c.ints, {}, *outline);
+  } else {
+    auto g = std::make_shared<detail::StrokeGeometry>();
+    if (!from || !detail::ExtendStroke(*from->strokeGeometry, *from->outline, c.points.data(), c.points.size(),
+                                       c.stroke, *g, *outline)) {
       detail::BuildStroke(c.points.data(), c.points.size(), c.stroke, *g);
       detail::BuildTriangleOutline(g->positions, g->indices, g->pieceStarts, *outline);
-      c.strokeGeometry = std::move(g);
     }
-    c.outline = std::move(outline);
-  };
-  const int n = static_cast<int>(todo.size());
+    c.strokeGeometry = std::move(g);
+  }
+  c.outline = std::move(outline);
+}
+
+RectI DrawList::PreparedReach(int i) const { return todo_[static_cast<std::size_t>(i)].first->reach; }
+
+void DrawList::PrepareForReplay(const std::vector<RectI>& rects, RasterWorkers* workers, int threads,
+                                const DrawList* previous) {
+  const int n = BeginPreparation(rects, previous);
+  auto prepare = [&](int i) { Prepare(i); };
   if (workers && threads > 1 && n > 1) {
     workers->Run(n, prepare, threads);
     return;

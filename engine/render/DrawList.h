@@ -50,6 +50,7 @@ struct DrawListEntry {
   std::vector<Color> colors;       // vertex colours
   std::vector<Vec2> uvs;           // vertex uvs
   std::vector<std::uint8_t> mask;  // an alpha mask, tightly packed
+  std::uint64_t maskHash = 0;      // of mask's bytes
   Surface image;                   // a composited surface
   Paint paint;
   StrokeStyle stroke;
@@ -97,6 +98,15 @@ class DrawList {
   void PrepareForReplay(const std::vector<RectI>& rects, RasterWorkers* workers = nullptr, int threads = 1,
                         const DrawList* previous = nullptr);
 
+  // PrepareForReplay in steps, for a caller that draws views the primitives being worked out do
+  // not reach while they are: BeginPreparation does what needs the list alone (textures, the
+  // geometry taken from previous) and gives how many primitives are left to work out; Prepare(i)
+  // works out the i-th (any thread, each once), whose pixels lie in PreparedReach(i); a view
+  // may be replayed once every one reaching it is worked out.
+  int BeginPreparation(const std::vector<RectI>& rects, const DrawList* previous = nullptr);
+  void Prepare(int i);
+  RectI PreparedReach(int i) const;
+
   // Flags in grid (already sized for the surface) each tile whose pixels can differ between a
   // surface drawn from before and one drawn from after.
   static void Damage(const DrawList& before, const DrawList& after, DamageGrid& grid);
@@ -126,6 +136,8 @@ class DrawList {
   // Commands are kept between frames so their buffers are reused.
   std::vector<DrawListEntry> commands_;
   std::size_t count_ = 0;
+  // The strokes and meshes BeginPreparation left to work out, and the stroke each grew from.
+  std::vector<std::pair<DrawListEntry*, const DrawListEntry*>> todo_;
 };
 
 }  // namespace pel

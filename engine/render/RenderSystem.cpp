@@ -13,11 +13,18 @@
 namespace pel {
 namespace {
 
-bool DrawsBefore(const Renderer* a, const Renderer* b) {
-  if (a->sortingOrder != b->sortingOrder) return a->sortingOrder < b->sortingOrder;
-  float da = a->depth(), db = b->depth();
-  if (da != db) return da > db;
-  return a->creationOrder() < b->creationOrder();
+// A renderer's place in the drawing order, its depth (a walk up its transforms) worked out once
+// per picture instead of in every comparison of the sort.
+struct DrawKey {
+  int sortingOrder;
+  float depth;
+  std::uint64_t creationOrder;
+  Renderer* renderer;
+};
+bool DrawsBefore(const DrawKey& a, const DrawKey& b) {
+  if (a.sortingOrder != b.sortingOrder) return a.sortingOrder < b.sortingOrder;
+  if (a.depth != b.depth) return a.depth > b.depth;
+  return a.creationOrder < b.creationOrder;
 }
 
 template <class T>
@@ -27,11 +34,17 @@ void Compact(std::vector<Handle<T>>& list) {
 
 }  // namespace
 
-// Fewer changed pixels than this many full rows per thread are not worth waking another
-// thread for: the line being drawn damages only its new end, which one thread draws sooner,
-// and shapes moving on a menu or a level damage a few tiles each, which one thread draws in
-// well under a frame while waking and putting others back to sleep costs more processor time
-// than it saves (a share of a core of a game in a window, measured by bench/window-cpu).
+// How many changed pixels are worth another thread. A helper's share must take longer to draw
+// (a few nanoseconds a pixel) than starting it and letting it spin for the next picture costs,
+// tens of microseconds: on a big picture (a tablet's or a desktop's screen), a thread for each
+// kMinPixelsPerThread, so that its busy frames (the line being drawn, shapes moving) take four.
+// A smaller picture's busy frames are quick on one thread, and in a window that sleeps between
+// frames the helpers' wake-ups and spins cost more processor time than they save (the returning
+// player's menu at 530x942, measured by bench/window-cpu, took 11 % of a core on threads
+// against 6 % on one); there only whole rows' worth of pixels per thread bring them in: a
+// scene change, a resize, a full redraw.
+constexpr long long kBigPicturePixels = 2'000'000;
+constexpr long long kMinPixelsPerThread = 12'000;
 constexpr int kMinRowsPerThread = 64;
 constexpr int kMaxRasterThreads = 4;
 
@@ -52,6 +65,16 @@ void RenderSystem::RequestCapture(std::string file, std::function<void(bool ok)>
 }
 
 bool RenderSystem::frameWanted() const { return !captures_.empty() || (backend_ && backend_->wantsFrames()); }
+
+void RenderSystem::SampleInput() {
+  // On a big picture, a frame after one drawn on several threads is likely to want them again:
+  // woken now, at the frame's start, they wait for its picture spinning, so that starting them
+  // costs no wake-up in the middle of drawing it (tens of microseconds each, as much as a busy
+  // frame's bands). A smaller picture takes threads only for a scene change or a full redraw,
+  // seldom two frames running: its helpers are woken when needed, not spun for.
+  const bool big = static_cast<long long>(frame_.width()) * frame_.height() >= kBigPicturePixels;
+  if (workers_ && lastThreads_ > 1 && damageTracking_ && big) workers_->Warm(lastThreads_);
+}
 
 void RenderSystem::Render() {
   const Camera* camera = Camera::main();
@@ -137,10 +160,15 @@ std::vector<Renderer*> RenderSystem::lastDrawOrder() const {
 }
 
 std::vector<Renderer*> RenderSystem::SortedRenderers() const {
-  std::vector<Renderer*> out;
+  thread_local std::vector<DrawKey> keys;
+  keys.clear();
   for (auto& h : renderers_)
-    if (Renderer* r = h.get(); r && r->isActiveAndEnabled()) out.push_back(r);
-  std::stable_sort(out.begin(), out.end(), DrawsBefore);
+    if (Renderer* r = h.get(); r && r->isActiveAndEnabled())
+      keys.push_back({r->sortingOrder, r->depth(), r->creationOrder(), r});
+  std::stable_sort(keys.begin(), keys.end(), DrawsBefore);
+  std::vector<Renderer*> out;
+  out.reserve(keys.size());
+  for (const DrawKey& k : keys) out.push_back(k.renderer);
   return out;
 }
 
@@ -278,20 +306,26 @@ void RenderSystem::DrawChangedRects() {
   long long pixels = 0;
   for (const RectI& r : rects_) pixels += static_cast<long long>(r.width) * r.height;
   pixelsDrawn_ += pixels;
+  lastThreads_ = 1;
   if (pixels == 0) return;
-  const long long minPixels = static_cast<long long>(kMinRowsPerThread) * std::max(1, frame_.width());
+  const long long picture = static_cast<long long>(frame_.width()) * frame_.height();
+  const long long perThread = picture >= kBigPicturePixels
+                                  ? kMinPixelsPerThread
+                                  : static_cast<long long>(kMinRowsPerThread) * std::max(1, frame_.width());
   const int threads = static_cast<int>(
-      std::min<long long>(rasterThreads(), std::max<long long>(1, pixels / minPixels)));
-  // Strokes and meshes are worked out once for all the rectangles and bands that draw them.
-  if (threads > 1 && !workers_) workers_ = std::make_unique<RasterWorkers>(rasterThreads() - 1);
-  list.PrepareForReplay(rects_, workers_.get(), threads, previousValid_ ? &lists_[1 - current_] : nullptr);
+      std::min<long long>(rasterThreads(), std::max<long long>(1, pixels / perThread)));
+  lastThreads_ = threads;
+  const DrawList* previous = previousValid_ ? &lists_[1 - current_] : nullptr;
   if (threads <= 1) {
+    list.PrepareForReplay(rects_, nullptr, 1, previous);
     for (const RectI& r : rects_) {
       Surface tile = frame_.TileView(r);
       list.Replay(tile);
     }
     return;
   }
+  // Strokes and meshes are worked out once for all the rectangles and bands that draw them.
+  const int toPrepare = list.BeginPreparation(rects_, previous);
   // Work items of about a quarter of a thread's share of the pixels each: tall rectangles are
   // cut into bands, and threads take the next item as they finish one, so a band of sky and a
   // band of busy ground even out.
@@ -303,14 +337,27 @@ void RenderSystem::DrawChangedRects() {
     for (int y = r.y; y < r.yMax(); y += rowsPerItem)
       items.push_back({r.x, y, r.width, std::min(rowsPerItem, r.yMax() - y)});
   }
+  // Bands that no primitive being worked out reaches are drawn meanwhile (the line being drawn
+  // is worked out while the ink bar is drawn); the others once all are worked out.
+  std::vector<RectI> now, later;
+  for (const RectI& item : items) {
+    bool waits = false;
+    for (int i = 0; i < toPrepare && !waits; ++i) waits = !RectI::Intersection(list.PreparedReach(i), item).IsEmpty();
+    (waits ? later : now).push_back(item);
+  }
   if (!workers_) workers_ = std::make_unique<RasterWorkers>(rasterThreads() - 1);
+  auto replay = [&](const RectI& r) {
+    Surface tile = frame_.TileView(r);
+    list.Replay(tile);
+  };
+  // The strokes and meshes are worked out on this thread, which frees their memory later.
   workers_->Run(
-      static_cast<int>(items.size()),
-      [&](int i) {
-        Surface tile = frame_.TileView(items[static_cast<std::size_t>(i)]);
-        list.Replay(tile);
-      },
-      threads);
+      static_cast<int>(now.size()), [&](int i) { replay(now[static_cast<std::size_t>(i)]); }, threads,
+      [&] {
+        for (int i = 0; i < toPrepare; ++i) list.Prepare(i);
+      });
+  workers_->Run(
+      static_cast<int>(later.size()), [&](int i) { replay(later[static_cast<std::size_t>(i)]); }, threads);
 }
 
 }  // namespace pel

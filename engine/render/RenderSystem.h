@@ -42,6 +42,7 @@ class RenderSystem : public FrameSystem {
   static RenderSystem* Find();  // null when there is no runtime or no render system yet
 
   int Order() const override { return 1000; }
+  void SampleInput() override;
   void Render() override;
 
   // ---- back end and captures ----
@@ -138,6 +139,7 @@ class RenderSystem : public FrameSystem {
   std::vector<RowSpan> changed_;
   long long pixelsDrawn_ = 0, pixelsTotal_ = 0;
   std::unique_ptr<RasterWorkers> workers_;
+  int lastThreads_ = 1;  // threads the last damage-tracked picture was drawn on
 };
 
 }  // namespace pel

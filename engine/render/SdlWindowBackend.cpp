@@ -118,7 +118,13 @@ void SdlWindowBackend::Close() {
 }
 
 bool SdlWindowBackend::EnsureTexture(const Surface& frame) {
-  if (texture_ && textureWidth_ == frame.width() && textureHeight_ == frame.height()) return true;
+  if (texture_ && textureWidth_ == frame.width() && textureHeight_ == frame.height() && !textureStale_) return true;
+  if (texture_ && textureWidth_ == frame.width() && textureHeight_ == frame.height()) {
+    // Pictures went to the window's surface meanwhile: the texture holds an older one.
+    textureStale_ = false;
+    return false;
+  }
+  textureStale_ = false;
   if (texture_) SDL_DestroyTexture(texture_);
   // Bytes R, G, B, A in memory, as the surface stores them.
   texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STREAMING, frame.width(),
@@ -159,8 +165,43 @@ void SdlWindowBackend::Show() {
   ++presents_;
 }
 
+bool SdlWindowBackend::PresentToWindowSurface(const Surface& frame, const std::vector<RowSpan>& changed, bool all) {
+  if (accelerated_ || !window_) return false;
+  SDL_Surface* ws = SDL_GetWindowSurface(window_);
+  if (!ws || !ws->pixels || ws->w != frame.width() || ws->h != frame.height()) return false;
+  if (SDL_MUSTLOCK(ws) && SDL_LockSurface(ws) != 0) return false;
+  std::vector<SDL_Rect> rects;
+  const int w = frame.width(), h = frame.height();
+  auto put = [&](int from, int to) {
+    if (to <= from) return;
+    // Bytes R, G, B, A (the surface's) into the window's format; opaque pictures, as the
+    // texture's copy without blending shows them.
+    SDL_ConvertPixels(w, to - from, SDL_PIXELFORMAT_RGBA32, frame.data() + static_cast<std::size_t>(from) * w, w * 4,
+                      ws->format->format, static_cast<char*>(ws->pixels) + static_cast<std::size_t>(from) * ws->pitch,
+                      ws->pitch);
+    rects.push_back({0, from, w, to - from});
+    rowsUploaded_ += to - from;
+  };
+  if (all) {
+    put(0, h);
+  } else {
+    for (const RowSpan& r : changed) {
+      const int from = std::clamp(r.from, 0, h), to = std::clamp(r.to, from, h);
+      put(from, to);
+    }
+  }
+  if (SDL_MUSTLOCK(ws)) SDL_UnlockSurface(ws);
+  if (!rects.empty() && SDL_UpdateWindowSurfaceRects(window_, rects.data(), static_cast<int>(rects.size())) != 0)
+    return false;
+  textureStale_ = true;
+  repaint_ = false;
+  ++presents_;
+  return true;
+}
+
 void SdlWindowBackend::Present(const Surface& frame) {
   if (!renderer_ || frame.width() <= 0 || frame.height() <= 0) return;
+  if (PresentToWindowSurface(frame, {}, true)) return;
   EnsureTexture(frame);
   if (!texture_) return;
   SDL_UpdateTexture(texture_, nullptr, frame.data(), frame.width() * 4);
@@ -170,6 +211,8 @@ void SdlWindowBackend::Present(const Surface& frame) {
 
 void SdlWindowBackend::PresentChanged(const Surface& frame, const std::vector<RowSpan>& changed) {
   if (!renderer_ || frame.width() <= 0 || frame.height() <= 0) return;
+  if (changed.empty() && !repaint_ && presents_ > 0) return;  // the window shows this picture already
+  if (PresentToWindowSurface(frame, changed, repaint_ || presents_ == 0)) return;
   if (!EnsureTexture(frame)) {
     Present(frame);
     return;

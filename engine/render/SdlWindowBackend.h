@@ -3,7 +3,10 @@
 // accelerated when the system offers one, else SDL's software renderer. Open initialises
 // SDL's video subsystem (and Close quits it again). The texture keeps the last picture: a
 // picture with a few changed rows uploads just those rows, and one with none is not presented
-// again unless the window needs repainting (uncovered, resized, restored).
+// again unless the window needs repainting (uncovered, resized, restored). On the software
+// renderer, whose pictures live in the window's own surface, a picture of the window's size
+// skips the texture: its changed rows are converted into that surface and only they are sent
+// to the display.
 #include <string>
 #include <vector>
 
@@ -60,6 +63,10 @@ class SdlWindowBackend : public WindowBackend {
   bool watching_ = false;
   static int WatchEvents(void* self, SDL_Event* event);
   bool EnsureTexture(const Surface& frame);
+  // The software renderer's path for a picture of the window's size (false: not that case):
+  // the changed rows (all, with all) written into the window's surface and sent alone.
+  bool PresentToWindowSurface(const Surface& frame, const std::vector<RowSpan>& changed, bool all);
+  bool textureStale_ = false;  // the window surface was written past the texture
   void Show();
   std::string rendererName_;
   std::string error_;

@@ -26,7 +26,8 @@ class Builder {
 
   int Vertex(Vec2 p, float t) {
     out_.positions.push_back(p);
-    out_.colors.push_back(ColorAt(t));
+    // A stroke of one colour is filled with that colour: its vertices need none.
+    if (!out_.uniformColor) out_.colors.push_back(ColorAt(t));
     return static_cast<int>(out_.positions.size()) - 1;
   }
   // Sides and bevels abut each other exactly and form one piece, whose coverage adds up; each
@@ -149,6 +150,8 @@ void BuildStroke(const Vec2* points, std::size_t count, const StrokeStyle& style
   out.indices.clear();
   out.pieceStarts.clear();
   out.uniformColor = style.startColor == style.endColor;
+  out.points.clear();
+  out.extendable = false;
 
   // Drop repeated points; arc length gives each point its place along the line.
   std::vector<Vec2> p;
@@ -177,6 +180,14 @@ void BuildStroke(const Vec2* points, std::size_t count, const StrokeStyle& style
     for (std::size_t i = 0; i < n; ++i) run[i] = {p[i], tOf(along[i])};
     b.Run(run, closed);
     b.Finish();
+    out.extendable = !closed && n >= 2 && style.roundJoins && style.startWidth == style.endWidth &&
+                     style.startWidth > 0 && std::isfinite(style.startWidth) && out.uniformColor;
+    if (out.extendable) {
+      out.points = std::move(p);
+      out.width = style.startWidth;
+      out.color = style.startColor;
+      out.roundCaps = style.roundCaps;
+    }
     return;
   }
 

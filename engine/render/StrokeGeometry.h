@@ -14,12 +14,21 @@ namespace pel::detail {
 
 struct StrokeGeometry {
   std::vector<Vec2> positions;
-  std::vector<Color> colors;
+  std::vector<Color> colors;  // empty when uniformColor
   std::vector<int> indices;
   // The triangle (index / 3) where each piece (a side, a join, a cap) starts; the pieces are
   // joined by maximum coverage, each one filled on its own.
   std::vector<int> pieceStarts;
   bool uniformColor = true;
+  // The points after repeats were dropped, and whether the stroke can be grown at its end
+  // without being built again (ExtendStroke): open, undashed, of one width above zero and one
+  // colour, with round joins. Then every side is four vertices and two triangles, and every
+  // join and cap the same disc.
+  std::vector<Vec2> points;
+  bool extendable = false;
+  float width = 0;
+  Color color;
+  bool roundCaps = false;
 };
 
 // Points in pixels; tolerance is the largest gap allowed between a true arc and its polygon.

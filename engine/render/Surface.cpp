@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <climits>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -797,7 +799,7 @@ void Surface::FillPolygon(std::span<const Vec2> outline, const Paint& paint) {
   RectI region = RegionOf(outline.data(), outline.size(), clip_, WrittenRows(*this));
   if (region.IsEmpty()) return;
   auto& r = Raster();
-  r.Begin(region);
+  r.Begin(region, write_.x, write_.xMax());
   r.AddPolygon(outline.data(), outline.size());
   FillResolved(*this, PaintSampler(paint));
 }
@@ -812,7 +814,7 @@ void Surface::FillContours(const std::vector<std::vector<Vec2>>& contours, const
   RectI region = RegionOf(all.data(), all.size(), clip_, WrittenRows(*this));
   if (region.IsEmpty()) return;
   auto& r = Raster();
-  r.Begin(region);
+  r.Begin(region, write_.x, write_.xMax());
   for (auto& c : contours) r.AddPolygon(c.data(), c.size());
   FillResolved(*this, PaintSampler(paint));
 }
@@ -840,41 +842,61 @@ struct CoverageRows {
 // they are: the raster gets the very lines in the very order.
 CoverageRows RasterizeTriangleCoverage(std::span<const Vec2> positions, std::span<const int> indices,
                                        std::span<const int> pieceStarts, const RectI& region,
-                                       const detail::TriangleOutline* outline) {
+                                       const detail::TriangleOutline* outline, int writeFrom, int writeTo) {
   const std::size_t nv = positions.size(), nt = indices.size() / 3;
   auto valid = [&](std::size_t t) { return detail::TriangleIsValid(indices, t, nv); };
   auto& r = Raster();
+  // Pieces joined by maximum: each piece's coverage comes from its own raster over its own box,
+  // so the mask needs only the written columns, and a piece whose box misses them adds nothing
+  // there and is not rasterised.
+  const RectI maskRegion = RectI::Intersection(region, {writeFrom, region.y, writeTo - writeFrom, region.height});
   if (outline) {
+    // A view within one band of rows takes the first piece's edges that reach that band.
+    constexpr int k = detail::TriangleOutline::kBinRows;
+    const int band = region.y >= 0 ? region.y / k : -1 - (-region.y - 1) / k;
+    const bool oneBand = !outline->binStarts.empty() && region.height > 0 && (region.yMax() - 1 - band * k) < k &&
+                         band >= outline->binFirst &&
+                         band - outline->binFirst + 1 < static_cast<int>(outline->binStarts.size());
     auto addPiece = [&](std::size_t p) {
+      if (p == 0 && oneBand) {
+        const std::size_t q = static_cast<std::size_t>(band - outline->binFirst);
+        for (int i = outline->binStarts[q]; i < outline->binStarts[q + 1]; ++i) {
+          const auto& edge = outline->edges[static_cast<std::size_t>(outline->binEdges[static_cast<std::size_t>(i)])];
+          r.AddLine(edge.first, edge.second);
+        }
+        return;
+      }
       for (int e = outline->pieceEdges[p]; e < outline->pieceEdges[p + 1]; ++e)
         r.AddLine(outline->edges[static_cast<std::size_t>(e)].first,
                   outline->edges[static_cast<std::size_t>(e)].second);
     };
     if (!outline->pieces) {
-      r.Begin(region);
+      r.Begin(region, writeFrom, writeTo);
       addPiece(0);
       return {&r, nullptr};
     }
     CoverageMask& mask = Mask();
-    mask.Begin(region);
+    mask.Begin(maskRegion);
+    if (maskRegion.IsEmpty()) return {nullptr, &mask};
     for (std::size_t p = 0; p + 1 < outline->pieceEdges.size(); ++p) {
       if (!outline->pieceValid[p]) continue;
       Vec2 pbox[2] = {outline->pieceLo[p], outline->pieceHi[p]};
       RectI pregion = RegionOf(pbox, 2, region, region);
-      if (pregion.IsEmpty()) continue;
-      r.Begin(pregion);
+      if (pregion.IsEmpty() || pregion.x >= writeTo || pregion.xMax() <= writeFrom) continue;
+      r.Begin(pregion, writeFrom, writeTo);
       addPiece(p);
       r.Resolve([&](int y, int xs, int count, const float* cov) { mask.Merge(y, xs, count, cov); });
     }
     return {nullptr, &mask};
   }
   if (pieceStarts.empty()) {
-    r.Begin(region);
+    r.Begin(region, writeFrom, writeTo);
     AddTriangleEdges(r, positions, indices, 0, nt, valid);
     return {&r, nullptr};
   }
   CoverageMask& mask = Mask();
-  mask.Begin(region);
+  mask.Begin(maskRegion);
+  if (maskRegion.IsEmpty()) return {nullptr, &mask};
   for (std::size_t p = 0; p < pieceStarts.size(); ++p) {
     std::size_t t0 = static_cast<std::size_t>(std::max(0, pieceStarts[p]));
     std::size_t t1 = p + 1 < pieceStarts.size() ? static_cast<std::size_t>(std::max(0, pieceStarts[p + 1])) : nt;
@@ -884,12 +906,63 @@ CoverageRows RasterizeTriangleCoverage(std::span<const Vec2> positions, std::spa
     if (!detail::TriangleBounds(positions, indices.subspan(t0 * 3, (t1 - t0) * 3), lo, hi)) continue;
     Vec2 pbox[2] = {lo, hi};
     RectI pregion = RegionOf(pbox, 2, region, region);
-    if (pregion.IsEmpty()) continue;
-    r.Begin(pregion);
+    if (pregion.IsEmpty() || pregion.x >= writeTo || pregion.xMax() <= writeFrom) continue;
+    r.Begin(pregion, writeFrom, writeTo);
     AddTriangleEdges(r, positions, indices, t0, t1, valid);
     r.Resolve([&](int y, int xs, int count, const float* cov) { mask.Merge(y, xs, count, cov); });
   }
   return {nullptr, &mask};
+}
+
+}  // namespace
+
+namespace {
+
+// The first piece's edges by bands of rows (TriangleOutline::binStarts).
+void BinFirstPiece(detail::TriangleOutline& out) {
+  out.binStarts.clear();
+  out.binEdges.clear();
+  out.binFirst = 0;
+  if (out.pieceEdges.size() < 2) return;
+  const int e0 = out.pieceEdges[0], e1 = out.pieceEdges[1];
+  if (e1 - e0 < 64) return;
+  constexpr int k = detail::TriangleOutline::kBinRows;
+  // Rows an edge reaches: floor(top) .. ceil(bottom) - 1, as the raster walks them.
+  auto bands = [&](int e, int& b0, int& b1) {
+    const auto& [a, b] = out.edges[static_cast<std::size_t>(e)];
+    const float top = std::min(a.y, b.y), bottom = std::max(a.y, b.y);
+    if (!(top < bottom) || !std::isfinite(top) || !std::isfinite(bottom) || top < -1e7f || bottom > 1e7f) return false;
+    b0 = static_cast<int>(std::floor(std::floor(top) / k));
+    b1 = static_cast<int>(std::floor((std::ceil(bottom) - 1) / k));
+    return b1 >= b0;
+  };
+  int lo = INT_MAX, hi = INT_MIN;
+  for (int e = e0; e < e1; ++e) {
+    int b0, b1;
+    // An edge the raster would not take (flat, not finite, far out) keeps the piece unbinned.
+    const auto& [a, b] = out.edges[static_cast<std::size_t>(e)];
+    if (a.y == b.y) continue;
+    if (!bands(e, b0, b1)) return;
+    lo = std::min(lo, b0), hi = std::max(hi, b1);
+  }
+  if (lo > hi || hi - lo > 4096) return;
+  out.binFirst = lo;
+  out.binStarts.assign(static_cast<std::size_t>(hi - lo + 2), 0);
+  for (int e = e0; e < e1; ++e) {
+    int b0, b1;
+    const auto& [a, b] = out.edges[static_cast<std::size_t>(e)];
+    if (a.y == b.y || !bands(e, b0, b1)) continue;
+    for (int q = b0; q <= b1; ++q) ++out.binStarts[static_cast<std::size_t>(q - lo + 1)];
+  }
+  for (std::size_t q = 1; q < out.binStarts.size(); ++q) out.binStarts[q] += out.binStarts[q - 1];
+  out.binEdges.resize(static_cast<std::size_t>(out.binStarts.back()));
+  std::vector<int> at(out.binStarts.begin(), out.binStarts.end() - 1);
+  for (int e = e0; e < e1; ++e) {
+    int b0, b1;
+    const auto& [a, b] = out.edges[static_cast<std::size_t>(e)];
+    if (a.y == b.y || !bands(e, b0, b1)) continue;
+    for (int q = b0; q <= b1; ++q) out.binEdges[static_cast<std::size_t>(at[static_cast<std::size_t>(q - lo)]++)] = e;
+  }
 }
 
 }  // namespace
@@ -919,6 +992,135 @@ void detail::BuildTriangleOutline(std::span<const Vec2> positions, std::span<con
     if (ok) CollectTriangleEdges(positions, indices, t0, t1, valid, out.edges);
   }
   out.pieceEdges.push_back(static_cast<int>(out.edges.size()));
+  BinFirstPiece(out);
+}
+
+bool detail::ExtendStroke(const StrokeGeometry& before, const TriangleOutline& beforeOutline, const Vec2* points,
+                          std::size_t count, const StrokeStyle& style, StrokeGeometry& out, TriangleOutline& outline) {
+  if (!before.extendable || !beforeOutline.valid || !beforeOutline.pieces) return false;
+  if (style.closed || (style.dashLength > 0 && style.gapLength > 0) || !style.roundJoins) return false;
+  if (style.startWidth != style.endWidth || style.startWidth != before.width || style.startColor != style.endColor ||
+      style.startColor != before.color || style.roundCaps != before.roundCaps)
+    return false;
+  // The points as BuildStroke keeps them; the first must be the stroke's before.
+  thread_local std::vector<Vec2> q;
+  q.clear();
+  for (std::size_t i = 0; i < count; ++i) {
+    if (!std::isfinite(points[i].x) || !std::isfinite(points[i].y)) continue;
+    if (!q.empty() && (points[i] - q.back()).SqrLength() < 1e-8f) continue;
+    q.push_back(points[i]);
+  }
+  const std::size_t m = before.points.size(), k = q.size();
+  if (m < 2 || k <= m || std::memcmp(q.data(), before.points.data(), m * sizeof(Vec2)) != 0) return false;
+  // The new end on its own, from the last old side on: that side and the first cap are dropped,
+  // the rest (the new sides, the joins from the old last point on, the last cap) taken. Each
+  // side and disc depends on its own points alone (one width, one colour), so they are the very
+  // vertices the whole stroke gets.
+  thread_local StrokeGeometry tail;
+  BuildStroke(q.data() + (m - 2), k - m + 2, style, tail);
+  const int caps = style.roundCaps ? 2 : 0;
+  const int nd = ArcSegments(0.5f * style.startWidth, 2 * kPi, 0.05f, 8);  // a disc's triangles
+  // A stroke of j points: 4 vertices and 2 triangles a side, then its discs, nd + 1 vertices
+  // and nd triangles each (joins, then caps).
+  auto laidOut = [&](const StrokeGeometry& g, std::size_t j) {
+    const std::size_t discs = j - 2 + caps;
+    if (g.positions.size() != 4 * (j - 1) + discs * (nd + 1) || !g.colors.empty() ||
+        g.indices.size() != 3 * (2 * (j - 1) + discs * nd) || g.pieceStarts.size() != 1 + discs)
+      return false;
+    return g.pieceStarts[0] == 0 && (discs == 0 || g.pieceStarts[1] == static_cast<int>(2 * (j - 1)));
+  };
+  if (!laidOut(before, m) || !laidOut(tail, k - m + 2)) return false;
+  if (beforeOutline.pieceEdges.size() != before.pieceStarts.size() + 1) return false;
+
+  out.positions.clear();
+  out.colors.clear();
+  out.indices.clear();
+  out.pieceStarts.clear();
+  out.uniformColor = true;
+  // Vertices [from, to) of g, and its triangles [t0, t1) (which use only those), appended.
+  auto append = [&](const StrokeGeometry& g, std::size_t from, std::size_t to, std::size_t t0, std::size_t t1) {
+    const int shift = static_cast<int>(out.positions.size()) - static_cast<int>(from);
+    out.positions.insert(out.positions.end(), g.positions.begin() + static_cast<std::ptrdiff_t>(from),
+                         g.positions.begin() + static_cast<std::ptrdiff_t>(to));
+    for (std::size_t i = t0 * 3; i < t1 * 3; ++i) out.indices.push_back(g.indices[i] + shift);
+  };
+  const std::size_t j = k - m + 2;  // the tail's points
+  const std::size_t oldSides = 4 * (m - 1), tailSides = 4 * (j - 1);
+  append(before, 0, oldSides, 0, 2 * (m - 1));
+  append(tail, 4, tailSides, 2, 2 * (j - 1));
+  // Disc d of g (0: its first join).
+  auto appendDisc = [&](const StrokeGeometry& g, std::size_t sides, std::size_t d) {
+    const std::size_t v = sides + d * (nd + 1), t = sides / 2 + d * nd;
+    append(g, v, v + nd + 1, t, t + nd);
+  };
+  for (std::size_t d = 0; d < m - 2; ++d) appendDisc(before, oldSides, d);
+  for (std::size_t d = 0; d < j - 2; ++d) appendDisc(tail, tailSides, d);
+  if (caps) {
+    appendDisc(before, oldSides, m - 2);  // the first cap
+    appendDisc(tail, tailSides, j - 1);   // the last cap
+  }
+  const std::size_t sideTris = 2 * (k - 1), discs = k - 2 + caps;
+  out.pieceStarts.push_back(0);
+  for (std::size_t d = 0; d < discs; ++d) out.pieceStarts.push_back(static_cast<int>(sideTris + d * nd));
+  out.points.assign(q.begin(), q.end());
+  out.extendable = true;
+  out.width = style.startWidth;
+  out.color = style.startColor;
+  out.roundCaps = style.roundCaps;
+
+  // The outline: the sides' edges of before, then the new sides' (their vertices come after
+  // every old side's, so they sort after them, and no edge is shared across sides); each disc's
+  // edges as before or as they come out alone.
+  const std::size_t nv = out.positions.size();
+  auto valid = [&](std::size_t t) { return TriangleIsValid(out.indices, t, nv); };
+  const TriangleOutline& bo = beforeOutline;
+  outline = {};
+  outline.pieces = true;
+  auto copyPiece = [&](std::size_t p) {
+    outline.pieceEdges.push_back(static_cast<int>(outline.edges.size()));
+    outline.edges.insert(outline.edges.end(), bo.edges.begin() + bo.pieceEdges[p],
+                         bo.edges.begin() + bo.pieceEdges[p + 1]);
+    outline.pieceValid.push_back(bo.pieceValid[p]);
+    outline.pieceLo.push_back(bo.pieceLo[p]);
+    outline.pieceHi.push_back(bo.pieceHi[p]);
+  };
+  auto newPiece = [&](std::size_t t0, std::size_t t1) {
+    outline.pieceEdges.push_back(static_cast<int>(outline.edges.size()));
+    Vec2 lo, hi;
+    const bool ok = t1 > t0 && TriangleBounds(out.positions,
+                                              std::span<const int>(out.indices).subspan(t0 * 3, (t1 - t0) * 3), lo, hi);
+    outline.pieceValid.push_back(ok);
+    outline.pieceLo.push_back(lo);
+    outline.pieceHi.push_back(hi);
+    if (ok) CollectTriangleEdges(out.positions, out.indices, t0, t1, valid, outline.edges);
+  };
+  if (!bo.pieceValid[0]) return false;
+  {
+    copyPiece(0);
+    Vec2 lo, hi;
+    if (!TriangleBounds(out.positions, std::span<const int>(out.indices).subspan(6 * (m - 1), 6 * (k - m)), lo, hi))
+      return false;
+    CollectTriangleEdges(out.positions, out.indices, 2 * (m - 1), 2 * (k - 1), valid, outline.edges);
+    Vec2& plo = outline.pieceLo[0];
+    Vec2& phi = outline.pieceHi[0];
+    plo = {std::min(plo.x, lo.x), std::min(plo.y, lo.y)};
+    phi = {std::max(phi.x, hi.x), std::max(phi.y, hi.y)};
+  }
+  for (std::size_t d = 0; d < discs; ++d) {
+    const bool old = d < m - 2 || (caps && d == discs - 2);
+    if (old) copyPiece(d < m - 2 ? 1 + d : 1 + (m - 2));
+    else newPiece(sideTris + d * nd, sideTris + (d + 1) * nd);
+  }
+  outline.pieceEdges.push_back(static_cast<int>(outline.edges.size()));
+  outline.valid = true;
+  outline.lo = outline.pieceLo[0], outline.hi = outline.pieceHi[0];
+  for (std::size_t p = 1; p < outline.pieceLo.size(); ++p) {
+    if (!outline.pieceValid[p]) continue;
+    outline.lo = {std::min(outline.lo.x, outline.pieceLo[p].x), std::min(outline.lo.y, outline.pieceLo[p].y)};
+    outline.hi = {std::max(outline.hi.x, outline.pieceHi[p].x), std::max(outline.hi.y, outline.pieceHi[p].y)};
+  }
+  BinFirstPiece(outline);
+  return true;
 }
 
 namespace {
@@ -1096,7 +1298,9 @@ static void FillTriangleUnion(Surface& surface, std::span<const Vec2> positions,
   const RectI region = RectI::Intersection(shape, WrittenRows(surface));
   if (region.IsEmpty()) return;
   PaintSampler ps(paint);
-  const CoverageRows rows = RasterizeTriangleCoverage(positions, indices, pieceStarts, region, outline);
+  const RectI& written = surface.writeRect();
+  const CoverageRows rows = RasterizeTriangleCoverage(positions, indices, pieceStarts, region, outline, written.x,
+                                                      written.xMax());
   if (!hasColors && !hasUV) {
     FillRows(surface, ps, rows);
     return;

@@ -17,6 +17,7 @@
 #include "engine/core/Math.h"
 #include "engine/render/Paint.h"
 #include "engine/render/Rect.h"
+#include "engine/render/StrokeGeometry.h"
 
 namespace pel::detail {
 
@@ -46,9 +47,23 @@ struct TriangleOutline {
   std::vector<int> pieceEdges;  // piece p's edges are [pieceEdges[p], pieceEdges[p + 1])
   std::vector<char> pieceValid;
   std::vector<Vec2> pieceLo, pieceHi;
+  // The first piece's edges (a stroke's sides, or a whole mesh) by bands of kBinRows rows: band
+  // binFirst + b holds, in their order, the edges that reach its rows, from binStarts[b] in
+  // binEdges; a view within one band takes those alone, the very lines in the very order the
+  // raster would have kept of them all. Empty when the piece has few edges.
+  static constexpr int kBinRows = 16;
+  int binFirst = 0;
+  std::vector<int> binStarts, binEdges;
 };
 void BuildTriangleOutline(std::span<const Vec2> positions, std::span<const int> indices,
                           std::span<const int> pieceStarts, TriangleOutline& out);
+
+// The geometry and outline BuildStroke and BuildTriangleOutline give points (count of them)
+// drawn with style, made from those of a stroke built before (extendable) whose points are the
+// first of these: its sides, joins and caps are taken as they were and only the new end is
+// built. False when the stroke is not such a one (out and outline then hold nothing of use).
+bool ExtendStroke(const StrokeGeometry& before, const TriangleOutline& beforeOutline, const Vec2* points,
+                  std::size_t count, const StrokeStyle& style, StrokeGeometry& out, TriangleOutline& outline);
 
 // The attributes of one triangle as planes: value at origin (its first corner) and gradient
 // per pixel in x and y, for r, g, b, a, u, v; lod is the texture's level of detail.

@@ -4,14 +4,19 @@
 // filling triangles.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "RasterScenes.h"
 #include "engine/render/DrawList.h"
 #include "engine/render/RasterWorkers.h"
+#include "engine/render/StrokeGeometry.h"
 #include "engine/render/Surface.h"
 #include "engine/render/Texture.h"
 #include "engine/render/TriangleUnion.h"
@@ -223,6 +228,170 @@ TEST(Damage, AStrokeThatGrewAtItsEndDamagesItsNewEndOnly) {
     after.Replay(whole);
     ExpectSamePixels(whole, tracked, c.name);
   }
+}
+
+// The line being drawn is built from the one before plus its new end: the very vertices,
+// triangles, pieces and outline edges (in their order) that building it whole gives, so it fills
+// the same pixels; a stroke that cannot grow so, or that did not grow, is refused.
+TEST(Strokes, AStrokeGrownAtItsEndIsTheStrokeBuiltWhole) {
+  std::vector<Vec2> line;
+  for (int i = 0; i < 40; ++i) {
+    const float a = 0.35f * static_cast<float>(i);
+    line.push_back(
+        {60 + (8 + 1.5f * static_cast<float>(i)) * std::cos(a), 50 + (8 + 1.5f * static_cast<float>(i)) * std::sin(a)});
+  }
+  line[21] = line[20];  // a repeated point, dropped on both ways
+  auto bits = [](const auto& v) {
+    using T = typename std::decay_t<decltype(v)>::value_type;
+    std::vector<unsigned char> b(v.size() * sizeof(T));
+    if (!v.empty()) std::memcpy(b.data(), v.data(), b.size());
+    return b;
+  };
+  auto sameBits = [&](const auto& a, const auto& b) { return bits(a) == bits(b); };
+  struct Case {
+    const char* name;
+    std::size_t before, after;
+    bool caps;
+  };
+  const Case grown[] = {
+      {"one point more", 10, 11, true}, {"many points more", 5, 40, true},         {"from two points", 2, 3, true},
+      {"flat caps", 10, 14, false},     {"over the repeated point", 20, 22, true}, {"past it", 22, 23, true},
+  };
+  for (const Case& c : grown) {
+    StrokeStyle style;
+    style.startWidth = style.endWidth = 7.5f;
+    style.startColor = style.endColor = {0.2f, 0.5f, 0.9f, 0.8f};
+    style.roundCaps = c.caps;
+    detail::StrokeGeometry before, whole, grownGeometry;
+    detail::TriangleOutline beforeOutline, wholeOutline, grownOutline;
+    detail::BuildStroke(line.data(), c.before, style, before);
+    detail::BuildTriangleOutline(before.positions, before.indices, before.pieceStarts, beforeOutline);
+    detail::BuildStroke(line.data(), c.after, style, whole);
+    detail::BuildTriangleOutline(whole.positions, whole.indices, whole.pieceStarts, wholeOutline);
+    ASSERT_TRUE(detail::ExtendStroke(before, beforeOutline, line.data(), c.after, style, grownGeometry, grownOutline))
+        << c.name;
+    EXPECT_TRUE(sameBits(grownGeometry.positions, whole.positions)) << c.name;
+    EXPECT_TRUE(sameBits(grownGeometry.colors, whole.colors)) << c.name;
+    EXPECT_EQ(grownGeometry.indices, whole.indices) << c.name;
+    EXPECT_EQ(grownGeometry.pieceStarts, whole.pieceStarts) << c.name;
+    EXPECT_TRUE(sameBits(grownGeometry.points, whole.points)) << c.name;
+    EXPECT_TRUE(grownGeometry.extendable) << c.name;
+    EXPECT_TRUE(sameBits(grownOutline.edges, wholeOutline.edges)) << c.name;
+    EXPECT_EQ(grownOutline.pieceEdges, wholeOutline.pieceEdges) << c.name;
+    EXPECT_EQ(grownOutline.pieceValid, wholeOutline.pieceValid) << c.name;
+    EXPECT_TRUE(sameBits(grownOutline.pieceLo, wholeOutline.pieceLo)) << c.name;
+    EXPECT_TRUE(sameBits(grownOutline.pieceHi, wholeOutline.pieceHi)) << c.name;
+    EXPECT_EQ(grownOutline.valid, wholeOutline.valid) << c.name;
+    EXPECT_TRUE(sameBits(std::vector<Vec2>{grownOutline.lo, grownOutline.hi},
+                         std::vector<Vec2>{wholeOutline.lo, wholeOutline.hi}))
+        << c.name;
+  }
+  struct Refused {
+    const char* name;
+    std::function<void(StrokeStyle&)> change;  // of the grown stroke's style
+    std::size_t after;
+  };
+  const Refused refused[] = {
+      {"not grown", [](StrokeStyle&) {}, 10},
+      {"only a repeated point more", [](StrokeStyle&) {}, 0},
+      {"another width", [](StrokeStyle& s) { s.startWidth = s.endWidth = 8; }, 12},
+      {"width along the line", [](StrokeStyle& s) { s.endWidth = 9; }, 12},
+      {"colour along the line",
+       [](StrokeStyle& s) {
+         s.endColor = {1, 0, 0, 1};
+       },
+       12},
+      {"bevelled joins", [](StrokeStyle& s) { s.roundJoins = false; }, 12},
+      {"dashed", [](StrokeStyle& s) { s.dashLength = 4, s.gapLength = 3; }, 12},
+      {"closed", [](StrokeStyle& s) { s.closed = true; }, 12},
+  };
+  for (const Refused& r : refused) {
+    StrokeStyle style;
+    style.startWidth = style.endWidth = 7.5f;
+    detail::StrokeGeometry before, out;
+    detail::TriangleOutline beforeOutline, outOutline;
+    const std::size_t n = r.after == 0 ? 21 : 10;  // 20 and 21 are the same point
+    detail::BuildStroke(line.data(), r.after == 0 ? 21 : 10, style, before);
+    detail::BuildTriangleOutline(before.positions, before.indices, before.pieceStarts, beforeOutline);
+    StrokeStyle next = style;
+    r.change(next);
+    EXPECT_FALSE(
+        detail::ExtendStroke(before, beforeOutline, line.data(), r.after == 0 ? n + 1 : r.after, next, out, outOutline))
+        << r.name;
+  }
+  // Grown and replayed as the damage-tracked frame does, in bands of the rows the first piece's
+  // edges are binned by (and in bands across two of them, and whole): the pixels of the stroke
+  // drawn whole.
+  {
+    StrokeStyle drawn;
+    drawn.startWidth = drawn.endWidth = 6;
+    drawn.startColor = drawn.endColor = {0.9f, 0.3f, 0.1f, 0.85f};
+    const int w = 130, h = 110;
+    auto picture = [&](Surface& s, std::size_t points) {
+      s.Clear({1, 1, 1, 1});
+      s.StrokePolyline(std::span<const Vec2>(line.data(), points), drawn);
+    };
+    Surface whole(w, h);
+    picture(whole, 40);
+    DrawList first, second;
+    Surface recorder(w, h);
+    recorder.StartRecording(&first);
+    picture(recorder, 30);
+    recorder.StartRecording(&second);
+    picture(recorder, 40);
+    recorder.StopRecording();
+    std::vector<RectI> bands;
+    for (int y = 0; y < h; y += detail::TriangleOutline::kBinRows) {
+      const int rows = std::min(detail::TriangleOutline::kBinRows, h - y);
+      bands.push_back({0, y, 64, rows});
+      bands.push_back({64, y, w - 64, rows});
+    }
+    std::vector<RectI> across;  // each across two bins, the rows between them one at a time
+    for (int y = 0; y < h; y += 24) {
+      for (int r = y; r < std::min(h, y + 8); ++r) across.push_back({0, r, w, 1});
+      if (y + 8 < h) across.push_back({0, y + 8, w, std::min(16, h - y - 8)});
+    }
+    first.PrepareForReplay({{0, 0, w, h}});
+    second.PrepareForReplay({{0, 0, w, h}}, nullptr, 1, &first);
+    for (const bool aligned : {true, false}) {
+      const char* how = aligned ? "in bands of the bins" : "in bands across two";
+      Surface banded(w, h);
+      for (const RectI& b : aligned ? bands : across) {
+        Surface tile = banded.TileView(b);
+        second.Replay(tile);
+      }
+      ExpectSamePixels(whole, banded, how);
+    }
+  }
+  // A stroke whose points before are not the first of the new ones.
+  StrokeStyle style;
+  detail::StrokeGeometry before, out;
+  detail::TriangleOutline beforeOutline, outOutline;
+  detail::BuildStroke(line.data() + 1, 10, style, before);
+  detail::BuildTriangleOutline(before.positions, before.indices, before.pieceStarts, beforeOutline);
+  EXPECT_FALSE(detail::ExtendStroke(before, beforeOutline, line.data(), 14, style, out, outOutline));
+}
+
+// Every index of every Run is called once, on however many threads each Run asks for, with
+// helpers warmed, spinning or asleep in between, and with more indexes than one round holds.
+TEST(RasterWorkersRuns, CallEveryIndexOnceWhateverTheThreadsAndTheirState) {
+  RasterWorkers workers(3);
+  std::vector<std::atomic<int>> calls(70000);
+  auto run = [&](int count, int threads) {
+    for (int i = 0; i < count; ++i) calls[static_cast<std::size_t>(i)] = 0;
+    workers.Run(
+        count, [&](int i) { calls[static_cast<std::size_t>(i)].fetch_add(1); }, threads);
+    int wrong = 0;
+    for (int i = 0; i < count; ++i) wrong += calls[static_cast<std::size_t>(i)].load() != 1;
+    EXPECT_EQ(wrong, 0) << count << " indexes on " << threads << " threads";
+  };
+  for (int round = 0; round < 200; ++round) {
+    if (round % 3 == 0) workers.Warm(4);
+    run(1 + round % 17, 1 + round % 4);
+    if (round % 50 == 49) std::this_thread::sleep_for(std::chrono::milliseconds(2));  // past every spin
+  }
+  run(70000, 4);  // rounds of at most 65535 indexes
+  EXPECT_EQ(workers.started(), 3);
 }
 
 TEST(Damage, ATextureRedrawnInPlaceDamagesItsImage) {

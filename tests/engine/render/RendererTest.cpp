@@ -2,6 +2,7 @@
 
 #include "RenderTest.h"
 #include "engine/core/Runtime.h"
+#include "engine/render/HeadlessWindowBackend.h"
 #include "engine/render/Texture.h"
 
 namespace pel::test {
@@ -220,6 +221,48 @@ TEST_F(MeshFilters, ACopiedFilterDoesNotSeeTheOriginalsLaterEdits) {
   filter->SetSharedMesh(shared);
   filter->mesh().vertices[2] = {9, 9, 0};
   EXPECT_EQ(shared->vertices[2], Vec3(1, 1, 0));
+}
+
+// A big picture's busy frames on four threads (helpers woken at the frame's start, the bands a
+// moving shape damages handed out to them) are each the picture the list draws whole on one.
+class BigPictureThreads : public RenderTest {
+ protected:
+  RuntimeOptions Options() override {
+    RuntimeOptions o = RenderTest::Options();
+    o.screenWidth = 1440;
+    o.screenHeight = 1600;  // over two million pixels
+    return o;
+  }
+};
+
+TEST_F(BigPictureThreads, EveryBusyFrameIsTheWholePictureDrawnOnOneThread) {
+  MakeCamera();
+  for (int i = 0; i < 12; ++i)
+    MakeQuad("still " + std::to_string(i),
+             {-4.0f + 0.7f * static_cast<float>(i), -2.0f + 0.3f * static_cast<float>(i % 4)}, {0.6f, 0.4f},
+             {0.1f * static_cast<float>(i % 10), 0.5f, 0.9f, 0.7f}, i % 3);
+  MeshRenderer* moving = MakeQuad("moving", {-3, 1}, {0.5f, 0.5f}, {1, 0.4f, 0.1f, 0.9f}, 5);
+  RenderSystem& rs = RenderSystem::Get();
+  rs.SetDamageTracking(true);
+  rs.SetRasterThreads(4);
+  auto backend = std::make_shared<HeadlessWindowBackend>(true);
+  ASSERT_TRUE(backend->Open(1440, 1600, "big"));
+  rs.SetBackend(backend);
+  Frames(2);
+  int differing = 0, busy = 0;
+  for (int f = 0; f < 24; ++f) {
+    moving->transform().SetPosition({-3.0f + 0.25f * static_cast<float>(f), 1.0f + 0.05f * static_cast<float>(f), 0});
+    const long long before = rs.pixelsDrawn();
+    Frames(1);
+    busy += rs.pixelsDrawn() - before >= 4 * 12'000;  // worth four threads
+    Surface whole(rs.frame().width(), rs.frame().height());
+    rs.lastDrawList().Replay(whole);
+    for (int y = 0; y < whole.height(); ++y)
+      for (int x = 0; x < whole.width(); ++x) differing += whole.PixelAt(x, y) != rs.frame().PixelAt(x, y);
+  }
+  EXPECT_EQ(differing, 0);
+  EXPECT_GE(busy, 20) << "the moving quad should damage four threads' worth of pixels";
+  rs.SetBackend(nullptr);
 }
 
 }  // namespace
