@@ -86,16 +86,21 @@ def build_levels():
     # the shape waiting at the edge into the red pit.
     l = Level(20, "Topple", idea="tip the dominoes so the last one pushes your shape over the edge")
     standard(l)
-    l.ground(-WALL_X - 0.5, 2.0, top=-1.0)
+    l.ground(-WALL_X - 0.5, 2.2, top=-1.0)
     l.ramp(-4.6, 2.6, -3.0, 0.4, friction=0.05)
     for x in (-2.6, -1.75, -0.9, -0.05, 0.8):
         l.domino(x, -1.0, w=0.26, h=1.6, friction=0.4, density=0.5)
-    l.redzone(2.0, GROUND_TOP, 4.5, 6.2)
-    l.zone(2.2, 4.4, GROUND_TOP, h=1.4, guarded=True)
-    l.draw_box(1.35, 0.1, 0.5, 1.1)
+    # A grey slab over the ledge keeps shapes dropped from high off the dominoes and the
+    # ledge's end.
+    l.obstacle(0.15, 1.9, 4.1, 0.5)
+    l.redzone(2.2, GROUND_TOP, 4.5, 6.2)
+    l.zone(2.4, 4.4, GROUND_TOP, h=1.4, guarded=True)
+    l.draw_box(1.45, 0.1, 0.5, 1.1)
     l.draw_box(-3.9, 3.4, 0.7, 0.7)
-    # The dominoes are the idea: one wheel rolled from the top must not do their job alone.
+    # The dominoes are the idea: one wheel rolled from the top must not do their job alone,
+    # and a shape left at the ledge's end does not fall in by itself.
     l.must_fail_shapes("one wheel from the top", circle_outline(-3.9, 3.4, 0.4))
+    l.must_fail_shapes("box at the edge", box_outline(1.8, 0.1, 0.5, 1.1))
     L.append(l)
 
     # 21 (2). No side walls: a tilted shelf runs down to a lip; off either side is the void.
@@ -200,17 +205,29 @@ def build_levels():
     l.draw_box(-3.6, 3.0, 0.9, 0.8)
     L.append(l)
 
-    # 26 (2). Boulders cast their shadows over a valley: roll off a boulder into it.
-    l = Level(26, "Boulders", idea="let a shape roll off the boulder into the valley")
-    standard(l)
-    l.boulder(-2.4, -5.3)
-    l.boulder(2.4, -5.3)
-    l.boulder(-3.0, -1.0, tag="obstaculo")
-    l.redzone(-1.2, GROUND_TOP, 1.2, 6.2)
-    l.zone(-1.2, 1.2, GROUND_TOP, h=1.1, guarded=True)
-    l.draw(circle_outline(-2.0, -3.2, 0.45))
-    # Dropped straight into the valley beside the boulders, a shape must not win.
-    l.must_fail_shapes("drop beside the boulder", box_outline(-1.0, -2.0, 0.7, 0.6))
+    # 26 (2). Boulders cast their shadows over a sunken valley: a wheel rolled off a boulder
+    # keeps rolling across the flat ledge and drops in; a shape that only tumbles off it stops
+    # on the ledge, short of the edge.
+    l = Level(26, "Boulders", idea="let a wheel roll off the boulder, across the ledge and into the valley")
+    l.walls()
+    l.ground(-5.0, 0.0, top=-4.4)
+    l.ground(0.0, 1.2)
+    l.ground(1.2, 5.0, top=-3.0)
+    l.boulder(-3.3, -3.7)
+    # A grey slab over the boulder leaves a pocket to draw in, low enough that a shape dropped
+    # in it only tumbles off the boulder; a grey roof over the ledge leaves a wheel room to
+    # roll beneath it and none to drop a shape beside the valley. Shapes dropped above them
+    # rest there.
+    l.obstacle(-3.1, -0.35, 2.8, 0.5)
+    roof = [(-1.7, -2.35), (-1.3, -3.0), (4.5, -3.0), (4.5, -0.1), (-1.7, -0.1)]
+    cx, cy = sum(p[0] for p in roof) / 5, sum(p[1] for p in roof) / 5
+    l.prop([(x - cx, y - cy) for x, y in roof], (cx, cy), loose=False, friction=0.5, tag="obstaculo", name="Roof")
+    l.redzone(0.0, GROUND_TOP, 1.2, -3.0)
+    l.zone(0.0, 1.2, GROUND_TOP, h=1.1, guarded=True)
+    l.draw(circle_outline(-2.75, -2.2, 0.45))
+    # Dropped beside the valley, or tumbling off the boulder, a box must not win.
+    l.must_fail_shapes("drop beside the valley", box_outline(-0.9, -3.8, 0.6, 0.6))
+    l.must_fail_shapes("box off the boulder", box_outline(-2.75, -2.3, 0.7, 0.6))
     L.append(l)
 
     # 27 (4). Four zones at once: two on shelves fill in a second, two on the ground take five.
@@ -287,39 +304,43 @@ def build_levels():
     L.append(l)
 
     # 31 (4). Any shape leaving a zone starts it over, also one tapped away. The bridge that
-    # carries a wheel over the wide pit lies in the zone; a slow spiked ball drops on the
-    # bridge at about eight seconds and another reaches the wheel at about fifteen. Tapped
-    # away as soon as the wheel is across, the bridge restarts the eight-second hold early
-    # enough; left for the ball, it restarts it too late. The ledge tilts a little toward the
-    # grey block, so the wheel comes to rest against it.
+    # carries a wheel over the pit lies in the zone; a slow spiked ball drops on the bridge at
+    # about eight seconds and another reaches the wheel at about fifteen. Tapped away once the
+    # wheel is across, the bridge restarts the eight-second hold early enough; left for the
+    # ball, it restarts it too late. The ledge tilts a little toward the grey block, so the
+    # wheel comes to rest against it.
     l = Level(31, "Burn the bridge", idea="roll across, then tap the bridge away at once: when it goes, the zone starts over")
     l.walls()
     l.ground(-5.0, -1.2, top=-1.6)
-    l.ground(-1.2, 0.8)
-    l.spikes(-1.2, 0.8)
-    l.ground(0.8, 5.0, top=-1.9)
-    # The bridge lands on a slope too steep for anything small to stand on, then the ledge
-    # tilts a little toward the grey block.
-    l.prop([(0.0, 0.0), (0.3, 0.0), (0.3, 0.4)], (0.8, -1.9), loose=False, friction=0.6, tag="obstaculo",
+    l.ground(-1.2, 0.4)
+    l.spikes(-1.2, 0.4)
+    l.ground(0.4, 5.0, top=-1.9)
+    # The bridge lands on a long frictionless slope that nothing stands on (a shape there would
+    # hold the zone by itself), so a bridge drawn a little long or aside still lands; then the
+    # ledge tilts a little toward the grey block.
+    l.prop([(0.0, 0.0), (1.1, 0.0), (1.1, 0.25)], (0.4, -1.9), loose=False, friction=0.0, tag="obstaculo",
            color=C_SHELF, name="Landing")
-    l.ramp(1.1, -1.5, 2.62, -1.6, h=0.3, friction=0.6)
-    l.ramp(-4.6, 1.6, -1.75, -1.05, friction=0.1)
+    l.ramp(1.5, -1.65, 2.62, -1.75, h=0.3, friction=0.6)
+    # The wheel's ramp ends high over the ground, so the wheel drops onto the bridge with speed
+    # wherever its end lies.
+    l.ramp(-4.6, 1.6, -2.2, -0.7, friction=0.1)
     l.shelf(-1.45, 0.4, 0.6, h=0.3)
     spiked_ball(l, -1.7, 0.4 + 0.32, 0.32, velocity=(0.079, 0))
     l.obstacle(3.55, -0.7, 1.9, 1.8)
-    spiked_ball(l, 4.0, 0.2 + 0.32, 0.32, velocity=(-0.099, 0))
-    l.redzone(1.1, -1.6, 2.6, 6.2)
+    spiked_ball(l, 4.0, 0.2 + 0.32, 0.32, velocity=(-0.096, 0))
+    l.redzone(1.5, -1.75, 2.6, 6.2)
     l.zone(-0.4, 2.6, -1.6, h=1.1, time=8, guarded=True)
-    l.draw_box(-0.36, -0.9, 2.58, 0.3)
-    l.draw(circle_outline(-3.9, 1.55, 0.35))
+    l.draw_box(-0.4, -0.9, 2.6, 0.3)
+    # Drawn well clear of the ramp, so a hand drawing a little low does not draw into it.
+    l.draw(circle_outline(-3.7, 1.8, 0.35))
     # Time for the wheel to get across before the bridge goes.
-    l.wait(1.8)
-    l.tap(-1.45, -1.4)
+    l.wait(2.4)
+    l.tap(-1.3, -1.4)
     # The same moves with the tap left until just before the ball: the restart comes too late.
-    l.must_fail("late tap", l.steps[:3] + [("wait", 2.0)] + l.steps[3:])
+    l.must_fail("late tap", l.steps[:3] + [("wait", 1.6)] + l.steps[3:])
     # The bridge is to be burnt: a plank across the pit, left there, and nothing else, does not win.
     l.must_fail("bridge alone", l.steps[:1])
-    l.must_fail_shapes("long plank across", box_outline(0.4, -1.2, 3.4, 0.3))
+    l.must_fail_shapes("long plank across", box_outline(0.0, -1.2, 3.4, 0.3))
     L.append(l)
 
     # 32 (5). The finale: a plank over the pit stops the slow ball, is tapped away once the ball
