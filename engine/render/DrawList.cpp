@@ -407,7 +407,7 @@ void DamageGrid::Mark(const RectI& rect) {
               dirty.begin() + static_cast<std::ptrdiff_t>(r) * columns + c1 + 1, std::uint8_t{1});
 }
 
-int DrawList::BeginPreparation(const std::vector<RectI>& rects, const DrawList* previous) {
+int DrawList::BeginPreparation(const std::vector<RectI>& rects, DrawList* previous) {
   PrepareTextures();
   // The strokes and meshes the picture before worked out, by hash: one that stood still (the
   // hills behind a moving shape) keeps its outline from frame to frame.
@@ -436,7 +436,7 @@ int DrawList::BeginPreparation(const std::vector<RectI>& rects, const DrawList* 
         return p;
     return nullptr;
   };
-  std::vector<std::pair<DrawListEntry*, const DrawListEntry*>>& todo = todo_;
+  std::vector<Preparation>& todo = todo_;
   todo.clear();
   for (std::size_t i = 0; i < count_; ++i) {
     DrawListEntry& c = commands_[i];
@@ -450,14 +450,40 @@ int DrawList::BeginPreparation(const std::vector<RectI>& rects, const DrawList* 
       c.strokeGeometry = it->second->strokeGeometry;
       continue;
     }
-    todo.push_back({&c, stroke ? grownFrom(c) : nullptr});
+    todo.push_back({&c, stroke ? grownFrom(c) : nullptr, {}, {}});
+  }
+  // A stroke grown from one that nothing else holds (no other command here grew from it or
+  // took it as it stood) takes its geometry over, so the old sides and discs are not copied.
+  for (Preparation& t : todo) {
+    if (!t.from || t.from->strokeGeometry.use_count() != 1 || t.from->outline.use_count() != 1) continue;
+    bool alone = true;
+    for (const Preparation& u : todo) alone = alone && (&u == &t || u.from != t.from);
+    if (!alone) continue;
+    DrawListEntry& from = previous->commands_[static_cast<std::size_t>(t.from - previous->commands_.data())];
+    t.geometry = std::move(from.strokeGeometry);
+    t.outline = std::move(from.outline);
+    from.strokeGeometry.reset();
+    from.outline.reset();
   }
   return static_cast<int>(todo.size());
 }
 
 void DrawList::Prepare(int i) {
-  auto [at, from] = todo_[static_cast<std::size_t>(i)];
-  DrawListEntry& c = *at;
+  Preparation& p = todo_[static_cast<std::size_t>(i)];
+  DrawListEntry& c = *p.at;
+  if (p.geometry) {
+    // Taken over from the picture before: grown where it lies, else built again in the same.
+    std::shared_ptr<detail::StrokeGeometry> g = std::move(p.geometry);
+    std::shared_ptr<detail::TriangleOutline> outline = std::move(p.outline);
+    if (!detail::ExtendStrokeInPlace(c.points.data(), c.points.size(), c.stroke, *g, *outline)) {
+      detail::BuildStroke(c.points.data(), c.points.size(), c.stroke, *g);
+      detail::BuildTriangleOutline(g->positions, g->indices, g->pieceStarts, *outline);
+    }
+    c.strokeGeometry = std::move(g);
+    c.outline = std::move(outline);
+    return;
+  }
+  const DrawListEntry* from = p.from;
   auto outline = std::make_shared<detail::TriangleOutline>();
   if (c.op == DrawListEntry::Op::Triangles) {
     detail::BuildTriangleOutline(c.points, c.ints, {}, *outline);
@@ -473,10 +499,10 @@ void DrawList::Prepare(int i) {
   c.outline = std::move(outline);
 }
 
-RectI DrawList::PreparedReach(int i) const { return todo_[static_cast<std::size_t>(i)].first->reach; }
+RectI DrawList::PreparedReach(int i) const { return todo_[static_cast<std::size_t>(i)].at->reach; }
 
 void DrawList::PrepareForReplay(const std::vector<RectI>& rects, RasterWorkers* workers, int threads,
-                                const DrawList* previous) {
+                                DrawList* previous) {
   const int n = BeginPreparation(rects, previous);
   auto prepare = [&](int i) { Prepare(i); };
   if (workers && threads > 1 && n > 1) {

@@ -315,7 +315,7 @@ void RenderSystem::DrawChangedRects() {
   const int threads = static_cast<int>(
       std::min<long long>(rasterThreads(), std::max<long long>(1, pixels / perThread)));
   lastThreads_ = threads;
-  const DrawList* previous = previousValid_ ? &lists_[1 - current_] : nullptr;
+  DrawList* previous = previousValid_ ? &lists_[1 - current_] : nullptr;
   if (threads <= 1) {
     list.PrepareForReplay(rects_, nullptr, 1, previous);
     for (const RectI& r : rects_) {
