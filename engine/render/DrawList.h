@@ -131,7 +131,9 @@ class DrawList {
   void RecordComposite(const Surface& s, const Surface& source, int x, int y, float opacity);
 
  private:
-  DrawListEntry& Next(DrawListEntry::Op op, const Surface& s);
+  // The next command: op, the clip, and the paint and texture it takes (none for most) set.
+  DrawListEntry& Next(DrawListEntry::Op op, const Surface& s, const Paint& paint = Paint{},
+                      const Texture* texture = nullptr);
   // Keeps the command when it reaches a pixel: the box lo..hi grown by pad, in whole pixels,
   // inside the clip; else takes it back.
   void Finish(DrawListEntry& c, Vec2 lo, Vec2 hi, float pad);
