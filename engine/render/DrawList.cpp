@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 #include <unordered_map>
 
 #include "engine/render/RasterWorkers.h"
@@ -110,6 +111,13 @@ void Take(std::vector<T>& v, const Span& from) {
   v.assign(from.begin(), from.end());
 }
 
+// field takes v, written only when its bytes differ (for the same reason as Take).
+template <class T>
+void Keep(T& field, const T& v) {
+  static_assert(std::is_trivially_copyable_v<T>);
+  if (std::memcmp(&field, &v, sizeof(T)) != 0) field = v;
+}
+
 const Texture* TextureOf(const DrawListEntry& c) {
   if (c.op == DrawListEntry::Op::Image) return c.texture;
   if (c.paint.kind == Paint::Kind::Textured) return c.paint.texture;
@@ -118,15 +126,15 @@ const Texture* TextureOf(const DrawListEntry& c) {
 
 }  // namespace
 
-DrawListEntry& DrawList::Next(DrawListEntry::Op op, const Surface& s) {
+DrawListEntry& DrawList::Next(DrawListEntry::Op op, const Surface& s, const Paint& paint, const Texture* texture) {
   if (count_ == commands_.size()) commands_.emplace_back();
   DrawListEntry& c = commands_[count_++];
-  c.op = op;
-  c.clip = s.clipRect();
-  c.texture = nullptr;
-  c.paint = Paint{};
-  c.strokeGeometry.reset();
-  c.outline.reset();
+  Keep(c.op, op);
+  Keep(c.clip, s.clipRect());
+  Keep(c.texture, texture);
+  Keep(c.paint, paint);
+  if (c.strokeGeometry) c.strokeGeometry.reset();
+  if (c.outline) c.outline.reset();
   return c;
 }
 
@@ -147,7 +155,7 @@ void DrawList::Finish(DrawListEntry& c, Vec2 lo, Vec2 hi, float pad) {
     --count_;
     return;
   }
-  c.reach = r;
+  Keep(c.reach, r);
   Hasher h;
   h.Int(static_cast<int>(c.op));
   h.Rect(c.clip);
@@ -187,29 +195,28 @@ void DrawList::Finish(DrawListEntry& c, Vec2 lo, Vec2 hi, float pad) {
     h.Pnt(c.paint);
   }
   h.Float(c.a), h.Float(c.b);
-  c.hash = h.Done();
+  Keep(c.hash, h.Done());
 }
 
 void DrawList::RecordClear(const Surface& s, Color color) {
   DrawListEntry& c = Next(DrawListEntry::Op::Clear, s);
-  c.clip = {0, 0, s.width(), s.height()};  // a clear ignores the clip rectangle
-  c.color = color;
-  c.a = c.b = 0;
+  Keep(c.clip, RectI{0, 0, s.width(), s.height()});  // a clear ignores the clip rectangle
+  Keep(c.color, color);
+  Keep(c.a, 0.0f), Keep(c.b, 0.0f);
   Finish(c, {0, 0}, {static_cast<float>(s.width()), static_cast<float>(s.height())}, 0);
 }
 
 void DrawList::RecordPolygon(const Surface& s, std::span<const Vec2> outline, const Paint& paint) {
-  DrawListEntry& c = Next(DrawListEntry::Op::Polygon, s);
-  c.points.assign(outline.begin(), outline.end());
-  c.paint = paint;
-  c.a = c.b = 0;
+  DrawListEntry& c = Next(DrawListEntry::Op::Polygon, s, paint);
+  Take(c.points, outline);
+  Keep(c.a, 0.0f), Keep(c.b, 0.0f);
   Vec2 lo, hi;
   Box(outline, lo, hi);
   Finish(c, lo, hi, 1);
 }
 
 void DrawList::RecordContours(const Surface& s, const std::vector<std::vector<Vec2>>& contours, const Paint& paint) {
-  DrawListEntry& c = Next(DrawListEntry::Op::Contours, s);
+  DrawListEntry& c = Next(DrawListEntry::Op::Contours, s, paint);
   c.points.clear();
   c.ints.clear();
   for (const auto& k : contours) {
@@ -218,8 +225,7 @@ void DrawList::RecordContours(const Surface& s, const std::vector<std::vector<Ve
   }
   c.colors.clear();
   c.uvs.clear();
-  c.paint = paint;
-  c.a = c.b = 0;
+  Keep(c.a, 0.0f), Keep(c.b, 0.0f);
   Vec2 lo, hi;
   Box(c.points, lo, hi);
   Finish(c, lo, hi, 1);
@@ -227,13 +233,12 @@ void DrawList::RecordContours(const Surface& s, const std::vector<std::vector<Ve
 
 void DrawList::RecordTriangles(const Surface& s, std::span<const Vec2> positions, std::span<const int> indices,
                                const Paint& paint, std::span<const Color> colors, std::span<const Vec2> uvs) {
-  DrawListEntry& c = Next(DrawListEntry::Op::Triangles, s);
+  DrawListEntry& c = Next(DrawListEntry::Op::Triangles, s, paint);
   Take(c.points, positions);
   Take(c.ints, indices);
   Take(c.colors, colors);
   Take(c.uvs, uvs);
-  c.paint = paint;
-  c.a = c.b = 0;
+  Keep(c.a, 0.0f), Keep(c.b, 0.0f);
   Vec2 lo, hi;
   if (!detail::TriangleBounds(positions, indices, lo, hi)) {
     --count_;
@@ -243,38 +248,32 @@ void DrawList::RecordTriangles(const Surface& s, std::span<const Vec2> positions
 }
 
 void DrawList::RecordRoundedRect(const Surface& s, const RectF& rect, float radius, const Paint& paint, float feather) {
-  DrawListEntry& c = Next(DrawListEntry::Op::RoundedRect, s);
-  c.rect = rect;
-  c.paint = paint;
-  c.a = radius;
-  c.b = feather;
+  DrawListEntry& c = Next(DrawListEntry::Op::RoundedRect, s, paint);
+  Keep(c.rect, rect);
+  Keep(c.a, radius), Keep(c.b, feather);
   Finish(c, rect.min(), rect.max(), 1.0f + std::max(0.0f, feather));
 }
 
 void DrawList::RecordStrokeRoundedRect(const Surface& s, const RectF& rect, float radius, float lineWidth,
                                        const Paint& paint) {
-  DrawListEntry& c = Next(DrawListEntry::Op::StrokeRoundedRect, s);
-  c.rect = rect;
-  c.paint = paint;
-  c.a = radius;
-  c.b = lineWidth;
+  DrawListEntry& c = Next(DrawListEntry::Op::StrokeRoundedRect, s, paint);
+  Keep(c.rect, rect);
+  Keep(c.a, radius), Keep(c.b, lineWidth);
   Finish(c, rect.min(), rect.max(), 1);
 }
 
 void DrawList::RecordDisc(const Surface& s, Vec2 center, float radius, const Paint& paint, float feather) {
-  DrawListEntry& c = Next(DrawListEntry::Op::Disc, s);
-  c.points.assign(1, center);
-  c.paint = paint;
-  c.a = radius;
-  c.b = feather;
+  DrawListEntry& c = Next(DrawListEntry::Op::Disc, s, paint);
+  Take(c.points, std::span<const Vec2>(&center, 1));
+  Keep(c.a, radius), Keep(c.b, feather);
   Finish(c, center - Vec2{radius, radius}, center + Vec2{radius, radius}, 1);
 }
 
 void DrawList::RecordPolyline(const Surface& s, std::span<const Vec2> points, const StrokeStyle& style) {
   DrawListEntry& c = Next(DrawListEntry::Op::Polyline, s);
-  c.points.assign(points.begin(), points.end());
-  c.stroke = style;
-  c.a = c.b = 0;
+  Take(c.points, points);
+  Keep(c.stroke, style);
+  Keep(c.a, 0.0f), Keep(c.b, 0.0f);
   Vec2 lo, hi;
   Box(points, lo, hi);
   // Joins and caps stay within half the widest width of the points; the whole width leaves
@@ -285,12 +284,11 @@ void DrawList::RecordPolyline(const Surface& s, std::span<const Vec2> points, co
 
 void DrawList::RecordImage(const Surface& s, const Texture& texture, const RectF& source,
                            const Affine2& pixelFromSource, Color tint) {
-  DrawListEntry& c = Next(DrawListEntry::Op::Image, s);
-  c.texture = &texture;
-  c.source = source;
-  c.transform = pixelFromSource;
-  c.color = tint;
-  c.a = c.b = 0;
+  DrawListEntry& c = Next(DrawListEntry::Op::Image, s, Paint{}, &texture);
+  Keep(c.source, source);
+  Keep(c.transform, pixelFromSource);
+  Keep(c.color, tint);
+  Keep(c.a, 0.0f), Keep(c.b, 0.0f);
   const Vec2 q[4] = {pixelFromSource.Apply({source.xMin(), source.yMin()}),
                      pixelFromSource.Apply({source.xMax(), source.yMin()}),
                      pixelFromSource.Apply({source.xMax(), source.yMax()}),
@@ -322,9 +320,9 @@ void DrawList::RecordAlphaMask(const Surface& s, const std::uint8_t* mask, int m
     mh.Bytes(c.mask.data(), c.mask.size());
     c.maskHash = mh.Done() | 1;  // never 0, which means none
   }
-  c.x = x, c.y = y, c.width = maskWidth, c.height = maskHeight;
-  c.color = color;
-  c.a = c.b = 0;
+  Keep(c.x, x), Keep(c.y, y), Keep(c.width, maskWidth), Keep(c.height, maskHeight);
+  Keep(c.color, color);
+  Keep(c.a, 0.0f), Keep(c.b, 0.0f);
   Finish(c, {static_cast<float>(x), static_cast<float>(y)},
          {static_cast<float>(x) + static_cast<float>(maskWidth),
           static_cast<float>(y) + static_cast<float>(maskHeight)},
@@ -335,9 +333,8 @@ void DrawList::RecordComposite(const Surface& s, const Surface& source, int x, i
   if (source.width() <= 0 || source.height() <= 0) return;
   DrawListEntry& c = Next(DrawListEntry::Op::Composite, s);
   c.image = source;
-  c.x = x, c.y = y;
-  c.a = opacity;
-  c.b = 0;
+  Keep(c.x, x), Keep(c.y, y);
+  Keep(c.a, opacity), Keep(c.b, 0.0f);
   Finish(c, {static_cast<float>(x), static_cast<float>(y)},
          {static_cast<float>(x) + static_cast<float>(source.width()),
           static_cast<float>(y) + static_cast<float>(source.height())},
@@ -407,7 +404,7 @@ void DamageGrid::Mark(const RectI& rect) {
               dirty.begin() + static_cast<std::ptrdiff_t>(r) * columns + c1 + 1, std::uint8_t{1});
 }
 
-int DrawList::BeginPreparation(const std::vector<RectI>& rects, const DrawList* previous) {
+int DrawList::BeginPreparation(const std::vector<RectI>& rects, DrawList* previous) {
   PrepareTextures();
   // The strokes and meshes the picture before worked out, by hash: one that stood still (the
   // hills behind a moving shape) keeps its outline from frame to frame.
@@ -436,7 +433,7 @@ int DrawList::BeginPreparation(const std::vector<RectI>& rects, const DrawList* 
         return p;
     return nullptr;
   };
-  std::vector<std::pair<DrawListEntry*, const DrawListEntry*>>& todo = todo_;
+  std::vector<Preparation>& todo = todo_;
   todo.clear();
   for (std::size_t i = 0; i < count_; ++i) {
     DrawListEntry& c = commands_[i];
@@ -450,14 +447,40 @@ int DrawList::BeginPreparation(const std::vector<RectI>& rects, const DrawList* 
       c.strokeGeometry = it->second->strokeGeometry;
       continue;
     }
-    todo.push_back({&c, stroke ? grownFrom(c) : nullptr});
+    todo.push_back({&c, stroke ? grownFrom(c) : nullptr, {}, {}});
+  }
+  // A stroke grown from one that nothing else holds (no other command here grew from it or
+  // took it as it stood) takes its geometry over, so the old sides and discs are not copied.
+  for (Preparation& t : todo) {
+    if (!t.from || t.from->strokeGeometry.use_count() != 1 || t.from->outline.use_count() != 1) continue;
+    bool alone = true;
+    for (const Preparation& u : todo) alone = alone && (&u == &t || u.from != t.from);
+    if (!alone) continue;
+    DrawListEntry& from = previous->commands_[static_cast<std::size_t>(t.from - previous->commands_.data())];
+    t.geometry = std::move(from.strokeGeometry);
+    t.outline = std::move(from.outline);
+    from.strokeGeometry.reset();
+    from.outline.reset();
   }
   return static_cast<int>(todo.size());
 }
 
 void DrawList::Prepare(int i) {
-  auto [at, from] = todo_[static_cast<std::size_t>(i)];
-  DrawListEntry& c = *at;
+  Preparation& p = todo_[static_cast<std::size_t>(i)];
+  DrawListEntry& c = *p.at;
+  if (p.geometry) {
+    // Taken over from the picture before: grown where it lies, else built again in the same.
+    std::shared_ptr<detail::StrokeGeometry> g = std::move(p.geometry);
+    std::shared_ptr<detail::TriangleOutline> outline = std::move(p.outline);
+    if (!detail::ExtendStrokeInPlace(c.points.data(), c.points.size(), c.stroke, *g, *outline)) {
+      detail::BuildStroke(c.points.data(), c.points.size(), c.stroke, *g);
+      detail::BuildTriangleOutline(g->positions, g->indices, g->pieceStarts, *outline);
+    }
+    c.strokeGeometry = std::move(g);
+    c.outline = std::move(outline);
+    return;
+  }
+  const DrawListEntry* from = p.from;
   auto outline = std::make_shared<detail::TriangleOutline>();
   if (c.op == DrawListEntry::Op::Triangles) {
     detail::BuildTriangleOutline(c.points, c.ints, {}, *outline);
@@ -473,10 +496,10 @@ void DrawList::Prepare(int i) {
   c.outline = std::move(outline);
 }
 
-RectI DrawList::PreparedReach(int i) const { return todo_[static_cast<std::size_t>(i)].first->reach; }
+RectI DrawList::PreparedReach(int i) const { return todo_[static_cast<std::size_t>(i)].at->reach; }
 
 void DrawList::PrepareForReplay(const std::vector<RectI>& rects, RasterWorkers* workers, int threads,
-                                const DrawList* previous) {
+                                DrawList* previous) {
   const int n = BeginPreparation(rects, previous);
   auto prepare = [&](int i) { Prepare(i); };
   if (workers && threads > 1 && n > 1) {

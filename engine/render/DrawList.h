@@ -94,16 +94,19 @@ class DrawList {
   // triangles and outlines) for all the views that will replay them, from one thread or several.
   // With workers, the primitives are worked out on up to threads of them at once.
   // With previous (the list of the picture before), a stroke or mesh drawn there with the very
-  // same points, indexes and hash takes the geometry worked out for it then.
+  // same points, indexes and hash takes the geometry worked out for it then. A stroke that grew
+  // at its end from one there takes that one's geometry over, when nothing else holds it, and
+  // grows it where it lies: the command in previous is left without (a replay of it works its
+  // triangles out again).
   void PrepareForReplay(const std::vector<RectI>& rects, RasterWorkers* workers = nullptr, int threads = 1,
-                        const DrawList* previous = nullptr);
+                        DrawList* previous = nullptr);
 
   // PrepareForReplay in steps, for a caller that draws views the primitives being worked out do
   // not reach while they are: BeginPreparation does what needs the list alone (textures, the
   // geometry taken from previous) and gives how many primitives are left to work out; Prepare(i)
   // works out the i-th (any thread, each once), whose pixels lie in PreparedReach(i); a view
   // may be replayed once every one reaching it is worked out.
-  int BeginPreparation(const std::vector<RectI>& rects, const DrawList* previous = nullptr);
+  int BeginPreparation(const std::vector<RectI>& rects, DrawList* previous = nullptr);
   void Prepare(int i);
   RectI PreparedReach(int i) const;
 
@@ -128,7 +131,9 @@ class DrawList {
   void RecordComposite(const Surface& s, const Surface& source, int x, int y, float opacity);
 
  private:
-  DrawListEntry& Next(DrawListEntry::Op op, const Surface& s);
+  // The next command: op, the clip, and the paint and texture it takes (none for most) set.
+  DrawListEntry& Next(DrawListEntry::Op op, const Surface& s, const Paint& paint = Paint{},
+                      const Texture* texture = nullptr);
   // Keeps the command when it reaches a pixel: the box lo..hi grown by pad, in whole pixels,
   // inside the clip; else takes it back.
   void Finish(DrawListEntry& c, Vec2 lo, Vec2 hi, float pad);
@@ -136,8 +141,15 @@ class DrawList {
   // Commands are kept between frames so their buffers are reused.
   std::vector<DrawListEntry> commands_;
   std::size_t count_ = 0;
-  // The strokes and meshes BeginPreparation left to work out, and the stroke each grew from.
-  std::vector<std::pair<DrawListEntry*, const DrawListEntry*>> todo_;
+  // The strokes and meshes BeginPreparation left to work out, the stroke each grew from, and
+  // that stroke's geometry when it was taken over to be grown in place.
+  struct Preparation {
+    DrawListEntry* at;
+    const DrawListEntry* from;
+    std::shared_ptr<detail::StrokeGeometry> geometry;
+    std::shared_ptr<detail::TriangleOutline> outline;
+  };
+  std::vector<Preparation> todo_;
 };
 
 }  // namespace pel

@@ -15,7 +15,7 @@ using Clock = std::chrono::steady_clock;
 constexpr long long kAfterRunNs = 30'000;
 constexpr long long kWarmNs = 500'000;
 
-inline void Relax() {
+inline void Pause() {
 #if defined(__x86_64__) || defined(__i386__)
   __builtin_ia32_pause();
 #elif defined(__aarch64__)
@@ -31,13 +31,15 @@ bool SpinFor(long long spinNs, Done done) {
   if (done()) return true;
   const auto until = Clock::now() + std::chrono::nanoseconds(spinNs);
   for (int i = 1;; ++i) {
-    Relax();
+    Pause();
     if (done()) return true;
     if ((i & 63) == 0 && Clock::now() >= until) return false;
   }
 }
 
 }  // namespace
+
+void RasterWorkers::Relax() { Pause(); }
 
 RasterWorkers::RasterWorkers(int maxThreads) : maxThreads_(std::max(0, maxThreads)) {}
 
@@ -157,7 +159,7 @@ void RasterWorkers::RunRound(int count, const std::function<void(int)>& fn, int 
   // most one band each (a helper that wakes later takes nothing).
   for (int i = 1; inflight_.load(std::memory_order_acquire) != 0; ++i) {
     if (i % 4096 == 0) std::this_thread::yield();
-    else Relax();
+    else Pause();
   }
   fn_ = nullptr;
 }

@@ -38,6 +38,8 @@ class RasterWorkers {
   // spinning, for a bounded while, instead of asleep.
   void Warm(int threads);
   int started() const { return static_cast<int>(slots_.size()); }
+  // One step of a spin wait: tells the core this thread is waiting on another.
+  static void Relax();
   int maxThreads() const { return maxThreads_; }
 
  private:

@@ -1,6 +1,7 @@
 #include "engine/render/RenderSystem.h"
 
 #include <algorithm>
+#include <atomic>
 #include <thread>
 
 #include "engine/core/Debug.h"
@@ -315,7 +316,7 @@ void RenderSystem::DrawChangedRects() {
   const int threads = static_cast<int>(
       std::min<long long>(rasterThreads(), std::max<long long>(1, pixels / perThread)));
   lastThreads_ = threads;
-  const DrawList* previous = previousValid_ ? &lists_[1 - current_] : nullptr;
+  DrawList* previous = previousValid_ ? &lists_[1 - current_] : nullptr;
   if (threads <= 1) {
     list.PrepareForReplay(rects_, nullptr, 1, previous);
     for (const RectI& r : rects_) {
@@ -350,14 +351,24 @@ void RenderSystem::DrawChangedRects() {
     Surface tile = frame_.TileView(r);
     list.Replay(tile);
   };
-  // The strokes and meshes are worked out on this thread, which frees their memory later.
+  // The strokes and meshes are worked out on this thread, which frees their memory later. One
+  // Run for both kinds of band: a thread that runs out of the first kind waits for the working
+  // out alone, not for the last band another thread is drawing.
+  const std::size_t first = now.size();
+  now.insert(now.end(), later.begin(), later.end());
+  std::atomic<bool> prepared{toPrepare == 0};
   workers_->Run(
-      static_cast<int>(now.size()), [&](int i) { replay(now[static_cast<std::size_t>(i)]); }, threads,
+      static_cast<int>(now.size()),
+      [&](int i) {
+        if (static_cast<std::size_t>(i) >= first)
+          while (!prepared.load(std::memory_order_acquire)) RasterWorkers::Relax();
+        replay(now[static_cast<std::size_t>(i)]);
+      },
+      threads,
       [&] {
         for (int i = 0; i < toPrepare; ++i) list.Prepare(i);
+        prepared.store(true, std::memory_order_release);
       });
-  workers_->Run(
-      static_cast<int>(later.size()), [&](int i) { replay(later[static_cast<std::size_t>(i)]); }, threads);
 }
 
 }  // namespace pel

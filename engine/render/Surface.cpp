@@ -997,10 +997,17 @@ void detail::BuildTriangleOutline(std::span<const Vec2> positions, std::span<con
 
 bool detail::ExtendStroke(const StrokeGeometry& before, const TriangleOutline& beforeOutline, const Vec2* points,
                           std::size_t count, const StrokeStyle& style, StrokeGeometry& out, TriangleOutline& outline) {
-  if (!before.extendable || !beforeOutline.valid || !beforeOutline.pieces) return false;
+  out = before;
+  outline = beforeOutline;
+  return ExtendStrokeInPlace(points, count, style, out, outline);
+}
+
+bool detail::ExtendStrokeInPlace(const Vec2* points, std::size_t count, const StrokeStyle& style, StrokeGeometry& g,
+                                 TriangleOutline& outline) {
+  if (!g.extendable || !outline.valid || !outline.pieces) return false;
   if (style.closed || (style.dashLength > 0 && style.gapLength > 0) || !style.roundJoins) return false;
-  if (style.startWidth != style.endWidth || style.startWidth != before.width || style.startColor != style.endColor ||
-      style.startColor != before.color || style.roundCaps != before.roundCaps)
+  if (style.startWidth != style.endWidth || style.startWidth != g.width || style.startColor != style.endColor ||
+      style.startColor != g.color || style.roundCaps != g.roundCaps)
     return false;
   // The points as BuildStroke keeps them; the first must be the stroke's before.
   thread_local std::vector<Vec2> q;
@@ -1010,8 +1017,8 @@ bool detail::ExtendStroke(const StrokeGeometry& before, const TriangleOutline& b
     if (!q.empty() && (points[i] - q.back()).SqrLength() < 1e-8f) continue;
     q.push_back(points[i]);
   }
-  const std::size_t m = before.points.size(), k = q.size();
-  if (m < 2 || k <= m || std::memcmp(q.data(), before.points.data(), m * sizeof(Vec2)) != 0) return false;
+  const std::size_t m = g.points.size(), k = q.size();
+  if (m < 2 || k <= m || std::memcmp(q.data(), g.points.data(), m * sizeof(Vec2)) != 0) return false;
   // The new end on its own, from the last old side on: that side and the first cap are dropped,
   // the rest (the new sides, the joins from the old last point on, the last cap) taken. Each
   // side and disc depends on its own points alone (one width, one colour), so they are the very
@@ -1019,107 +1026,138 @@ bool detail::ExtendStroke(const StrokeGeometry& before, const TriangleOutline& b
   thread_local StrokeGeometry tail;
   BuildStroke(q.data() + (m - 2), k - m + 2, style, tail);
   const int caps = style.roundCaps ? 2 : 0;
-  const int nd = ArcSegments(0.5f * style.startWidth, 2 * kPi, 0.05f, 8);  // a disc's triangles
+  const std::size_t nd = static_cast<std::size_t>(ArcSegments(0.5f * style.startWidth, 2 * kPi, 0.05f, 8));
   // A stroke of j points: 4 vertices and 2 triangles a side, then its discs, nd + 1 vertices
   // and nd triangles each (joins, then caps).
-  auto laidOut = [&](const StrokeGeometry& g, std::size_t j) {
+  auto laidOut = [&](const StrokeGeometry& s, std::size_t j) {
     const std::size_t discs = j - 2 + caps;
-    if (g.positions.size() != 4 * (j - 1) + discs * (nd + 1) || !g.colors.empty() ||
-        g.indices.size() != 3 * (2 * (j - 1) + discs * nd) || g.pieceStarts.size() != 1 + discs)
+    if (s.positions.size() != 4 * (j - 1) + discs * (nd + 1) || !s.colors.empty() ||
+        s.indices.size() != 3 * (2 * (j - 1) + discs * nd) || s.pieceStarts.size() != 1 + discs)
       return false;
-    return g.pieceStarts[0] == 0 && (discs == 0 || g.pieceStarts[1] == static_cast<int>(2 * (j - 1)));
+    return s.pieceStarts[0] == 0 && (discs == 0 || s.pieceStarts[1] == static_cast<int>(2 * (j - 1)));
   };
-  if (!laidOut(before, m) || !laidOut(tail, k - m + 2)) return false;
-  if (beforeOutline.pieceEdges.size() != before.pieceStarts.size() + 1) return false;
+  if (!laidOut(g, m) || !laidOut(tail, k - m + 2)) return false;
+  if (outline.pieceEdges.size() != g.pieceStarts.size() + 1 || outline.pieceValid.empty() || !outline.pieceValid[0])
+    return false;
 
-  out.positions.clear();
-  out.colors.clear();
-  out.indices.clear();
-  out.pieceStarts.clear();
-  out.uniformColor = true;
-  // Vertices [from, to) of g, and its triangles [t0, t1) (which use only those), appended.
-  auto append = [&](const StrokeGeometry& g, std::size_t from, std::size_t to, std::size_t t0, std::size_t t1) {
-    const int shift = static_cast<int>(out.positions.size()) - static_cast<int>(from);
-    out.positions.insert(out.positions.end(), g.positions.begin() + static_cast<std::ptrdiff_t>(from),
-                         g.positions.begin() + static_cast<std::ptrdiff_t>(to));
-    for (std::size_t i = t0 * 3; i < t1 * 3; ++i) out.indices.push_back(g.indices[i] + shift);
-  };
+  // The geometry becomes: the old sides, the new sides, the old joins, the new joins, then the
+  // first cap and the new last cap (the old last cap goes). What stays keeps its place but for
+  // the joins and the first cap, which move past the new sides, their indexes with them.
   const std::size_t j = k - m + 2;  // the tail's points
-  const std::size_t oldSides = 4 * (m - 1), tailSides = 4 * (j - 1);
-  append(before, 0, oldSides, 0, 2 * (m - 1));
-  append(tail, 4, tailSides, 2, 2 * (j - 1));
-  // Disc d of g (0: its first join).
-  auto appendDisc = [&](const StrokeGeometry& g, std::size_t sides, std::size_t d) {
-    const std::size_t v = sides + d * (nd + 1), t = sides / 2 + d * nd;
-    append(g, v, v + nd + 1, t, t + nd);
-  };
-  for (std::size_t d = 0; d < m - 2; ++d) appendDisc(before, oldSides, d);
-  for (std::size_t d = 0; d < j - 2; ++d) appendDisc(tail, tailSides, d);
+  const std::size_t oldSides = 4 * (m - 1), tailSides = 4 * (j - 1), newSides = tailSides - 4;
+  const std::size_t oldJoinsEnd = oldSides + (m - 2) * (nd + 1);  // vertices
+  const std::size_t oldJoinTrisEnd = 2 * (m - 1) + (m - 2) * nd;  // triangles
+  thread_local std::vector<Vec2> capPositions;
+  thread_local std::vector<int> capIndices;  // from the first cap's first vertex
+  capPositions.clear();
+  capIndices.clear();
   if (caps) {
-    appendDisc(before, oldSides, m - 2);  // the first cap
-    appendDisc(tail, tailSides, j - 1);   // the last cap
+    capPositions.assign(g.positions.begin() + static_cast<std::ptrdiff_t>(oldJoinsEnd),
+                        g.positions.begin() + static_cast<std::ptrdiff_t>(oldJoinsEnd + nd + 1));
+    for (std::size_t i = oldJoinTrisEnd * 3; i < (oldJoinTrisEnd + nd) * 3; ++i)
+      capIndices.push_back(g.indices[i] - static_cast<int>(oldJoinsEnd));
+  }
+  g.positions.resize(oldJoinsEnd);
+  g.indices.resize(oldJoinTrisEnd * 3);
+  g.positions.insert(g.positions.begin() + static_cast<std::ptrdiff_t>(oldSides), tail.positions.begin() + 4,
+                     tail.positions.begin() + static_cast<std::ptrdiff_t>(tailSides));
+  const int moved = static_cast<int>(newSides);
+  for (std::size_t i = 2 * (m - 1) * 3; i < g.indices.size(); ++i) g.indices[i] += moved;
+  {
+    // The new sides' triangles, from the tail's second side on.
+    const int shift = static_cast<int>(oldSides) - 4;
+    const std::size_t at = 2 * (m - 1) * 3, n = (2 * (j - 1) - 2) * 3;
+    g.indices.insert(g.indices.begin() + static_cast<std::ptrdiff_t>(at), n, 0);
+    for (std::size_t i = 0; i < n; ++i) g.indices[at + i] = tail.indices[6 + i] + shift;
+  }
+  // Vertices [from, to) of the tail, and its triangles [t0, t1) (which use only those), appended.
+  auto append = [&](std::size_t from, std::size_t to, std::size_t t0, std::size_t t1) {
+    const int shift = static_cast<int>(g.positions.size()) - static_cast<int>(from);
+    g.positions.insert(g.positions.end(), tail.positions.begin() + static_cast<std::ptrdiff_t>(from),
+                       tail.positions.begin() + static_cast<std::ptrdiff_t>(to));
+    for (std::size_t i = t0 * 3; i < t1 * 3; ++i) g.indices.push_back(tail.indices[i] + shift);
+  };
+  append(tailSides, tailSides + (j - 2) * (nd + 1), tailSides / 2, tailSides / 2 + (j - 2) * nd);  // new joins
+  if (caps) {
+    const int base = static_cast<int>(g.positions.size());
+    g.positions.insert(g.positions.end(), capPositions.begin(), capPositions.end());
+    for (int i : capIndices) g.indices.push_back(i + base);
+    const std::size_t v = tailSides + (j - 1) * (nd + 1), t = tailSides / 2 + (j - 1) * nd;
+    append(v, v + nd + 1, t, t + nd);  // the last cap
   }
   const std::size_t sideTris = 2 * (k - 1), discs = k - 2 + caps;
-  out.pieceStarts.push_back(0);
-  for (std::size_t d = 0; d < discs; ++d) out.pieceStarts.push_back(static_cast<int>(sideTris + d * nd));
-  out.points.assign(q.begin(), q.end());
-  out.extendable = true;
-  out.width = style.startWidth;
-  out.color = style.startColor;
-  out.roundCaps = style.roundCaps;
+  g.pieceStarts.clear();
+  g.pieceStarts.push_back(0);
+  for (std::size_t d = 0; d < discs; ++d) g.pieceStarts.push_back(static_cast<int>(sideTris + d * nd));
+  g.points.assign(q.begin(), q.end());
+  g.colors.clear();
+  g.uniformColor = true;
 
   // The outline: the sides' edges of before, then the new sides' (their vertices come after
   // every old side's, so they sort after them, and no edge is shared across sides); each disc's
-  // edges as before or as they come out alone.
-  const std::size_t nv = out.positions.size();
-  auto valid = [&](std::size_t t) { return TriangleIsValid(out.indices, t, nv); };
-  const TriangleOutline& bo = beforeOutline;
-  outline = {};
-  outline.pieces = true;
-  auto copyPiece = [&](std::size_t p) {
-    outline.pieceEdges.push_back(static_cast<int>(outline.edges.size()));
-    outline.edges.insert(outline.edges.end(), bo.edges.begin() + bo.pieceEdges[p],
-                         bo.edges.begin() + bo.pieceEdges[p + 1]);
-    outline.pieceValid.push_back(bo.pieceValid[p]);
-    outline.pieceLo.push_back(bo.pieceLo[p]);
-    outline.pieceHi.push_back(bo.pieceHi[p]);
-  };
-  auto newPiece = [&](std::size_t t0, std::size_t t1) {
-    outline.pieceEdges.push_back(static_cast<int>(outline.edges.size()));
-    Vec2 lo, hi;
-    const bool ok = t1 > t0 && TriangleBounds(out.positions,
-                                              std::span<const int>(out.indices).subspan(t0 * 3, (t1 - t0) * 3), lo, hi);
-    outline.pieceValid.push_back(ok);
-    outline.pieceLo.push_back(lo);
-    outline.pieceHi.push_back(hi);
-    if (ok) CollectTriangleEdges(out.positions, out.indices, t0, t1, valid, outline.edges);
-  };
-  if (!bo.pieceValid[0]) return false;
+  // edges as before or as they come out alone. Pieces that stay keep their edges where they lie
+  // but for the joins', which move past the new sides' edges.
+  const std::size_t nv = g.positions.size();
+  auto valid = [&](std::size_t t) { return TriangleIsValid(g.indices, t, nv); };
+  TriangleOutline& o = outline;
+  thread_local std::vector<std::pair<Vec2, Vec2>> capEdges, sideEdges;
+  capEdges.clear();
+  sideEdges.clear();
+  char capValid = 0;
+  Vec2 capLo, capHi;
+  const std::size_t firstCap = m - 1;  // the first cap's piece before
+  if (caps) {
+    capEdges.assign(o.edges.begin() + o.pieceEdges[firstCap], o.edges.begin() + o.pieceEdges[firstCap + 1]);
+    capValid = o.pieceValid[firstCap];
+    capLo = o.pieceLo[firstCap];
+    capHi = o.pieceHi[firstCap];
+  }
+  const int sidesEnd = o.pieceEdges[1];
+  o.edges.resize(static_cast<std::size_t>(o.pieceEdges[firstCap]));
+  o.pieceEdges.resize(firstCap);
+  o.pieceValid.resize(firstCap);
+  o.pieceLo.resize(firstCap);
+  o.pieceHi.resize(firstCap);
   {
-    copyPiece(0);
     Vec2 lo, hi;
-    if (!TriangleBounds(out.positions, std::span<const int>(out.indices).subspan(6 * (m - 1), 6 * (k - m)), lo, hi))
+    if (!TriangleBounds(g.positions, std::span<const int>(g.indices).subspan(6 * (m - 1), 6 * (k - m)), lo, hi))
       return false;
-    CollectTriangleEdges(out.positions, out.indices, 2 * (m - 1), 2 * (k - 1), valid, outline.edges);
-    Vec2& plo = outline.pieceLo[0];
-    Vec2& phi = outline.pieceHi[0];
+    CollectTriangleEdges(g.positions, g.indices, 2 * (m - 1), 2 * (k - 1), valid, sideEdges);
+    o.edges.insert(o.edges.begin() + sidesEnd, sideEdges.begin(), sideEdges.end());
+    for (std::size_t p = 1; p < o.pieceEdges.size(); ++p) o.pieceEdges[p] += static_cast<int>(sideEdges.size());
+    Vec2& plo = o.pieceLo[0];
+    Vec2& phi = o.pieceHi[0];
     plo = {std::min(plo.x, lo.x), std::min(plo.y, lo.y)};
     phi = {std::max(phi.x, hi.x), std::max(phi.y, hi.y)};
   }
-  for (std::size_t d = 0; d < discs; ++d) {
-    const bool old = d < m - 2 || (caps && d == discs - 2);
-    if (old) copyPiece(d < m - 2 ? 1 + d : 1 + (m - 2));
-    else newPiece(sideTris + d * nd, sideTris + (d + 1) * nd);
+  auto newPiece = [&](std::size_t t0, std::size_t t1) {
+    o.pieceEdges.push_back(static_cast<int>(o.edges.size()));
+    Vec2 lo, hi;
+    const bool ok = t1 > t0 &&
+                    TriangleBounds(g.positions, std::span<const int>(g.indices).subspan(t0 * 3, (t1 - t0) * 3), lo, hi);
+    o.pieceValid.push_back(ok);
+    o.pieceLo.push_back(lo);
+    o.pieceHi.push_back(hi);
+    if (ok) CollectTriangleEdges(g.positions, g.indices, t0, t1, valid, o.edges);
+  };
+  for (std::size_t d = m - 2; d < k - 2; ++d) newPiece(sideTris + d * nd, sideTris + (d + 1) * nd);
+  if (caps) {
+    o.pieceEdges.push_back(static_cast<int>(o.edges.size()));
+    o.edges.insert(o.edges.end(), capEdges.begin(), capEdges.end());
+    o.pieceValid.push_back(capValid);
+    o.pieceLo.push_back(capLo);
+    o.pieceHi.push_back(capHi);
+    newPiece(sideTris + (discs - 1) * nd, sideTris + discs * nd);
   }
-  outline.pieceEdges.push_back(static_cast<int>(outline.edges.size()));
-  outline.valid = true;
-  outline.lo = outline.pieceLo[0], outline.hi = outline.pieceHi[0];
-  for (std::size_t p = 1; p < outline.pieceLo.size(); ++p) {
-    if (!outline.pieceValid[p]) continue;
-    outline.lo = {std::min(outline.lo.x, outline.pieceLo[p].x), std::min(outline.lo.y, outline.pieceLo[p].y)};
-    outline.hi = {std::max(outline.hi.x, outline.pieceHi[p].x), std::max(outline.hi.y, outline.pieceHi[p].y)};
+  o.pieceEdges.push_back(static_cast<int>(o.edges.size()));
+  o.valid = true;
+  o.lo = o.pieceLo[0], o.hi = o.pieceHi[0];
+  for (std::size_t p = 1; p < o.pieceLo.size(); ++p) {
+    if (!o.pieceValid[p]) continue;
+    o.lo = {std::min(o.lo.x, o.pieceLo[p].x), std::min(o.lo.y, o.pieceLo[p].y)};
+    o.hi = {std::max(o.hi.x, o.pieceHi[p].x), std::max(o.hi.y, o.pieceHi[p].y)};
   }
-  BinFirstPiece(outline);
+  BinFirstPiece(o);
   return true;
 }
 

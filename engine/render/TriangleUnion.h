@@ -64,6 +64,11 @@ void BuildTriangleOutline(std::span<const Vec2> positions, std::span<const int> 
 // built. False when the stroke is not such a one (out and outline then hold nothing of use).
 bool ExtendStroke(const StrokeGeometry& before, const TriangleOutline& beforeOutline, const Vec2* points,
                   std::size_t count, const StrokeStyle& style, StrokeGeometry& out, TriangleOutline& outline);
+// ExtendStroke on the stroke's own geometry and outline, which become the grown stroke's: what
+// stays is kept where it lies (the joins and the first cap moved past the new sides) instead of
+// copied. False when the stroke is not such a one; g and outline may then hold nothing of use.
+bool ExtendStrokeInPlace(const Vec2* points, std::size_t count, const StrokeStyle& style, StrokeGeometry& g,
+                         TriangleOutline& outline);
 
 // The attributes of one triangle as planes: value at origin (its first corner) and gradient
 // per pixel in x and y, for r, g, b, a, u, v; lod is the texture's level of detail.

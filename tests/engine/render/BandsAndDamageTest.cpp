@@ -332,13 +332,13 @@ TEST(Strokes, AStrokeGrownAtItsEndIsTheStrokeBuiltWhole) {
       s.StrokePolyline(std::span<const Vec2>(line.data(), points), drawn);
     };
     Surface whole(w, h);
-    picture(whole, 40);
+    picture(whole, 35);
     DrawList first, second;
     Surface recorder(w, h);
     recorder.StartRecording(&first);
     picture(recorder, 30);
     recorder.StartRecording(&second);
-    picture(recorder, 40);
+    picture(recorder, 35);
     recorder.StopRecording();
     std::vector<RectI> bands;
     for (int y = 0; y < h; y += detail::TriangleOutline::kBinRows) {
@@ -362,6 +362,24 @@ TEST(Strokes, AStrokeGrownAtItsEndIsTheStrokeBuiltWhole) {
       }
       ExpectSamePixels(whole, banded, how);
     }
+    // The picture before gave its stroke's geometry up to be grown where it lay; replayed again,
+    // it works its stroke out anew. A third picture grows the grown geometry again.
+    ASSERT_EQ(first.size(), 2u);
+    EXPECT_FALSE(first[1].strokeGeometry) << "the stroke before was copied, not taken over";
+    Surface before(w, h), again(w, h);
+    picture(before, 30);
+    first.Replay(again);
+    ExpectSamePixels(before, again, "the picture before, replayed after giving its stroke up");
+    DrawList third;
+    recorder.StartRecording(&third);
+    picture(recorder, line.size());
+    recorder.StopRecording();
+    third.PrepareForReplay({{0, 0, w, h}}, nullptr, 1, &second);
+    EXPECT_FALSE(second[1].strokeGeometry) << "the stroke before was copied, not taken over";
+    Surface longest(w, h), twice(w, h);
+    picture(longest, line.size());
+    third.Replay(twice);
+    ExpectSamePixels(longest, twice, "grown twice");
   }
   // A stroke whose points before are not the first of the new ones.
   StrokeStyle style;

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "RenderTest.h"
 #include "engine/core/Runtime.h"
 #include "engine/render/HeadlessWindowBackend.h"
 #include "engine/render/Texture.h"
+#include "engine/render/WorldTransform.h"
 
 namespace pel::test {
 namespace {
@@ -51,6 +54,37 @@ TEST_F(Visibility, TouchingTheEdgeOfTheViewCountsAndHiddenRenderersDoNot) {
   inactive->GetComponent<MeshFilter>()->mesh().Clear();
   Frames(1);
   EXPECT_FALSE(inactive->isVisible());
+}
+
+// The map every renderer draws and culls with is, bit for bit, where the transform puts the
+// origin and the unit points, through rotated, scaled and moved parents.
+TEST_F(Visibility, AnObjectsWorldMapIsWhereItsTransformPutsPoints) {
+  GameObject* a = rt().CreateObject("A");
+  GameObject* b = rt().CreateObject("B");
+  GameObject* c = rt().CreateObject("C");
+  b->transform().SetParent(&a->transform(), false);
+  c->transform().SetParent(&b->transform(), false);
+  const float turns[][3] = {{0, 0, 0}, {13.7f, -71.3f, 200.1f}, {90, 90, -45}, {1e-3f, 359.9f, 33.3f}};
+  for (const auto& r : turns) {
+    a->transform().SetLocalPosition({1.37f, -2.9f, 0.5f});
+    a->transform().SetLocalRotation(r[0]);
+    a->transform().SetLocalScale({0.31f, 1.7f, 1});
+    b->transform().SetLocalPosition({-0.77f, 3.1f, 0});
+    b->transform().SetLocalRotation(r[1]);
+    b->transform().SetLocalScale({-1.3f, 0.9f, 1});
+    c->transform().SetLocalPosition({0.011f, 0.23f, 0});
+    c->transform().SetLocalRotation(r[2]);
+    c->transform().SetLocalScale({2.5f, 2.5f, 1});
+    for (GameObject* o : {a, b, c}) {
+      const Transform& t = o->transform();
+      const Vec2 origin = t.TransformPoint(Vec3{0, 0, 0}).xy();
+      const Affine2 expected = Affine2::FromBasis(origin, t.TransformPoint(Vec3{1, 0, 0}).xy() - origin,
+                                                  t.TransformPoint(Vec3{0, 1, 0}).xy() - origin);
+      const Affine2 m = WorldAffine(t);
+      EXPECT_EQ(std::memcmp(&m, &expected, sizeof m), 0)
+          << o->name() << " turned " << r[0] << ", " << r[1] << ", " << r[2];
+    }
+  }
 }
 
 TEST_F(Visibility, FollowsTheCameraAndIsComputedWithoutPictures) {
