@@ -210,8 +210,8 @@ def build_levels():
     # down, room for the shape to slide beneath it, joins the slab: a shape dropped at random
     # seldom lands on the ramp, and above them it rests harmlessly.
     l.obstacle(0.9, 0.45, 3.4, 0.5)
-    l.obstacle(-3.55, 3.75, 1.9, 0.5)
-    roof = [(-2.6, 1.94), (-1.2, 0.15), (-0.8, 0.15), (-0.8, 4.0), (-2.6, 4.0)]
+    l.obstacle(-3.55, 3.85, 1.9, 0.5)
+    roof = [(-2.6, 1.94), (-1.2, 0.15), (-0.8, 0.15), (-0.8, 4.1), (-2.6, 4.1)]
     cx, cy = sum(p[0] for p in roof) / 5, sum(p[1] for p in roof) / 5
     l.prop([(x - cx, y - cy) for x, y in roof], (cx, cy), loose=False, friction=0.5, tag="obstaculo", name="Roof")
     l.draw_box(-3.6, 2.75, 0.9, 0.8)
