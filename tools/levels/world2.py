@@ -86,7 +86,10 @@ def build_levels():
     # the shape waiting at the edge into the red pit.
     l = Level(20, "Topple", idea="tip the dominoes so the last one pushes your shape over the edge")
     standard(l)
-    l.ground(-WALL_X - 0.5, 2.2, top=-1.0)
+    # The ledge's end, past the last domino, is bare ice: the shape the last domino shoves
+    # slides on over the edge from wherever it waited, yet one left there stays put.
+    l.ground(-WALL_X - 0.5, 1.0, top=-1.0)
+    l.ground(1.0, 2.2, top=-1.0, friction=0.0)
     l.ramp(-4.6, 2.6, -3.0, 0.4, friction=0.05)
     for x in (-2.6, -1.75, -0.9, -0.05, 0.8):
         l.domino(x, -1.0, w=0.26, h=1.6, friction=0.4, density=0.5)
