@@ -1009,9 +1009,7 @@ PALETTE = [[1.0, 0.66, 0.10, 1], [0.10, 0.72, 0.55, 1], [0.98, 0.88, 0.28, 1], [
 # find wanting, with what they found (full sweep), until each is reworked. The check shows their
 # faults as pending and fails once a level here passes, so an entry goes with its rework.
 PENDING = {
-    20: "a careful hand wins 16 of 40: the last domino pushes the shape over only from a narrow range of places",
     22: "10 of 80 random sky tries win; a tall box dropped in first wins (the ball rolls over it)",
-    25: "a careful hand wins 18 of 40; 12 of 80 random sky tries win",
 }
 # Levels easier than the one before them on purpose (the check's difficulty order lets them fall).
 BREATHERS = {

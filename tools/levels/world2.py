@@ -86,7 +86,10 @@ def build_levels():
     # the shape waiting at the edge into the red pit.
     l = Level(20, "Topple", idea="tip the dominoes so the last one pushes your shape over the edge")
     standard(l)
-    l.ground(-WALL_X - 0.5, 2.2, top=-1.0)
+    # The ledge's end, past the last domino, is bare ice: the shape the last domino shoves
+    # slides on over the edge from wherever it waited, yet one left there stays put.
+    l.ground(-WALL_X - 0.5, 1.0, top=-1.0)
+    l.ground(1.0, 2.2, top=-1.0, friction=0.0)
     l.ramp(-4.6, 2.6, -3.0, 0.4, friction=0.05)
     for x in (-2.6, -1.75, -0.9, -0.05, 0.8):
         l.domino(x, -1.0, w=0.26, h=1.6, friction=0.4, density=0.5)
@@ -191,18 +194,30 @@ def build_levels():
     L.append(l)
 
     # 25 (3). A crate corks the shaft; a shape sliding down the ramp knocks it away and drops in.
+    # The shaft is wide enough that a shape slowed by the shove does not stop on its lip.
     l = Level(25, "Uncork", idea="knock the crate off the shaft's mouth, then fall in")
     l.walls()
-    l.ground(-5.0, -0.6, top=-2.0)
-    l.ground(0.6, 5.0, top=-2.0)
-    l.ground(-0.6, 0.6)
+    # The ground under the ramp is sunk deep: shapes dropped there land out of the way, and the
+    # pocket at the ramp's top is a smaller share of the open sky.
+    l.ground(-5.0, -1.7, top=-4.0)
+    l.ground(-1.7, -0.8, top=-2.0)
+    l.ground(0.8, 5.0, top=-2.0)
+    l.ground(-0.8, 0.8)
     l.ramp(-4.6, 2.4, -1.2, -1.95, friction=0.05)
-    l.plank(0.0, -1.82, 1.9, h=0.35, friction=0.15, density=0.4)
-    l.redzone(-0.6, GROUND_TOP, 0.6, -2.0)
+    l.plank(0.0, -1.82, 2.1, h=0.35, friction=0.15, density=0.4)
+    l.redzone(-0.8, GROUND_TOP, 0.8, -2.0)
     l.spikes(2.4, 4.5, base=-2.0)
-    l.zone(-0.6, 0.6, GROUND_TOP, h=1.2, guarded=True)
-    l.obstacle(0.9, 3.0, 3.4, 5.6)
-    l.draw_box(-3.6, 3.0, 0.9, 0.8)
+    l.zone(-0.8, 0.8, GROUND_TOP, h=1.2, guarded=True)
+    # A grey slab over the crate keeps shapes dropped from above off it; a grey lid low over the
+    # ramp's top leaves a pocket just tall enough to draw in, and a grey roof following the ramp
+    # down, room for the shape to slide beneath it, joins the slab: a shape dropped at random
+    # seldom lands on the ramp, and above them it rests harmlessly.
+    l.obstacle(0.9, 0.45, 3.4, 0.5)
+    l.obstacle(-3.55, 3.85, 1.9, 0.5)
+    roof = [(-2.6, 1.94), (-1.2, 0.15), (-0.8, 0.15), (-0.8, 4.1), (-2.6, 4.1)]
+    cx, cy = sum(p[0] for p in roof) / 5, sum(p[1] for p in roof) / 5
+    l.prop([(x - cx, y - cy) for x, y in roof], (cx, cy), loose=False, friction=0.5, tag="obstaculo", name="Roof")
+    l.draw_box(-3.6, 2.75, 0.9, 0.8)
     L.append(l)
 
     # 26 (2). Boulders cast their shadows over a sunken valley: a wheel rolled off a boulder
