@@ -115,6 +115,35 @@ Result ExecParams(PGconn* conn, const char* sql, std::initializer_list<const cha
                "query");
 }
 
+// Runs a query in single-row mode and hands each row to row as it comes, so a long range never
+// sits in memory at once. An exception from row stops the visits, but the rest of the result is
+// still read and dropped so the connection stays usable; then it is thrown.
+void StreamRows(PGconn* conn, const char* sql, std::initializer_list<const char*> params,
+                const std::function<void(const PGresult*)>& row) {
+  std::vector<const char*> values(params);
+  if (!PQsendQueryParams(conn, sql, static_cast<int>(values.size()), nullptr, values.data(), nullptr, nullptr, 0) ||
+      !PQsetSingleRowMode(conn)) {
+    throw StoreError("PostgreSQL query: " + ErrorOf(conn));
+  }
+  std::string failure;
+  std::exception_ptr visitError;
+  while (PGresult* raw = PQgetResult(conn)) {
+    Result res(raw);
+    const auto status = PQresultStatus(raw);
+    if (status == PGRES_SINGLE_TUPLE && !visitError) {
+      try {
+        row(raw);
+      } catch (...) {
+        visitError = std::current_exception();
+      }
+    } else if (status != PGRES_SINGLE_TUPLE && status != PGRES_TUPLES_OK) {
+      failure = ErrorOf(conn);
+    }
+  }
+  if (visitError) std::rethrow_exception(visitError);
+  if (!failure.empty()) throw StoreError("PostgreSQL query: " + failure);
+}
+
 }  // namespace
 
 // Gives a pooled connection back when the call is done, or drops it when it broke.
@@ -406,44 +435,24 @@ int64_t PostgresStore::DropBefore(int64_t day) {
 void PostgresStore::ForEachInRange(const std::string& project, int64_t fromMillis, int64_t toMillis,
                                    const std::function<void(const StoredRecord&)>& visit) {
   Lease lease(*this);
-  PGconn* conn = lease.get();
   const std::string from = std::to_string(fromMillis), to = std::to_string(toMillis);
-  const char* values[] = {project.c_str(), from.c_str(), to.c_str()};
-  // Rows come one at a time, so a year of records never sits in memory at once.
-  if (!PQsendQueryParams(conn,
-                         "SELECT id, project, name, uuid, COALESCE(record_id, ''), received_at, body, dated_at"
-                         " FROM records WHERE project = $1 AND dated_at >= $2::bigint"
-                         " AND dated_at < $3::bigint ORDER BY dated_at, id",
-                         3, nullptr, values, nullptr, nullptr, 0) ||
-      !PQsetSingleRowMode(conn)) {
-    throw StoreError("PostgreSQL query: " + ErrorOf(conn));
-  }
   StoredRecord r;
-  std::string failure;
-  std::exception_ptr visitError;
-  while (PGresult* raw = PQgetResult(conn)) {
-    Result res(raw);
-    const auto status = PQresultStatus(raw);
-    if (status == PGRES_SINGLE_TUPLE && !visitError) {
-      r.id = std::strtoll(PQgetvalue(raw, 0, 0), nullptr, 10);
-      r.project = PQgetvalue(raw, 0, 1);
-      r.name = PQgetvalue(raw, 0, 2);
-      r.uuid = PQgetvalue(raw, 0, 3);
-      r.recordId = PQgetvalue(raw, 0, 4);
-      r.receivedAt = std::strtoll(PQgetvalue(raw, 0, 5), nullptr, 10);
-      r.body.assign(PQgetvalue(raw, 0, 6), static_cast<size_t>(PQgetlength(raw, 0, 6)));
-      r.datedAt = std::strtoll(PQgetvalue(raw, 0, 7), nullptr, 10);
-      try {
-        visit(r);
-      } catch (...) {
-        visitError = std::current_exception();  // the rest is read and dropped, so the connection stays usable
-      }
-    } else if (status != PGRES_SINGLE_TUPLE && status != PGRES_TUPLES_OK) {
-      failure = ErrorOf(conn);
-    }
-  }
-  if (visitError) std::rethrow_exception(visitError);
-  if (!failure.empty()) throw StoreError("PostgreSQL query: " + failure);
+  // Rows come one at a time, so a year of records never sits in memory at once.
+  StreamRows(lease.get(),
+             "SELECT id, project, name, uuid, COALESCE(record_id, ''), received_at, body, dated_at"
+             " FROM records WHERE project = $1 AND dated_at >= $2::bigint"
+             " AND dated_at < $3::bigint ORDER BY dated_at, id",
+             {project.c_str(), from.c_str(), to.c_str()}, [&](const PGresult* row) {
+               r.id = std::strtoll(PQgetvalue(row, 0, 0), nullptr, 10);
+               r.project = PQgetvalue(row, 0, 1);
+               r.name = PQgetvalue(row, 0, 2);
+               r.uuid = PQgetvalue(row, 0, 3);
+               r.recordId = PQgetvalue(row, 0, 4);
+               r.receivedAt = std::strtoll(PQgetvalue(row, 0, 5), nullptr, 10);
+               r.body.assign(PQgetvalue(row, 0, 6), static_cast<size_t>(PQgetlength(row, 0, 6)));
+               r.datedAt = std::strtoll(PQgetvalue(row, 0, 7), nullptr, 10);
+               visit(r);
+             });
 }
 
 std::vector<std::pair<int64_t, int64_t>> PostgresStore::DayMarks(const std::string& project) {
@@ -472,35 +481,16 @@ std::vector<std::pair<int64_t, int64_t>> PostgresStore::DigestMarks(const std::s
 void PostgresStore::ForEachDigest(const std::string& project, int64_t fromDay, int64_t toDay,
                                   const std::function<void(int64_t day, const std::string& digest)>& visit) {
   Lease lease(*this);
-  PGconn* conn = lease.get();
   const std::string from = std::to_string(fromDay), to = std::to_string(toDay);
-  const char* values[] = {project.c_str(), from.c_str(), to.c_str()};
+  std::string text;
   // One day at a time, so a report over years holds one digest at once.
-  if (!PQsendQueryParams(conn,
-                         "SELECT day, digest FROM day_digests WHERE project = $1 AND day >= $2::bigint"
-                         " AND day <= $3::bigint ORDER BY day",
-                         3, nullptr, values, nullptr, nullptr, 0) ||
-      !PQsetSingleRowMode(conn)) {
-    throw StoreError("PostgreSQL query: " + ErrorOf(conn));
-  }
-  std::string failure, text;
-  std::exception_ptr visitError;
-  while (PGresult* raw = PQgetResult(conn)) {
-    Result res(raw);
-    const auto status = PQresultStatus(raw);
-    if (status == PGRES_SINGLE_TUPLE && !visitError) {
-      text.assign(PQgetvalue(raw, 0, 1), static_cast<size_t>(PQgetlength(raw, 0, 1)));
-      try {
-        visit(std::strtoll(PQgetvalue(raw, 0, 0), nullptr, 10), text);
-      } catch (...) {
-        visitError = std::current_exception();  // the rest is read and dropped, so the connection stays usable
-      }
-    } else if (status != PGRES_SINGLE_TUPLE && status != PGRES_TUPLES_OK) {
-      failure = ErrorOf(conn);
-    }
-  }
-  if (visitError) std::rethrow_exception(visitError);
-  if (!failure.empty()) throw StoreError("PostgreSQL query: " + failure);
+  StreamRows(lease.get(),
+             "SELECT day, digest FROM day_digests WHERE project = $1 AND day >= $2::bigint"
+             " AND day <= $3::bigint ORDER BY day",
+             {project.c_str(), from.c_str(), to.c_str()}, [&](const PGresult* row) {
+               text.assign(PQgetvalue(row, 0, 1), static_cast<size_t>(PQgetlength(row, 0, 1)));
+               visit(std::strtoll(PQgetvalue(row, 0, 0), nullptr, 10), text);
+             });
 }
 
 void PostgresStore::PutDigest(const std::string& project, int64_t day, int64_t mark, const std::string& digest) {
